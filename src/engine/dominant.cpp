@@ -1,0 +1,118 @@
+#include "engine/dominant.h"
+
+#include <cmath>
+
+#include "engine/numeric.h"
+
+namespace calcframe {
+namespace {
+
+int Fail(DominantResult& result) {
+    result = {kInvalid, kInvalid, kInvalid};
+    return 0;
+}
+
+}  // namespace
+
+int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white, std::int32_t observer,
+                 const HueAngleTable& angles, DominantResult& result) {
+    const int last = LastLocusIndex(observer);
+    const double dx = sample.x - white.x;
+    const double dy = sample.y - white.y;
+    if (dx == 0.0 && dy == 0.0) {
+        result = {kInvalid, 0.0, 1.0};
+        return 0;
+    }
+    double theta = std::atan2(dy, dx) * kDegreesPerRadian;
+    if (theta < 0.0) theta += 360.0;
+    result.sign = 1.0;
+
+    // Beyond the 360-nm direction: onto the table's branch, and into the purple sector if it is there,
+    // where the opposite direction gives the complementary wavelength.
+    if (theta > angles[0]) {
+        theta -= 360.0;
+        if (angles[last] > theta) {
+            theta += 180.0;
+            result.sign = -1.0;
+        }
+    }
+
+    // Bracket theta between neighbouring entries, searching away from 550 nm.
+    int lo = 0;
+    int hi = 0;
+    double wavelength = 0.0;
+    if (theta < angles[kAnchorIndex]) {
+        int g = last;
+        for (int i = kAnchorIndex + 1; i < last; ++i) {
+            if (angles[i] <= theta) {
+                g = i;
+                break;
+            }
+        }
+        lo = g - 1;
+        hi = g;
+        const double w = angles[hi] - angles[lo];
+        wavelength = w != 0.0 ? ((theta - angles[lo]) / w + 360.0) + lo : 360.0 + lo;
+    } else {
+        int g = -1;
+        for (int i = kAnchorIndex; i >= 0; --i) {
+            if (angles[i] >= theta) {
+                g = i;
+                break;
+            }
+        }
+        if (g < 0) return Fail(result);  // white far outside the locus: no direction brackets the sample
+        lo = g;
+        hi = g + 1;
+        const double w = angles[hi] - angles[lo];
+        wavelength = w != 0.0 ? ((theta - angles[lo]) / w + 360.0) + lo : 360.0 + hi;
+    }
+    result.wavelength = wavelength;
+
+    // Purity: how far along the ray from the white the sample lies, relative to the bracketing
+    // locus segment or, for a complementary wavelength, the purple line.
+    if (result.sign < 0.0) {
+        lo = 0;
+        hi = kPurpleEnd;
+    }
+    const LocusPoint& l = locus[lo];
+    const LocusPoint& h = locus[hi];
+    const double ex = l.x - h.x;
+    const double ey = l.y - h.y;
+    const double d1 = (h.x - white.x) * ey - (h.y - white.y) * ex;
+    const double d2 = dx * ey - dy * ex;
+    if (std::fabs(d1 - d2) < kEpsilon) {
+        result.purity = 100.0;  // the sample lies on the segment's line
+    } else if (d1 == 0.0) {
+        return Fail(result);  // the white lies on the segment's line
+    } else {
+        result.purity = d2 / d1 * 100.0;
+    }
+    return 1;
+}
+
+int CheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
+                        std::int32_t observer) {
+    // Written so that NaN fails too; +-5 itself is accepted.
+    if (!(sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0)) return Fail(result);
+    if (!std::isfinite(white.x) || !std::isfinite(white.y)) return Fail(result);
+    const SpectralLocus& locus = LocusFor(observer);
+    HueAngleTable angles;
+    if (BuildHueAngles(locus, white, angles) == 0) return Fail(result);
+    return FindDominant(locus, sample, white, observer, angles, result);
+}
+
+int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const ColorData* data,
+                          const XyzTriple* whiteXyz, DominantResult& result) {
+    if (data == nullptr || data->kind != kColorDataYxy || data->values == nullptr) return Fail(result);
+    YxyTriple white = kEqualEnergyWhite;
+    if ((whiteSelect & 0xFFFF) != 0) {
+        if (whiteXyz == nullptr) return Fail(result);
+        const double s = (whiteXyz->X + whiteXyz->Y) + whiteXyz->Z;
+        if (!(s >= kEpsilon)) return Fail(result);  // no chromaticity for a zero, negative or NaN sum
+        white = {whiteXyz->Y, whiteXyz->X / s, whiteXyz->Y / s};
+    }
+    return CheckedFindDominant(*data->values, white, result, observer);
+}
+
+}  // namespace calcframe

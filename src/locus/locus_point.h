@@ -1,0 +1,18 @@
+// One chromaticity point of a spectral locus, and the size of the built-in loci.
+#pragma once
+
+namespace calcframe {
+
+// Chromaticity (x, y) of a monochromatic stimulus.
+struct LocusPoint {
+    double x;
+    double y;
+};
+
+constexpr int kLocusSize = 342;        // 360 nm to 701 nm in 1-nm steps
+constexpr int kFirstWavelength = 360;  // nm of entry 0
+
+// Entry i belongs to 360 + i nm.
+using SpectralLocus = LocusPoint[kLocusSize];
+
+}  // namespace calcframe

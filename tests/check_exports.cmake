@@ -1,0 +1,18 @@
+# Fails unless the library's dynamic symbol table defines exactly the eight CalcFrame_ entries.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  list(APPEND names "${name}")
+endforeach()
+list(SORT names)
+set(expected CalcFrame_Absolute CalcFrame_Difference CalcFrame_Equation CalcFrame_GetCapability
+             CalcFrame_GetItem CalcFrame_GetParameterDef CalcFrame_GetStringResult CalcFrame_Invert)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
+endif()
+message(STATUS "exports: ${names}")

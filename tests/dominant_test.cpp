@@ -1,0 +1,3 @@
+// Forward calculation internals.
+#include "engine/dominant.h"
+#include "test_support.h"

@@ -1,0 +1,95 @@
+// Loads the plug-in by path and resolves its eight exports by name, as a host does.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "calcframe/calcframe.h"
+
+namespace calcframe_host {
+
+// The eight entries of a loaded plug-in.
+struct PluginExports {
+    CalcFrame_AbsoluteFn absolute = nullptr;
+    CalcFrame_InvertFn invert = nullptr;
+    CalcFrame_GetCapabilityFn getCapability = nullptr;
+    CalcFrame_GetItemFn getItem = nullptr;
+    CalcFrame_GetParameterDefFn getParameterDef = nullptr;
+    CalcFrame_DifferenceFn difference = nullptr;
+    CalcFrame_UnsupportedFn equation = nullptr;
+    CalcFrame_UnsupportedFn getStringResult = nullptr;
+};
+
+class PluginLibrary {
+public:
+    PluginLibrary() = default;
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+    PluginLibrary(PluginLibrary&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    ~PluginLibrary() { Close(); }
+
+    // Opens the library at `path`; on failure returns false and says why in `error`.
+    bool Open(const std::string& path, std::string& error) {
+        Close();
+#if defined(_WIN32)
+        handle_ = ::LoadLibraryA(path.c_str());
+        if (handle_ == nullptr) error = "cannot load " + path + " (Windows error " + std::to_string(::GetLastError()) + ")";
+#else
+        handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) {
+            const char* why = ::dlerror();
+            error = why != nullptr ? why : "cannot load " + path;
+        }
+#endif
+        return handle_ != nullptr;
+    }
+
+    void* Symbol(const char* name) const {
+        if (handle_ == nullptr) return nullptr;
+#if defined(_WIN32)
+        return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+        return ::dlsym(handle_, name);
+#endif
+    }
+
+    // Resolves every export; on failure returns false and names the first missing one in `missing`.
+    bool Resolve(PluginExports& exports, std::string& missing) const {
+        return Get("CalcFrame_Absolute", exports.absolute, missing) &&
+               Get("CalcFrame_Invert", exports.invert, missing) &&
+               Get("CalcFrame_GetCapability", exports.getCapability, missing) &&
+               Get("CalcFrame_GetItem", exports.getItem, missing) &&
+               Get("CalcFrame_GetParameterDef", exports.getParameterDef, missing) &&
+               Get("CalcFrame_Difference", exports.difference, missing) &&
+               Get("CalcFrame_Equation", exports.equation, missing) &&
+               Get("CalcFrame_GetStringResult", exports.getStringResult, missing);
+    }
+
+private:
+    template <class Fn>
+    bool Get(const char* name, Fn& fn, std::string& missing) const {
+        fn = reinterpret_cast<Fn>(Symbol(name));
+        if (fn == nullptr) missing = name;
+        return fn != nullptr;
+    }
+
+    void Close() {
+        if (handle_ == nullptr) return;
+#if defined(_WIN32)
+        ::FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+        ::dlclose(handle_);
+#endif
+        handle_ = nullptr;
+    }
+
+    void* handle_ = nullptr;
+};
+
+}  // namespace calcframe_host
