@@ -180,6 +180,8 @@ TEST(Absolute, FailuresReportStatusZeroAndInvalidSlots) {
         {"white Z NaN", 1, 1, false, 3, {50, 0.45, 0.41}, {100, 100, kNaN}, kAllInvalid},
         {"sample x NaN", 1, 0, false, 3, {50, kNaN, 0.41}, {}, kAllInvalid},
         {"sample y NaN", 2, 0, false, 3, {50, 0.45, kNaN}, {}, kAllInvalid},
+        {"white far below the locus: no direction brackets the sample", 1, 1, false, 3, {50, 0.5, -1.0},
+         {25, -75, 150}, kAllInvalid},
         {"null data", 1, 0, true, 3, {}, {}, kAllInvalid},
     };
     for (const FailureCase& c : cases) {
