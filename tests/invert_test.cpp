@@ -128,8 +128,8 @@ TEST(Invert, RoundTripReturnsTheSample) {
             ASSERT_EQ(p.status, 1) << "observer " << observer << " sample (" << Full(sample.x) << ", "
                                    << Full(sample.y) << ") result " << Full(r.wavelength) << ", " << Full(r.purity);
             worst = std::fmax(worst, std::fmax(std::fabs(p.x - sample.x), std::fabs(p.y - sample.y)));
-            EXPECT_TRUE(Near("x of (" + Full(sample.x) + ", " + Full(sample.y) + ")", sample.x, p.x, 1e-14));
-            EXPECT_TRUE(Near("y of (" + Full(sample.x) + ", " + Full(sample.y) + ")", sample.y, p.y, 1e-14));
+            EXPECT_TRUE(Near("x of (" + Full(sample.x) + ", " + Full(sample.y) + ")", sample.x, p.x, 5e-15));
+            EXPECT_TRUE(Near("y of (" + Full(sample.x) + ", " + Full(sample.y) + ")", sample.y, p.y, 5e-15));
         }
         EXPECT_GT(complementary, 1000) << "observer " << observer;
         RecordProperty("worst_error_observer_" + std::to_string(observer), Full(worst));

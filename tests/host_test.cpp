@@ -1,0 +1,300 @@
+// calcframe-host run as a subprocess, as its users run it.
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugin_fixture.h"
+#include "test_support.h"
+
+namespace calcframe_test {
+namespace {
+
+struct HostRun {
+    int exit;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ShortestText(double v) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "calcframe_host_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// Runs calcframe-host with `args` (shell words), optionally feeding `stdinText`.
+HostRun Host(const std::string& args, const std::string& stdinText = "") {
+    const std::string in = TempPath("stdin"), out = TempPath("stdout"), err = TempPath("stderr");
+    std::ofstream(in, std::ios::binary) << stdinText;
+    const std::string command =
+        std::string("'") + CALCFRAME_HOST_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+}
+
+nlohmann::json Json(const HostRun& run) {
+    EXPECT_EQ(run.exit, 0) << run.err;
+    return nlohmann::json::parse(run.out);
+}
+
+TEST(Host, InfoShowsTheCatalogue) {
+    const HostRun text = Host("info");
+    EXPECT_EQ(text.exit, 0) << text.err;
+    for (const char* expected : {"1300", "3051", "-3051", "53051", "53052", "difference of the excitation purity",
+                                 "(100, 100, 100)"}) {
+        EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " in\n" << text.out;
+    }
+    const nlohmann::json info = Json(Host("info --json"));
+    EXPECT_EQ(info["capability"]["status"], 0);
+    EXPECT_EQ(info["capability"]["firstItemCode"], 3051);
+    EXPECT_EQ(info["capability"]["itemCount"], 4);
+    EXPECT_EQ(info["items"][2]["code"], -3051);
+    EXPECT_EQ(info["items"][2]["secondCode"], 53051);
+    EXPECT_EQ(info["items"][3]["resultSlot"], 1);
+    EXPECT_EQ(info["items"][0]["presets"], nlohmann::json({100.0, 0.0, 100.0, 80.0}));
+    EXPECT_EQ(info["parameters"], nlohmann::json({100.0, 100.0, 100.0}));
+}
+
+TEST(Host, AbsolutePrintsWhatThePluginComputes) {
+    const struct {
+        const char* args;
+        double wavelength, purity, sign;
+    } cases[] = {
+        {"absolute 0.45 0.41", 583.300854134, 58.145435588, 1},
+        {"absolute 0.30 0.20", -563.716722028, 46.268695053, -1},
+        {"absolute 0.45 0.41 --white 95.047,100,108.883", 583.857203036, 61.060328499, 1},
+        {"absolute 0.45 0.41 --white D65", 583.857203036, 61.060328499, 1},
+        {"absolute 0.45 0.41 --observer 10", 579.273205289, 58.0, 1},
+        {"--plugin '" CALCFRAME_PLUGIN_PATH "' absolute 0.30 0.20 --observer 10", -557.818187146, 48.764686284, -1},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json r = Json(Host(std::string(c.args) + " --json"));
+        EXPECT_EQ(r["status"], 1) << c.args;
+        EXPECT_TRUE(Near(std::string(c.args) + " wavelength", c.wavelength, r["wavelength"].get<double>(), kNineDecimals));
+        EXPECT_TRUE(Near(std::string(c.args) + " purity", c.purity, r["purity"].get<double>(), kNineDecimals));
+        EXPECT_EQ(r["sign"].get<double>(), c.sign) << c.args;
+    }
+    // The printed numbers read back to the plug-in's own doubles.
+    const YxyTriple sample = {50, 0.30, 0.20};
+    const ColorData data = {3, &sample};
+    DominantResult direct;
+    ASSERT_EQ(Plugin().absolute(1, 0, &data, nullptr, nullptr, &direct), 1);
+    const nlohmann::json r = Json(Host("absolute 0.30 0.20 --json"));
+    EXPECT_TRUE(Same("wavelength read back", direct.wavelength, r["wavelength"].get<double>()));
+    EXPECT_TRUE(Same("purity read back", direct.purity, r["purity"].get<double>()));
+
+    const HostRun human = Host("absolute 0.30 0.20");
+    EXPECT_EQ(human.exit, 0);
+    EXPECT_NE(human.out.find("complementary wavelength   -563.716722028 nm"), std::string::npos) << human.out;
+    EXPECT_NE(human.out.find("46.268695053 %"), std::string::npos) << human.out;
+}
+
+TEST(Host, FailuresExitOneAndSayWhy) {
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"absolute 0.3333333333333333 0.3333333333333333", "status 0: sample at the white point"},
+        {"absolute 0.3 -6", "status 0: sample chromaticity outside [-5, 5]"},
+        {"absolute 0.45 0.41 --white 0,0,0", "status 0: no dominant wavelength"},
+        {"invert 699.5 50", "status -1: wavelength outside 360 to 699 nm"},
+        {"invert -600 30", "status -1: complementary wavelength"},
+        {"invert 550 130 --observer 10", "status -1: purity outside 0 to 120 %"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host(c.args);
+        EXPECT_EQ(run.exit, 1) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    }
+    const nlohmann::json failed = nlohmann::json::parse(Host("absolute 0.3333333333333333 0.3333333333333333 --json").out);
+    EXPECT_EQ(failed, nlohmann::json({{"status", 0}}));
+}
+
+TEST(Host, InvertAndDifference) {
+    const nlohmann::json p = Json(Host("invert -563.716722028 46.268695053 --json"));
+    EXPECT_EQ(p["status"], 1);
+    EXPECT_TRUE(Near("x", 0.30, p["x"].get<double>(), 1e-9));
+    EXPECT_TRUE(Near("y", 0.20, p["y"].get<double>(), 1e-9));
+    const nlohmann::json end = Json(Host("invert 701 100 --observer 10 --json"));
+    EXPECT_TRUE(Near("701 nm x", 0.720359094, end["x"].get<double>(), kNineDecimals));
+
+    const nlohmann::json d = Json(Host("difference 0.45 0.41 0.30 0.20 --json"));
+    EXPECT_EQ(d["status"], 1);
+    const double refWavelength = d["reference"]["wavelength"], sampleWavelength = d["sample"]["wavelength"];
+    EXPECT_TRUE(Near("reference", 583.300854134, refWavelength, kNineDecimals));
+    EXPECT_TRUE(Near("sample", -563.716722028, sampleWavelength, kNineDecimals));
+    EXPECT_TRUE(Same("difference is sample minus reference", sampleWavelength - refWavelength,
+                     d["difference"]["wavelength"].get<double>()));
+    EXPECT_EQ(d["difference"]["sign"], -2);
+    const HostRun human = Host("difference 0.45 0.41 0.30 0.20");
+    EXPECT_NE(human.out.find("(item -3051)"), std::string::npos) << human.out;
+    EXPECT_NE(human.out.find("(item -3052)"), std::string::npos) << human.out;
+}
+
+// The value fields a batch row gets for a successful sample, from a direct call of the plug-in.
+std::string Values(int observer, double x, double y, const XyzTriple* white = nullptr) {
+    const YxyTriple sample = {100, x, y};
+    const ColorData data = {3, &sample};
+    DominantResult r;
+    EXPECT_EQ(Plugin().absolute(observer, white != nullptr, &data, nullptr, white, &r), 1);
+    return ShortestText(r.wavelength) + "," + ShortestText(r.purity) + "," + ShortestText(r.sign) + ",1";
+}
+
+TEST(Host, BatchKeepsEveryRowInOrder) {
+    const std::string input =
+        "id,x,y,note,observer\r\n"
+        "1,0.45,0.41,\"quoted, with comma\",\r\n"
+        "2,0.30,0.20,\"two\nlines and \"\"quotes\"\"\",10\r\n"
+        "3,abc,0.2,unreadable x,\r\n"
+        "4,0.3333333333333333,0.3333333333333333,at the white,\r\n"
+        "5,0.6,,missing y,\r\n"
+        "6,0.6,0.3, kept blanks ,2\r\n";
+    const HostRun run = Host("batch - --threads 2", input);
+    EXPECT_EQ(run.exit, 1) << "unreadable rows make the exit status 1";
+    const std::string expected =
+        "id,x,y,note,observer,wavelength,purity,sign,status\n"
+        "1,0.45,0.41,\"quoted, with comma\",," + Values(1, 0.45, 0.41) + "\n"
+        "2,0.30,0.20,\"two\nlines and \"\"quotes\"\"\",10," + Values(2, 0.30, 0.20) + "\n"
+        "3,abc,0.2,unreadable x,,,,,error\n"
+        "4,0.3333333333333333,0.3333333333333333,at the white,,,,,0\n"
+        "5,0.6,,missing y,,,,,error\n"
+        "6,0.6,0.3, kept blanks ,2," + Values(1, 0.6, 0.3) + "\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_NE(run.err.find("line 5, column 2 (x): cannot read \"abc\" as a number"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 7, column 3 (y)"), std::string::npos) << run.err;
+
+    const HostRun clean = Host("batch - --white D65", "x,y\n0.45,0.41\n");
+    EXPECT_EQ(clean.exit, 0) << clean.err;
+    EXPECT_EQ(clean.out, "x,y,wavelength,purity,sign,status\n0.45,0.41," + Values(1, 0.45, 0.41, &kD65) + "\n");
+    EXPECT_EQ(Host("batch -", "a,b\n1,2\n").exit, 2) << "no x column";
+}
+
+TEST(Host, BatchEqualsSingleCalls) {
+    std::mt19937_64 random(6);
+    std::uniform_real_distribution<double> xs(-0.2, 0.9), ys(-0.2, 0.9);
+    const char* const whites[] = {"", "D65", "A", "F11", "95.047,100,108.883"};
+    struct Row {
+        double x, y;
+        int observer;
+        const char* white;
+    };
+    std::vector<Row> rows;
+    std::string csv = "x,y,observer,white\n";
+    for (int i = 0; i < 100000; ++i) {
+        const Row r = {xs(random), ys(random), i % 3 == 0 ? 10 : 2, whites[i % 5]};
+        rows.push_back(r);
+        char line[128];
+        std::snprintf(line, sizeof line, "%.17g,%.17g,%d,\"%s\"\n", r.x, r.y, r.observer, r.white);
+        csv += line;
+    }
+    const std::string in = TempPath("batch.csv"), out = TempPath("batch_out.csv");
+    std::ofstream(in, std::ios::binary) << csv;
+    const HostRun run = Host("batch '" + in + "' -o '" + out + "'");
+    ASSERT_EQ(run.exit, 0) << run.err;
+    std::istringstream lines(Slurp(out));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "x,y,observer,white,wavelength,purity,sign,status");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << "row " << i;
+        // The value fields are the last four.
+        std::vector<std::string> tail;
+        std::string rest = line;
+        for (int k = 0; k < 4; ++k) {
+            const size_t comma = rest.rfind(',');
+            tail.insert(tail.begin(), rest.substr(comma + 1));
+            rest.resize(comma);
+        }
+        const Row& r = rows[i];
+        const YxyTriple sample = {100, r.x, r.y};
+        const ColorData data = {3, &sample};
+        XyzTriple white = {};
+        int select = 0;
+        const std::string name = r.white;
+        if (name == "D65") white = r.observer == 10 ? XyzTriple{94.811, 100, 107.304} : XyzTriple{95.047, 100, 108.883};
+        if (name == "A") white = r.observer == 10 ? XyzTriple{111.144, 100, 35.2} : XyzTriple{109.85, 100, 35.585};
+        if (name == "F11") white = r.observer == 10 ? XyzTriple{103.866, 100, 65.627} : XyzTriple{100.966, 100, 64.37};
+        if (name == "95.047,100,108.883") white = {95.047, 100, 108.883};
+        if (!name.empty()) select = 1;
+        DominantResult direct;
+        const int status = Plugin().absolute(r.observer == 10 ? 2 : 1, select, &data, nullptr, &white, &direct);
+        ASSERT_EQ(tail[3], std::to_string(status)) << "row " << i << ": " << line;
+        if (status == 1) {
+            ASSERT_TRUE(Same("row " + std::to_string(i) + " wavelength", direct.wavelength, std::stod(tail[0])));
+            ASSERT_TRUE(Same("row " + std::to_string(i) + " purity", direct.purity, std::stod(tail[1])));
+            ASSERT_TRUE(Same("row " + std::to_string(i) + " sign", direct.sign, std::stod(tail[2])));
+        } else {
+            ASSERT_EQ(tail[0] + tail[1] + tail[2], "") << "row " << i;
+        }
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << "one output row per input row";
+    // A few rows through the single-sample command too.
+    for (size_t i : {0, 1, 2, 99999}) {
+        const Row& r = rows[i];
+        char args[200];
+        std::snprintf(args, sizeof args, "absolute %.17g %.17g --observer %d %s%s --json", r.x, r.y, r.observer,
+                      *r.white ? "--white " : "", r.white);
+        const HostRun single = Host(args);
+        const nlohmann::json j = nlohmann::json::parse(single.out);
+        if (j["status"] != 1) continue;
+        std::istringstream all(Slurp(out));
+        for (size_t k = 0; k <= i + 1; ++k) std::getline(all, line);
+        EXPECT_NE(line.find(ShortestText(j["wavelength"].get<double>())), std::string::npos) << line;
+    }
+}
+
+TEST(Host, DiagramShowsTheConstruction) {
+    const std::string svg = TempPath("diagram.svg");
+    const HostRun run = Host("absolute 0.30 0.20 --svg '" + svg + "'");
+    EXPECT_EQ(run.exit, 0) << run.err;
+    const std::string text = Slurp(svg);
+    for (const char* expected : {"<svg", "</svg>", "<path d=\"M", "complementary wavelength -563.72 nm", ">520<",
+                                 "white E", "sample (0.3, 0.2)"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+}
+
+TEST(Host, UnusablePluginsAndUsageErrorsExitTwo) {
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--plugin /nonexistent/libcalcframe.so info", "/nonexistent/libcalcframe.so"},
+        {"--plugin '" CALCFRAME_DATA_DIR "/white_points.csv' info", "white_points.csv"},
+        {"--plugin '" CALCFRAME_PARTIAL_PLUGIN_PATH "' info", "lacks the export CalcFrame_Invert"},
+        {"absolute 0.3", "Y is required"},
+        {"absolute 0.3 0.3 --white D66", "unknown white \"D66\""},
+        {"absolute 0.3 0.3 --observer 4", "--observer"},
+        {"batch /nonexistent.csv", "cannot read /nonexistent.csv"},
+        {"frobnicate", "subcommand"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host(c.args);
+        EXPECT_EQ(run.exit, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    }
+    for (const char* command : {"", "info ", "absolute ", "invert ", "difference ", "batch "}) {
+        const HostRun help = Host(std::string(command) + "--help");
+        EXPECT_EQ(help.exit, 0) << command;
+        EXPECT_NE(help.out.find("Usage"), std::string::npos) << command;
+    }
+}
+
+}  // namespace
+}  // namespace calcframe_test
