@@ -9,6 +9,7 @@ cd "$(dirname "$0")"
 job=${1:-example}
 
 packages=(cmake make g++ googletest libgtest-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
+windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 
 install_packages() {
   local missing=()
@@ -26,6 +27,21 @@ build_release() {
   cmake --build --preset release
 }
 
+# The Windows DLL, cross-built and its tests run under Wine; skipped, loudly, where the toolchain is missing.
+windows_leg() {
+  if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    if [ "${CI:-}" = true ]; then
+      echo "windows leg: x86_64-w64-mingw32-g++-posix is missing on CI" >&2
+      return 1
+    fi
+    echo "SKIPPED: windows leg (x86_64-w64-mingw32-g++-posix not found; apt-get install ${windows_packages[*]})"
+    return 0
+  fi
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows
+  ctest --preset windows
+}
+
 case "$job" in
   example)
     install_packages "${packages[@]}"
@@ -40,9 +56,10 @@ case "$job" in
     "$host" invert -563.716722028 46.268695053
     ;;
   test)
-    install_packages "${packages[@]}"
+    install_packages "${packages[@]}" "${windows_packages[@]}"
     build_release
     ctest --preset release
+    windows_leg
     ;;
   *)
     echo "usage: $0 example|test" >&2

@@ -136,10 +136,10 @@ TEST(Absolute, ArgumentsThatDoNotChangeTheResult) {
 }
 
 TEST(Absolute, SamplesAtTheEdgesOfWhatIsAccepted) {
-    const Outcome near = Absolute(1, std::nextafter(kThird, 1.0), kThird);
-    EXPECT_EQ(near.status, 1) << "one unit in the last place from the white";
-    EXPECT_GT(near.result.purity, 0.0);
-    EXPECT_LT(near.result.purity, 1e-12);
+    const Outcome besideWhite = Absolute(1, std::nextafter(kThird, 1.0), kThird);
+    EXPECT_EQ(besideWhite.status, 1) << "one unit in the last place from the white";
+    EXPECT_GT(besideWhite.result.purity, 0.0);
+    EXPECT_LT(besideWhite.result.purity, 1e-12);
 
     const Outcome edge = Absolute(1, 5.0, 0.3);
     EXPECT_EQ(edge.status, 1) << "x = 5 passes the range test";

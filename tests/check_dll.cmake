@@ -1,0 +1,43 @@
+# Fails unless the DLL exports exactly the eight CalcFrame_ entries, undecorated, and imports only
+# Windows system DLLs and the C runtime.
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump -p failed on ${LIBRARY}")
+endif()
+
+# Export name table: lines "	[   0] CalcFrame_Absolute" after "[Ordinal/Name Pointer] Table".
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${LIBRARY} has no export name table")
+endif()
+string(SUBSTRING "${dump}" ${at} -1 tail)
+string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n]+" rows "${tail}")
+set(exports)
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\n\t\\[ *[0-9]+\\] " "" name "${row}")
+  list(APPEND exports "${name}")
+endforeach()
+list(SORT exports)
+set(expected CalcFrame_Absolute CalcFrame_Difference CalcFrame_Equation CalcFrame_GetCapability
+             CalcFrame_GetItem CalcFrame_GetParameterDef CalcFrame_GetStringResult CalcFrame_Invert)
+if(NOT exports STREQUAL expected)
+  message(FATAL_ERROR "exports: ${exports}\nexpected: ${expected}")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+set(allowed "^(KERNEL32|USER32|ADVAPI32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
+foreach(line IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  if(NOT dll MATCHES "${allowed}")
+    message(FATAL_ERROR "non-system import: ${dll}")
+  endif()
+endforeach()
+# The version resource Windows shows in the file's properties.
+file(STRINGS ${LIBRARY} resource ENCODING UTF-16LE REGEX "Dominant wavelength|^[0-9]+\\.[0-9]+\\.[0-9]+$")
+if(NOT resource MATCHES "Dominant wavelength and excitation purity" OR NOT resource MATCHES "${VERSION}")
+  message(FATAL_ERROR "no version resource with description and version ${VERSION}: ${resource}")
+endif()
+message(STATUS "version resource: ${resource}")
+message(STATUS "exports: ${exports}")
+message(STATUS "imports: ${imports}")
