@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for calcframe and runs one of its jobs.
 #   ./build.sh example   build, then run calcframe-host on a worked example
-#   ./build.sh test      build, then run every test suite that CI runs
+#   ./build.sh test      every check CI runs: tests (Linux, Windows DLL under Wine, ASan+UBSan, TSan),
+#                        the fuzzers for FUZZ_SECONDS each (default 60), clang-tidy and cppcheck
 #   ./build.sh bench     build the benchmarks and print their table
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,6 +11,8 @@ job=${1:-example}
 
 packages=(cmake make g++ googletest libgtest-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
+hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
+bench_packages=(libbenchmark-dev time)
 
 install_packages() {
   local missing=()
@@ -22,9 +25,18 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-build_release() {
-  cmake --preset release >/dev/null
-  cmake --build --preset release
+legs_passed=0
+leg() {
+  echo
+  echo "==== $1"
+}
+
+build_and_test() {  # preset
+  leg "$1: build and ctest"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1"
+  legs_passed=$((legs_passed + 1))
 }
 
 # The Windows DLL, cross-built and its tests run under Wine; skipped, loudly, where the toolchain is missing.
@@ -37,15 +49,40 @@ windows_leg() {
     echo "SKIPPED: windows leg (x86_64-w64-mingw32-g++-posix not found; apt-get install ${windows_packages[*]})"
     return 0
   fi
-  cmake --preset windows >/dev/null
-  cmake --build --preset windows
-  ctest --preset windows
+  build_and_test windows
+}
+
+fuzz_leg() {
+  leg "fuzz: each target for ${FUZZ_SECONDS:-60} s under ASan + UBSan"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  for target in absolute invert get_item; do
+    local work=build/fuzz/corpus/$target
+    mkdir -p "$work"
+    build/fuzz/bin/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
+      "$work" fuzz/corpus/$target >build/fuzz/$target.log 2>&1 || { tail -40 build/fuzz/$target.log; return 1; }
+    echo "$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build/fuzz/$target.log)"
+  done
+  legs_passed=$((legs_passed + 1))
+}
+
+analysis_leg() {
+  leg "static analysis: clang-tidy and cppcheck on src/ and include/"
+  cmake --preset analysis >/dev/null
+  run-clang-tidy -p build/analysis -quiet "$PWD/src/" >build/analysis/clang-tidy.log 2>&1 ||
+    { grep -E 'warning:|error:' build/analysis/clang-tidy.log; return 1; }
+  echo "clang-tidy: clean"
+  cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr --std=c++17 \
+    --language=c++ -I include -I src --suppress=missingIncludeSystem -q src include
+  echo "cppcheck: clean"
+  legs_passed=$((legs_passed + 1))
 }
 
 case "$job" in
   example)
     install_packages "${packages[@]}"
-    build_release
+    cmake --preset release >/dev/null
+    cmake --build --preset release
     host=build/release/bin/calcframe-host
     echo
     echo "\$ calcframe-host absolute 0.45 0.41 --white D65 --svg build/example.svg"
@@ -56,13 +93,18 @@ case "$job" in
     "$host" invert -563.716722028 46.268695053
     ;;
   test)
-    install_packages "${packages[@]}" "${windows_packages[@]}"
-    build_release
-    ctest --preset release
+    install_packages "${packages[@]}" "${windows_packages[@]}" "${hardening_packages[@]}"
+    build_and_test release
     windows_leg
+    build_and_test asan
+    build_and_test tsan
+    fuzz_leg
+    analysis_leg
+    echo
+    echo "legs: ${legs_passed} passed, 0 failed"
     ;;
   *)
-    echo "usage: $0 example|test" >&2
+    echo "usage: $0 example|test|bench" >&2
     exit 2
     ;;
 esac

@@ -37,7 +37,11 @@ enum {
 };
 
 /* Written into every output slot of a failed calculation: the largest single-precision value. */
+#ifdef __cplusplus
+constexpr double kInvalid = 3.4028234663852886e38;
+#else
 static const double kInvalid = 3.4028234663852886e38;
+#endif
 
 /* The only colour-data kind CalcFrame_Absolute accepts: (Y, x, y). */
 enum { kColorDataYxy = 3 };
