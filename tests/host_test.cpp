@@ -185,6 +185,41 @@ TEST(Host, BatchKeepsEveryRowInOrder) {
     EXPECT_EQ(Host("batch -", "a,b\n1,2\n").exit, 2) << "no x column";
 }
 
+// Rows far apart in a long input, with line breaks and quotes inside fields, keep their fields and
+// their line numbers: the input is cut into pieces for the threads only between records.
+TEST(Host, BatchKeepsFieldsAndLinesAcrossALongInput) {
+    const std::string values = Values(1, 0.45, 0.41);
+    std::string input = "note,x,y\n", expected = "note,x,y,wavelength,purity,sign,status\n", message;
+    long long line = 2;  // the line each record starts on
+    for (int i = 0; i < 5000; ++i) {
+        const std::string n = std::to_string(i);
+        struct Note {
+            std::string in, out;  // as written in the input, as the output must write it
+            int lines;
+        };
+        const Note notes[4] = {
+            {"plain " + n, "plain " + n, 1},
+            {"\"two\nlines " + n + "\"", "\"two\nlines " + n + "\"", 2},
+            {"\"say \"\"hi\"\", " + n + "\"", "\"say \"\"hi\"\", " + n + "\"", 1},
+            {"5\" pipe " + n, "\"5\"\" pipe " + n + "\"", 1},  // a quote inside an unquoted field is text
+        };
+        const Note& note = notes[i % 4];
+        if (i == 4321) {
+            input += note.in + ",0.45,oops\n";
+            expected += note.out + ",0.45,oops,,,,error\n";
+            message = "line " + std::to_string(line) + ", column 3 (y)";
+        } else {
+            input += note.in + ",0.45,0.41\n";
+            expected += note.out + ",0.45,0.41," + values + "\n";
+        }
+        line += note.lines;
+    }
+    const HostRun run = Host("batch - --threads 4", input);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.out == expected) << "the output differs from what the input's rows give";
+    EXPECT_NE(run.err.find(message), std::string::npos) << message << " in " << run.err;
+}
+
 TEST(Host, BatchEqualsSingleCalls) {
     std::mt19937_64 random(6);
     std::uniform_real_distribution<double> xs(-0.2, 0.9), ys(-0.2, 0.9);

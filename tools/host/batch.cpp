@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -22,18 +23,15 @@ namespace {
 
 constexpr size_t kRowsPerChunk = 1024;
 
-// A run of input rows, then their output text, owned by one worker at a time.
+// A run of whole input records, then their output text, owned by one worker at a time.
 struct Chunk {
-    std::string text;                 // every field's bytes, one after another
-    std::vector<size_t> fieldEnds;    // end of each field in text
-    std::vector<size_t> rowEnds;      // end of each row in fieldEnds
-    std::vector<long long> rowLines;  // input line on which each row starts
+    std::string input;        // the records' bytes as read
+    long long firstLine = 1;  // input line on which the chunk starts
+    size_t rows = 0;
     std::string output;
     std::string messages;  // stderr lines for unreadable rows
     bool anyError = false;
     enum class State { Filled, Claimed, Done } state = State::Filled;
-
-    size_t Rows() const { return rowEnds.size(); }
 };
 
 struct Columns {
@@ -64,24 +62,90 @@ void AppendField(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
-// Computes and formats every row of a chunk.
+// Splits records into fields with libcsv, keeping every byte of a field (blanks included).
+class RecordParser {
+public:
+    RecordParser() {
+        csv_init(&parser_, 0);
+        csv_set_space_func(&parser_, [](unsigned char) { return 0; });
+    }
+    ~RecordParser() { csv_free(&parser_); }
+    RecordParser(const RecordParser&) = delete;
+    RecordParser& operator=(const RecordParser&) = delete;
+
+    // Calls onRecord(fields, startLine) for every record of `text`, whose first line is `firstLine`.
+    // Returns false, with the line in `error`, when libcsv rejects the text.
+    template <class OnRecord>
+    bool Parse(std::string_view text, long long firstLine, OnRecord&& onRecord, std::string& error) {
+        State state{{}, {}, firstLine, 0, [&](const std::vector<std::string>& fields, long long line) {
+                        onRecord(fields, line);
+                    }};
+        // Line by line, so that every record knows the input line it starts on.
+        while (!text.empty()) {
+            const size_t newline = text.find('\n');
+            const size_t take = newline == std::string_view::npos ? text.size() : newline + 1;
+            if (csv_parse(&parser_, text.data(), take, OnField, OnRecordEnd, &state) != take) {
+                error = "line " + std::to_string(state.line) + ": " + csv_strerror(csv_error(&parser_));
+                return false;
+            }
+            if (newline != std::string_view::npos) ++state.line;
+            text.remove_prefix(take);
+        }
+        csv_fini(&parser_, OnField, OnRecordEnd, &state);  // a last record without a line break; resets the parser
+        return true;
+    }
+
+private:
+    struct State {
+        std::vector<std::string> fields;
+        size_t used;
+        long long line;            // the line being fed to the parser
+        long long fieldNewlines;   // line breaks inside the quoted fields of the current record
+        std::function<void(const std::vector<std::string>&, long long)> onRecord;
+    };
+
+    static void OnField(void* field, size_t size, void* state) {
+        auto& s = *static_cast<State*>(state);
+        const char* text = static_cast<const char*>(field);
+        s.fieldNewlines += std::count(text, text + size, '\n');
+        if (s.used == s.fields.size()) s.fields.emplace_back();
+        s.fields[s.used++].assign(text, size);
+    }
+
+    static void OnRecordEnd(int, void* state) {
+        auto& s = *static_cast<State*>(state);
+        const long long start = s.line - s.fieldNewlines;
+        s.fields.resize(s.used);
+        s.onRecord(s.fields, start);
+        s.used = 0;
+        s.fieldNewlines = 0;
+    }
+
+    csv_parser parser_;
+};
+
+// Parses, computes and formats every row of a chunk. One per worker thread.
 class RowWorker {
 public:
     RowWorker(const PluginExports& plugin, const Columns& columns, const Conditions& defaults)
         : plugin_(plugin), columns_(columns), defaults_(defaults) {}
 
-    void Process(Chunk& chunk) const {
+    void Process(Chunk& chunk) {
         chunk.output.clear();
-        size_t field = 0;
-        for (size_t row = 0; row < chunk.Rows(); ++row) {
-            std::vector<std::string_view>& fields = fields_;
-            fields.clear();
-            for (; field < chunk.rowEnds[row]; ++field) {
-                const size_t begin = field == 0 ? 0 : chunk.fieldEnds[field - 1];
-                fields.emplace_back(chunk.text.data() + begin, chunk.fieldEnds[field] - begin);
-            }
-            FormatRow(chunk, fields, chunk.rowLines[row]);
+        std::string error;
+        const bool parsed = parser_.Parse(
+            chunk.input, chunk.firstLine,
+            [&](const std::vector<std::string>& fields, long long line) {
+                views_.assign(fields.begin(), fields.end());
+                FormatRow(chunk, views_, line);
+                ++chunk.rows;
+            },
+            error);
+        if (!parsed) {
+            chunk.anyError = true;
+            chunk.messages += error + "\n";
         }
+        std::string().swap(chunk.input);  // the input is no longer needed while the chunk waits
     }
 
 private:
@@ -151,66 +215,71 @@ private:
     const PluginExports& plugin_;
     const Columns& columns_;
     const Conditions& defaults_;
-    mutable std::vector<std::string_view> fields_;  // one RowWorker per thread
+    RecordParser parser_;
+    std::vector<std::string_view> views_;
 };
 
 // Chunks in input order: the reader appends, workers fill in output, the writer takes them from the front.
+// Each party waits on its own condition, so that a change wakes only whoever it concerns.
 class Window {
 public:
     explicit Window(size_t limit) : limit_(limit) {}
 
     void Push(std::unique_ptr<Chunk> chunk) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return chunks_.size() < limit_; });
+        space_.wait(lock, [&] { return chunks_.size() < limit_; });
         chunks_.push_back(std::move(chunk));
-        changed_.notify_all();
+        ++filled_;
+        work_.notify_one();
     }
 
     void Close() {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
-        changed_.notify_all();
+        work_.notify_all();
+        done_.notify_all();
     }
 
     // The next chunk to compute, or nullptr when the input is exhausted.
     Chunk* Claim() {
         std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            for (auto& chunk : chunks_) {
-                if (chunk->state == Chunk::State::Filled) {
-                    chunk->state = Chunk::State::Claimed;
-                    return chunk.get();
-                }
+        work_.wait(lock, [&] { return filled_ > 0 || closed_; });
+        if (filled_ == 0) return nullptr;
+        for (auto& chunk : chunks_) {
+            if (chunk->state == Chunk::State::Filled) {
+                chunk->state = Chunk::State::Claimed;
+                --filled_;
+                return chunk.get();
             }
-            if (closed_) return nullptr;
-            changed_.wait(lock);
         }
+        return nullptr;  // not reached: filled_ counts the Filled chunks
     }
 
     void Finish(Chunk* chunk) {
         std::lock_guard<std::mutex> lock(mutex_);
         chunk->state = Chunk::State::Done;
-        changed_.notify_all();
+        if (chunk == chunks_.front().get()) done_.notify_one();
     }
 
     // The oldest chunk once it is computed, or nullptr when all are written.
     std::unique_ptr<Chunk> TakeFront() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] {
+        done_.wait(lock, [&] {
             return (!chunks_.empty() && chunks_.front()->state == Chunk::State::Done) || (closed_ && chunks_.empty());
         });
         if (chunks_.empty()) return nullptr;
         std::unique_ptr<Chunk> chunk = std::move(chunks_.front());
         chunks_.pop_front();
-        changed_.notify_all();
+        space_.notify_one();
         return chunk;
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_, done_, space_;
     std::deque<std::unique_ptr<Chunk>> chunks_;
     size_t limit_;
+    size_t filled_ = 0;  // chunks no worker has claimed yet
     bool closed_ = false;
 };
 
@@ -249,89 +318,102 @@ private:
     std::chrono::steady_clock::time_point drawn_ = start_;
 };
 
-// Splits the input into records with libcsv and hands them on in chunks.
+// Cuts the input into chunks of whole records and hands them on; the workers parse them. Only the
+// header is parsed here: the quotes decide which line breaks end a record.
 class Reader {
 public:
-    Reader(Window& window, Columns& columns, std::FILE* out) : window_(window), columns_(columns), out_(out) {
-        NewChunk();
-    }
+    Reader(Window& window, Columns& columns, std::FILE* out) : window_(window), columns_(columns), out_(out) {}
 
     // Reads all of `in`; false with a reason when the input cannot be used.
     bool Run(std::FILE* in, std::atomic<long long>& bytesRead, std::string& error) {
-        csv_parser parser;
-        csv_init(&parser, 0);
-        csv_set_space_func(&parser, [](unsigned char) { return 0; });  // keep blanks: fields pass through as they are
         std::vector<char> block(1 << 20);
         bool first = true;
         size_t n;
         while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
-            std::string_view data(block.data(), n);
             bytesRead.fetch_add(static_cast<long long>(n));
+            std::string_view data(block.data(), n);
             if (first && data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);  // byte-order mark
             first = false;
-            // Line by line, so that every record knows the input line it came from.
-            while (!data.empty()) {
-                const size_t newline = data.find('\n');
-                const size_t take = newline == std::string_view::npos ? data.size() : newline + 1;
-                if (csv_parse(&parser, data.data(), take, OnField, OnRecord, this) != take) {
-                    error = std::string("line ") + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser));
-                    csv_free(&parser);
-                    return false;
-                }
-                if (!error_.empty()) {
-                    error = error_;
-                    csv_free(&parser);
-                    return false;
-                }
-                if (newline != std::string_view::npos) ++line_;
-                data.remove_prefix(take);
-            }
+            if (!Split(data, error)) return false;
         }
-        csv_fini(&parser, OnField, OnRecord, this);
-        csv_free(&parser);
-        if (error_.empty() && !headerSeen_) error_ = "the input has no header";
-        if (!error_.empty()) {
-            error = error_;
+        if (!headerSeen_ && !pending_.empty() && !TakeHeader(error)) return false;
+        if (!headerSeen_) {
+            error = "the input has no header";
             return false;
         }
-        if (chunk_->Rows() > 0) window_.Push(std::move(chunk_));
+        if (!pending_.empty()) Hand();
         return true;
     }
 
 private:
-    static void OnField(void* field, size_t size, void* self) {
-        auto& r = *static_cast<Reader*>(self);
-        if (!r.error_.empty()) return;
-        const char* text = static_cast<const char*>(field);
-        r.recordNewlines_ += std::count(text, text + size, '\n');
-        if (!r.headerSeen_) {
-            r.columns_.names.emplace_back(text, size);
-            return;
+    // Finds the line breaks that end records: those outside quoted fields. A quote opens a quoted
+    // field only at the start of a field, and inside one a doubled quote stands for itself.
+    bool Split(std::string_view data, std::string& error) {
+        size_t start = 0;
+        for (size_t i = 0; i < data.size(); ++i) {
+            const char c = data[i];
+            if (quoted_) {
+                if (!quoteSeen_) {
+                    if (c == '"') quoteSeen_ = true;
+                    if (c == '\n') ++lines_;
+                    continue;
+                }
+                quoteSeen_ = false;
+                if (c == '"') continue;  // a doubled quote
+                quoted_ = false;          // the closing quote; c belongs to the field's remainder
+            }
+            if (c == '"' && fieldStart_) {
+                quoted_ = true;
+                fieldStart_ = false;
+            } else if (c == ',') {
+                fieldStart_ = true;
+            } else if (c == '\n') {
+                ++lines_;
+                fieldStart_ = true;
+                if (!headerSeen_) {
+                    pending_.append(data.data() + start, i + 1 - start);
+                    start = i + 1;
+                    if (!TakeHeader(error)) return false;
+                } else if (++records_ == kRowsPerChunk) {
+                    pending_.append(data.data() + start, i + 1 - start);
+                    start = i + 1;
+                    Hand();
+                }
+            } else if (c != '\r') {
+                fieldStart_ = false;
+            }
         }
-        r.chunk_->text.append(text, size);
-        r.chunk_->fieldEnds.push_back(r.chunk_->text.size());
+        pending_.append(data.data() + start, data.size() - start);
+        return true;
     }
 
-    static void OnRecord(int, void* self) {
-        auto& r = *static_cast<Reader*>(self);
-        if (!r.error_.empty()) return;
-        const long long startLine = r.line_ - r.recordNewlines_;
-        r.recordNewlines_ = 0;
-        if (!r.headerSeen_) {
-            r.headerSeen_ = true;
-            r.StartOutput();
-            return;
-        }
-        r.chunk_->rowEnds.push_back(r.chunk_->fieldEnds.size());
-        r.chunk_->rowLines.push_back(startLine);
-        if (r.chunk_->Rows() == kRowsPerChunk) {
-            r.window_.Push(std::move(r.chunk_));
-            r.NewChunk();
-        }
+    // The pending text holds the header's record, or only blank lines so far.
+    bool TakeHeader(std::string& error) {
+        bool found = false;
+        std::string parseError;
+        parser_.Parse(pending_, 1, [&](const std::vector<std::string>& fields, long long) {
+            if (!found) columns_.names = fields;
+            found = true;
+        }, parseError);
+        pending_.clear();
+        chunkLine_ = 1 + lines_;
+        if (!found) return true;
+        headerSeen_ = true;
+        return StartOutput(error);
+    }
+
+    void Hand() {
+        auto chunk = std::make_unique<Chunk>();
+        chunk->input.swap(pending_);
+        chunk->firstLine = chunkLine_;
+        chunkLine_ = 1 + lines_;
+        records_ = 0;
+        window_.Push(std::move(chunk));
+        pending_.reserve(kRowsPerChunk * 64);
     }
 
     // Finds the columns and writes the output's header, before any row reaches the writer.
-    void StartOutput() {
+    bool StartOutput(std::string& error) {
         for (int i = 0; i < static_cast<int>(columns_.names.size()); ++i) {
             const std::string& name = columns_.names[i];
             if (SameName(name, "x") && columns_.x < 0) columns_.x = i;
@@ -340,8 +422,8 @@ private:
             if (SameName(name, "white") && columns_.white < 0) columns_.white = i;
         }
         if (columns_.x < 0 || columns_.y < 0) {
-            error_ = std::string("the header has no ") + (columns_.x < 0 ? "x" : "y") + " column";
-            return;
+            error = std::string("the header has no ") + (columns_.x < 0 ? "x" : "y") + " column";
+            return false;
         }
         std::string header;
         for (const std::string& name : columns_.names) {
@@ -350,24 +432,21 @@ private:
         }
         header += "wavelength,purity,sign,status\n";
         std::fwrite(header.data(), 1, header.size(), out_);
-    }
-
-    void NewChunk() {
-        chunk_ = std::make_unique<Chunk>();
-        chunk_->text.reserve(kRowsPerChunk * 48);
-        chunk_->fieldEnds.reserve(kRowsPerChunk * 4);
-        chunk_->rowEnds.reserve(kRowsPerChunk);
-        chunk_->rowLines.reserve(kRowsPerChunk);
+        return true;
     }
 
     Window& window_;
     Columns& columns_;
     std::FILE* out_;
-    std::unique_ptr<Chunk> chunk_;
-    std::string error_;
+    RecordParser parser_;
+    std::string pending_;     // bytes of the chunk being cut
+    bool quoted_ = false;     // inside a quoted field
+    bool quoteSeen_ = false;  // a quote inside a quoted field: closing, or the first of two
+    bool fieldStart_ = true;  // at the start of a field
     bool headerSeen_ = false;
-    long long line_ = 1;            // the line being fed to the parser
-    long long recordNewlines_ = 0;  // line breaks inside the quoted fields of the current record
+    size_t records_ = 0;      // records in pending_
+    long long lines_ = 0;     // line breaks read so far
+    long long chunkLine_ = 1; // input line on which pending_ starts
 };
 
 }  // namespace
@@ -382,7 +461,7 @@ int RunBatch(const PluginExports& plugin, std::FILE* in, std::FILE* out, const B
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
-            const RowWorker worker(plugin, columns, options.conditions);
+            RowWorker worker(plugin, columns, options.conditions);
             while (Chunk* chunk = window.Claim()) {
                 worker.Process(*chunk);
                 window.Finish(chunk);
@@ -397,7 +476,7 @@ int RunBatch(const PluginExports& plugin, std::FILE* in, std::FILE* out, const B
             std::fwrite(chunk->output.data(), 1, chunk->output.size(), out);
             if (!chunk->messages.empty()) std::fputs(chunk->messages.c_str(), stderr);
             anyError = anyError || chunk->anyError;
-            written += static_cast<long long>(chunk->Rows());
+            written += static_cast<long long>(chunk->rows);
             bar.Update(written, bytesRead.load());
         }
         bar.Update(written, bytesRead.load(), true);
