@@ -12,7 +12,7 @@ job=${1:-example}
 packages=(cmake make g++ googletest libgtest-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
-bench_packages=(libbenchmark-dev time)
+bench_packages=(libbenchmark-dev)
 
 install_packages() {
   local missing=()
@@ -102,6 +102,18 @@ case "$job" in
     analysis_leg
     echo
     echo "legs: ${legs_passed} passed, 0 failed"
+    ;;
+  bench)
+    install_packages "${packages[@]}" "${bench_packages[@]}"
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench
+    echo
+    echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
+    echo
+    build/bench/bin/calcframe_call_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+      --benchmark_out=build/bench/calls.json --benchmark_out_format=json 2>build/bench/calls.log | sed -n '/^call /,$p'
+    echo
+    build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" build/bench
     ;;
   *)
     echo "usage: $0 example|test|bench" >&2
