@@ -10,7 +10,7 @@
 
 #include "calcframe/calcframe.h"
 #include "engine/numeric.h"
-#include "locus/spectral_locus.h"
+#include "locus/locus_selection.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // CalcFrame_Absolute on arbitrary observer codes, flags, kinds and double bit patterns.
+#include <cmath>
+
 #include "fuzz_input.h"
 
 using namespace calcframe_fuzz;
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         const bool allInvalid = Same(r.wavelength, kInvalid) && Same(r.purity, kInvalid) && Same(r.sign, kInvalid);
         const bool atWhite = Same(r.wavelength, kInvalid) && Same(r.purity, 0.0) && Same(r.sign, 1.0);
         Check(allInvalid || atWhite, "failure without the failure values");
-        Check(kind != 3 || !atWhite || sample.x == sample.x, "at-white failure for a NaN sample");
+        if (atWhite) Check(kind == 3 && !std::isnan(sample.x) && !std::isnan(sample.y), "at-white failure for no sample");
     } else {
         Check(kind == 3, "success for a kind other than 3");
         Check(!Same(r.wavelength, Unwritten()) && !Same(r.purity, Unwritten()) && !Same(r.sign, Unwritten()),

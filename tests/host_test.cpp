@@ -105,21 +105,31 @@ TEST(Host, AbsolutePrintsWhatThePluginComputes) {
     EXPECT_NE(human.out.find("46.268695053 %"), std::string::npos) << human.out;
 }
 
-TEST(Host, FailuresExitOneAndSayWhy) {
+// Exit status 1: the plug-in reported a failure; 2: a usage error or an unusable plug-in. Both say why.
+TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
     const struct {
         const char* args;
+        int exit;
         const char* message;
     } cases[] = {
-        {"absolute 0.3333333333333333 0.3333333333333333", "status 0: sample at the white point"},
-        {"absolute 0.3 -6", "status 0: sample chromaticity outside [-5, 5]"},
-        {"absolute 0.45 0.41 --white 0,0,0", "status 0: no dominant wavelength"},
-        {"invert 699.5 50", "status -1: wavelength outside 360 to 699 nm"},
-        {"invert -600 30", "status -1: complementary wavelength"},
-        {"invert 550 130 --observer 10", "status -1: purity outside 0 to 120 %"},
+        {"absolute 0.3333333333333333 0.3333333333333333", 1, "status 0: sample at the white point"},
+        {"absolute 0.3 -6", 1, "status 0: sample chromaticity outside [-5, 5]"},
+        {"absolute 0.45 0.41 --white 0,0,0", 1, "status 0: no dominant wavelength"},
+        {"invert 699.5 50", 1, "status -1: wavelength outside 360 to 699 nm"},
+        {"invert -600 30", 1, "status -1: complementary wavelength"},
+        {"invert 550 130 --observer 10", 1, "status -1: purity outside 0 to 120 %"},
+        {"--plugin /nonexistent/libcalcframe.so info", 2, "/nonexistent/libcalcframe.so"},
+        {"--plugin '" CALCFRAME_DATA_DIR "/white_points.csv' info", 2, "white_points.csv"},
+        {"--plugin '" CALCFRAME_PARTIAL_PLUGIN_PATH "' info", 2, "lacks the export CalcFrame_Invert"},
+        {"absolute 0.3", 2, "Y is required"},
+        {"absolute 0.3 0.3 --white D66", 2, "unknown white \"D66\""},
+        {"absolute 0.3 0.3 --observer 4", 2, "--observer"},
+        {"batch /nonexistent.csv", 2, "cannot read /nonexistent.csv"},
+        {"frobnicate", 2, "subcommand"},
     };
     for (const auto& c : cases) {
         const HostRun run = Host(c.args);
-        EXPECT_EQ(run.exit, 1) << c.args;
+        EXPECT_EQ(run.exit, c.exit) << c.args;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
     }
     const nlohmann::json failed = nlohmann::json::parse(Host("absolute 0.3333333333333333 0.3333333333333333 --json").out);
@@ -305,25 +315,7 @@ TEST(Host, DiagramShowsTheConstruction) {
     }
 }
 
-TEST(Host, UnusablePluginsAndUsageErrorsExitTwo) {
-    const struct {
-        const char* args;
-        const char* message;
-    } cases[] = {
-        {"--plugin /nonexistent/libcalcframe.so info", "/nonexistent/libcalcframe.so"},
-        {"--plugin '" CALCFRAME_DATA_DIR "/white_points.csv' info", "white_points.csv"},
-        {"--plugin '" CALCFRAME_PARTIAL_PLUGIN_PATH "' info", "lacks the export CalcFrame_Invert"},
-        {"absolute 0.3", "Y is required"},
-        {"absolute 0.3 0.3 --white D66", "unknown white \"D66\""},
-        {"absolute 0.3 0.3 --observer 4", "--observer"},
-        {"batch /nonexistent.csv", "cannot read /nonexistent.csv"},
-        {"frobnicate", "subcommand"},
-    };
-    for (const auto& c : cases) {
-        const HostRun run = Host(c.args);
-        EXPECT_EQ(run.exit, 2) << c.args;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
-    }
+TEST(Host, EveryCommandHasHelp) {
     for (const char* command : {"", "info ", "absolute ", "invert ", "difference ", "batch "}) {
         const HostRun help = Host(std::string(command) + "--help");
         EXPECT_EQ(help.exit, 0) << command;

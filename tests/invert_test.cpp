@@ -10,10 +10,6 @@
 namespace calcframe_test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kThird = 1.0 / 3.0;
-
 struct Point {
     int status;
     double x, y;

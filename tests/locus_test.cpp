@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cie_data.h"
-#include "locus/spectral_locus.h"
+#include "locus/locus_selection.h"
 #include "test_support.h"
 
 namespace calcframe {

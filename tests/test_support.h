@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "calcframe/calcframe.h"
@@ -52,6 +53,10 @@ inline void ExpectResult(const std::string& title, const DominantResult& expecte
     EXPECT_TRUE(Matches(title + " purity", expected.purity, actual.purity, exact));
     EXPECT_TRUE(Same(title + " sign", expected.sign, actual.sign));
 }
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kThird = 1.0 / 3.0;  // the equal-energy white's x and y
 
 constexpr DominantResult kAllInvalid = {kInvalid, kInvalid, kInvalid};
 constexpr DominantResult kAtWhite = {kInvalid, 0.0, 1.0};

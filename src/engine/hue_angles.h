@@ -2,7 +2,7 @@
 #pragma once
 
 #include "calcframe/calcframe.h"
-#include "locus/spectral_locus.h"
+#include "locus/locus_selection.h"
 
 namespace calcframe {
 

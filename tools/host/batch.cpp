@@ -65,6 +65,9 @@ void AppendField(std::string& out, std::string_view field) {
 // Splits records into fields with libcsv, keeping every byte of a field (blanks included).
 class RecordParser {
 public:
+    using Fields = std::vector<std::string_view>;
+    using OnRecord = std::function<void(const Fields& fields, long long startLine)>;
+
     RecordParser() {
         csv_init(&parser_, 0);
         csv_set_space_func(&parser_, [](unsigned char) { return 0; });
@@ -73,55 +76,53 @@ public:
     RecordParser(const RecordParser&) = delete;
     RecordParser& operator=(const RecordParser&) = delete;
 
-    // Calls onRecord(fields, startLine) for every record of `text`, whose first line is `firstLine`.
-    // Returns false, with the line in `error`, when libcsv rejects the text.
-    template <class OnRecord>
-    bool Parse(std::string_view text, long long firstLine, OnRecord&& onRecord, std::string& error) {
-        State state{{}, {}, firstLine, 0, [&](const std::vector<std::string>& fields, long long line) {
-                        onRecord(fields, line);
-                    }};
+    // Calls onRecord for every record of `text`, whose first line is `firstLine`. Returns false,
+    // with the line in `error`, when libcsv rejects the text.
+    bool Parse(std::string_view text, long long firstLine, const OnRecord& onRecord, std::string& error) {
+        onRecord_ = &onRecord;
+        line_ = firstLine;
         // Line by line, so that every record knows the input line it starts on.
         while (!text.empty()) {
             const size_t newline = text.find('\n');
             const size_t take = newline == std::string_view::npos ? text.size() : newline + 1;
-            if (csv_parse(&parser_, text.data(), take, OnField, OnRecordEnd, &state) != take) {
-                error = "line " + std::to_string(state.line) + ": " + csv_strerror(csv_error(&parser_));
+            if (csv_parse(&parser_, text.data(), take, OnField, OnRecordEnd, this) != take) {
+                error = "line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_));
+                csv_fini(&parser_, nullptr, nullptr, nullptr);  // ready for the next text
+                used_ = 0;
+                fieldNewlines_ = 0;
                 return false;
             }
-            if (newline != std::string_view::npos) ++state.line;
+            if (newline != std::string_view::npos) ++line_;
             text.remove_prefix(take);
         }
-        csv_fini(&parser_, OnField, OnRecordEnd, &state);  // a last record without a line break; resets the parser
+        csv_fini(&parser_, OnField, OnRecordEnd, this);  // a last record without a line break; resets the parser
         return true;
     }
 
 private:
-    struct State {
-        std::vector<std::string> fields;
-        size_t used;
-        long long line;            // the line being fed to the parser
-        long long fieldNewlines;   // line breaks inside the quoted fields of the current record
-        std::function<void(const std::vector<std::string>&, long long)> onRecord;
-    };
-
-    static void OnField(void* field, size_t size, void* state) {
-        auto& s = *static_cast<State*>(state);
+    static void OnField(void* field, size_t size, void* self) {
+        auto& p = *static_cast<RecordParser*>(self);
         const char* text = static_cast<const char*>(field);
-        s.fieldNewlines += std::count(text, text + size, '\n');
-        if (s.used == s.fields.size()) s.fields.emplace_back();
-        s.fields[s.used++].assign(text, size);
+        p.fieldNewlines_ += std::count(text, text + size, '\n');
+        if (p.used_ == p.fields_.size()) p.fields_.emplace_back();
+        p.fields_[p.used_++].assign(text, size);  // keeps its capacity from record to record
     }
 
-    static void OnRecordEnd(int, void* state) {
-        auto& s = *static_cast<State*>(state);
-        const long long start = s.line - s.fieldNewlines;
-        s.fields.resize(s.used);
-        s.onRecord(s.fields, start);
-        s.used = 0;
-        s.fieldNewlines = 0;
+    static void OnRecordEnd(int, void* self) {
+        auto& p = *static_cast<RecordParser*>(self);
+        p.views_.assign(p.fields_.begin(), p.fields_.begin() + static_cast<std::ptrdiff_t>(p.used_));
+        (*p.onRecord_)(p.views_, p.line_ - p.fieldNewlines_);
+        p.used_ = 0;
+        p.fieldNewlines_ = 0;
     }
 
     csv_parser parser_;
+    const OnRecord* onRecord_ = nullptr;
+    std::vector<std::string> fields_;  // the current record's fields: the first used_ of them
+    size_t used_ = 0;
+    Fields views_;
+    long long line_ = 1;            // the line being fed to the parser
+    long long fieldNewlines_ = 0;   // line breaks inside the quoted fields of the current record
 };
 
 // Parses, computes and formats every row of a chunk. One per worker thread.
@@ -133,14 +134,11 @@ public:
     void Process(Chunk& chunk) {
         chunk.output.clear();
         std::string error;
-        const bool parsed = parser_.Parse(
-            chunk.input, chunk.firstLine,
-            [&](const std::vector<std::string>& fields, long long line) {
-                views_.assign(fields.begin(), fields.end());
-                FormatRow(chunk, views_, line);
-                ++chunk.rows;
-            },
-            error);
+        const RecordParser::OnRecord onRecord = [&](const RecordParser::Fields& fields, long long line) {
+            FormatRow(chunk, fields, line);
+            ++chunk.rows;
+        };
+        const bool parsed = parser_.Parse(chunk.input, chunk.firstLine, onRecord, error);
         if (!parsed) {
             chunk.anyError = true;
             chunk.messages += error + "\n";
@@ -216,7 +214,6 @@ private:
     const Columns& columns_;
     const Conditions& defaults_;
     RecordParser parser_;
-    std::vector<std::string_view> views_;
 };
 
 // Chunks in input order: the reader appends, workers fill in output, the writer takes them from the front.
@@ -391,10 +388,11 @@ private:
     bool TakeHeader(std::string& error) {
         bool found = false;
         std::string parseError;
-        parser_.Parse(pending_, 1, [&](const std::vector<std::string>& fields, long long) {
-            if (!found) columns_.names = fields;
+        const RecordParser::OnRecord onRecord = [&](const RecordParser::Fields& fields, long long) {
+            if (!found) columns_.names.assign(fields.begin(), fields.end());
             found = true;
-        }, parseError);
+        };
+        parser_.Parse(pending_, 1, onRecord, parseError);
         pending_.clear();
         chunkLine_ = 1 + lines_;
         if (!found) return true;
