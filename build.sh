@@ -3,6 +3,7 @@
 #   ./build.sh example   build, then run calcframe-host on a worked example
 #   ./build.sh test      every check CI runs: tests (Linux, Windows DLL under Wine, ASan+UBSan, TSan),
 #                        the fuzzers for FUZZ_SECONDS each (default 60), clang-tidy and cppcheck
+#   ./build.sh windows   the Windows x64 DLL alone: cross-built, inspected, its tests run under Wine
 #   ./build.sh bench     build the benchmarks and print their table
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -103,6 +104,10 @@ case "$job" in
     echo
     echo "legs: ${legs_passed} passed, 0 failed"
     ;;
+  windows)
+    install_packages "${packages[@]}" "${windows_packages[@]}"
+    windows_leg
+    ;;
   bench)
     install_packages "${packages[@]}" "${bench_packages[@]}"
     cmake --preset bench >/dev/null
@@ -116,7 +121,7 @@ case "$job" in
     build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" build/bench
     ;;
   *)
-    echo "usage: $0 example|test|bench" >&2
+    echo "usage: $0 example|test|windows|bench" >&2
     exit 2
     ;;
 esac
