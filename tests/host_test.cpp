@@ -290,6 +290,9 @@ TEST(Host, BatchEqualsSingleCalls) {
     }
     EXPECT_FALSE(std::getline(lines, line)) << "one output row per input row";
     // A few rows through the single-sample command too.
+    std::vector<std::string> outputRows;
+    std::istringstream all(Slurp(out));
+    while (std::getline(all, line)) outputRows.push_back(line);
     for (size_t i : {0, 1, 2, 99999}) {
         const Row& r = rows[i];
         char args[200];
@@ -298,9 +301,8 @@ TEST(Host, BatchEqualsSingleCalls) {
         const HostRun single = Host(args);
         const nlohmann::json j = nlohmann::json::parse(single.out);
         if (j["status"] != 1) continue;
-        std::istringstream all(Slurp(out));
-        for (size_t k = 0; k <= i + 1; ++k) std::getline(all, line);
-        EXPECT_NE(line.find(ShortestText(j["wavelength"].get<double>())), std::string::npos) << line;
+        const std::string& row = outputRows.at(i + 1);  // after the header
+        EXPECT_NE(row.find(ShortestText(j["wavelength"].get<double>())), std::string::npos) << row;
     }
 }
 

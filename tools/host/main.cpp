@@ -57,6 +57,15 @@ std::string DefaultPluginPath(const char* argv0) {
     return dir + "/" CALCFRAME_PLUGIN_FILE;
 }
 
+const char* ObserverName(int degrees) { return degrees == 10 ? "1964 10 deg" : "1931 2 deg"; }
+
+// An item's four presets, "100, 0, 100, 80".
+std::string Presets(const ItemRecord& item) {
+    std::string presets;
+    for (double p : item.presets) presets += (presets.empty() ? "" : ", ") + Shortest(p);
+    return presets;
+}
+
 std::string ResultJson(int status, const DominantResult& r) {
     JsonObject o;
     o.Integer("status", status);
@@ -89,11 +98,9 @@ int Info(const PluginExports& plugin, const std::string& path, bool json) {
         std::string itemList;
         for (int i = 0; i < 4; ++i) {
             const ItemRecord& it = items[i];
-            std::string presets;
-            for (double p : it.presets) presets += (presets.empty() ? "" : ", ") + Shortest(p);
             JsonObject o;
             o.Integer("index", i).Integer("status", itemStatus[i]).Integer("code", it.code);
-            o.Integer("secondCode", it.secondCode).Raw("presets", "[" + presets + "]");
+            o.Integer("secondCode", it.secondCode).Raw("presets", "[" + Presets(it) + "]");
             o.Integer("difference", it.isDifference).Integer("resultSlot", it.resultSlot);
             itemList += (itemList.empty() ? "" : ", ") + o.Str();
         }
@@ -117,9 +124,7 @@ int Info(const PluginExports& plugin, const std::string& path, bool json) {
     std::printf("\n%-5s %-6s %-7s %-28s %-5s %-4s %s\n", "index", "code", "second", "presets", "diff", "slot", "item");
     for (int i = 0; i < 4; ++i) {
         const ItemRecord& it = items[i];
-        std::string presets;
-        for (double p : it.presets) presets += (presets.empty() ? "" : ", ") + Shortest(p);
-        std::printf("%-5d %-6d %-7d %-28s %-5d %-4d %s\n", i, it.code, it.secondCode, presets.c_str(),
+        std::printf("%-5d %-6d %-7d %-28s %-5d %-4d %s\n", i, it.code, it.secondCode, Presets(it).c_str(),
                     it.isDifference, it.resultSlot, itemStatus[i] == 1 ? kItemNames[i] : "(not served)");
     }
     std::printf("\ndefault parameters  status %d: white (X, Y, Z) = (%s, %s, %s)\n", parameterStatus,
@@ -143,7 +148,7 @@ int Absolute(const PluginExports& plugin, const Conditions& c, double x, double 
         std::printf("%s\n", ResultJson(o.status, o.result).c_str());
     } else {
         std::printf("sample (x, y) = (%s, %s), CIE %s observer, white %s\n", Shortest(x).c_str(),
-                    Shortest(y).c_str(), c.observerDegrees == 10 ? "1964 10 deg" : "1931 2 deg", c.whiteName.c_str());
+                    Shortest(y).c_str(), ObserverName(c.observerDegrees), c.whiteName.c_str());
         PrintResult(nullptr, o);
     }
     if (o.status != kStatusSuccess) {
@@ -165,7 +170,7 @@ int Invert(const PluginExports& plugin, int observerDegrees, double wavelength, 
     } else if (status == kStatusSuccess) {
         std::printf("%s wavelength %s nm, purity %s %%, CIE %s observer, equal-energy white\n",
                     wavelength < 0 ? "complementary" : "dominant", Shortest(wavelength).c_str(),
-                    Shortest(purity).c_str(), observerDegrees == 10 ? "1964 10 deg" : "1931 2 deg");
+                    Shortest(purity).c_str(), ObserverName(observerDegrees));
         std::printf("  x  %s\n  y  %s\n", Rounded(output[0]).c_str(), Rounded(output[1]).c_str());
     }
     if (status != kStatusSuccess) {
@@ -197,7 +202,7 @@ int Difference(const PluginExports& plugin, const Conditions& c, const double (&
         out.Object("difference", diff);
         std::printf("%s\n", out.Str().c_str());
     } else {
-        std::printf("CIE %s observer, white %s\n", c.observerDegrees == 10 ? "1964 10 deg" : "1931 2 deg",
+        std::printf("CIE %s observer, white %s\n", ObserverName(c.observerDegrees),
                     c.whiteName.c_str());
         PrintResult(("reference (" + Shortest(xy[0]) + ", " + Shortest(xy[1]) + ")").c_str(), reference);
         PrintResult(("sample (" + Shortest(xy[2]) + ", " + Shortest(xy[3]) + ")").c_str(), sample);
