@@ -1,6 +1,5 @@
 // calcframe-host run as a subprocess, as its users run it.
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 #include <charconv>
 #include <cstdio>
@@ -11,41 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "host_process.h"
 #include "plugin_fixture.h"
 #include "test_support.h"
 
 namespace calcframe_test {
 namespace {
 
-struct HostRun {
-    int exit;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string ShortestText(double v) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
-std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "calcframe_host_" + std::to_string(::getpid()) + "_" + name;
-}
-
-// Runs calcframe-host with `args` (shell words), optionally feeding `stdinText`.
-HostRun Host(const std::string& args, const std::string& stdinText = "") {
-    const std::string in = TempPath("stdin"), out = TempPath("stdout"), err = TempPath("stderr");
-    std::ofstream(in, std::ios::binary) << stdinText;
-    const std::string command =
-        std::string("'") + CALCFRAME_HOST_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
 }
 
 nlohmann::json Json(const HostRun& run) {
@@ -105,16 +79,16 @@ TEST(Host, AbsolutePrintsWhatThePluginComputes) {
     EXPECT_NE(human.out.find("46.268695053 %"), std::string::npos) << human.out;
 }
 
-// Exit status 1: the plug-in reported a failure; 2: a usage error or an unusable plug-in. Both say why.
+// Exit status 1: the plug-in gave no result; 2: bad arguments or an unusable plug-in or input. All say why.
 TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
     const struct {
         const char* args;
         int exit;
         const char* message;
     } cases[] = {
-        {"absolute 0.3333333333333333 0.3333333333333333", 1, "status 0: sample at the white point"},
-        {"absolute 0.3 -6", 1, "status 0: sample chromaticity outside [-5, 5]"},
-        {"absolute 0.45 0.41 --white 0,0,0", 1, "status 0: no dominant wavelength"},
+        {"absolute 0.3333333333333333 0.3333333333333333", 1, "no result (status 0): sample at the white point"},
+        {"absolute 0.3 -6", 1, "no result (status 0): sample outside the accepted range -5 to 5"},
+        {"absolute 0.45 0.41 --white 0,0,0", 1, "white point not usable"},
         {"invert 699.5 50", 1, "status -1: wavelength outside 360 to 699 nm"},
         {"invert -600 30", 1, "status -1: complementary wavelength"},
         {"invert 550 130 --observer 10", 1, "status -1: purity outside 0 to 120 %"},
@@ -123,17 +97,79 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"--plugin '" CALCFRAME_PARTIAL_PLUGIN_PATH "' info", 2, "lacks the export CalcFrame_Invert"},
         {"absolute 0.3", 2, "Y is required"},
         {"absolute 0.3 0.3 --white D66", 2, "unknown white \"D66\""},
+        {"absolute 0.3 0.3 --white 95,100,inf", 2, "white \"95,100,inf\" is not three finite numbers"},
         {"absolute 0.3 0.3 --observer 4", 2, "--observer"},
-        {"batch /nonexistent.csv", 2, "cannot read /nonexistent.csv"},
-        {"frobnicate", 2, "subcommand"},
+        {"absolute nan 0.3", 2, "x: cannot read \"nan\" as a finite number"},
+        {"absolute 0.3 inf", 2, "y: cannot read \"inf\" as a finite number"},
+        {"absolute 1e400 0.3", 2, "x: cannot read \"1e400\" as a finite number"},
+        {"difference 0.3 0.3 0.4 NaN", 2, "y2: cannot read \"NaN\""},
+        {"invert 550 infinity", 2, "purity: cannot read \"infinity\""},
+        {"batch /nonexistent.csv", 2, "cannot read /nonexistent.csv: No such file or directory"},
+        {"batch /", 2, "cannot read /: Is a directory"},
+        {"batch --threads 0", 2, "--threads takes a whole number from 1 to 256, not \"0\""},
+        {"batch --threads -1", 2, "--threads takes a whole number from 1 to 256, not \"-1\""},
+        {"batch --threads 100000", 2, "--threads takes a whole number from 1 to 256, not \"100000\""},
+        {"batch --threads 99999999999999999999999999999999", 2, "--threads takes a whole number from 1 to 256"},
+        {"batch --max-record 10", 2, "--max-record takes a size from 1K to 1G"},
+        {"batch --delimiter pipe", 2, "--delimiter is comma, semicolon or tab"},
+        {"batch --decimal-comma --decimal-point", 2, "excludes"},
+        {"absolut 0.3 0.3", 2, "unknown subcommand 'absolut' (did you mean 'absolute'?)"},
+        {"frobnicate", 2, "unknown subcommand 'frobnicate' (info, absolute, invert, difference or batch)"},
+        {"--plugin x.so bach", 2, "unknown subcommand 'bach' (did you mean 'batch'?)"},
     };
     for (const auto& c : cases) {
         const HostRun run = Host(c.args);
         EXPECT_EQ(run.exit, c.exit) << c.args;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_LT(run.err.size(), 400u) << c.args << ": a usage error is short";
     }
-    const nlohmann::json failed = nlohmann::json::parse(Host("absolute 0.3333333333333333 0.3333333333333333 --json").out);
-    EXPECT_EQ(failed, nlohmann::json({{"status", 0}}));
+}
+
+// --json echoes the inputs and names the units; a failure gives its reason, a doubtful result a warning.
+TEST(Host, JsonEchoesTheInputsAndExplainsTheResult) {
+    const HostRun failedRun = Host("absolute 0.3333333333333333 0.3333333333333333 --json");
+    EXPECT_EQ(failedRun.exit, 1);
+    const nlohmann::json failed = nlohmann::json::parse(failedRun.out);
+    EXPECT_EQ(failed, nlohmann::json::parse(R"({"x": 0.3333333333333333, "y": 0.3333333333333333, "status": 0,
+        "reason": "sample at the white point", "observer": 2, "white": "E",
+        "units": {"wavelength": "nm", "purity": "%"}})"));
+
+    const nlohmann::json d65 = Json(Host("absolute 0.45 0.41 --white D65 --observer 10 --json"));
+    EXPECT_EQ(d65["x"], 0.45);
+    EXPECT_EQ(d65["observer"], 10);
+    EXPECT_EQ(d65["white"], "D65");
+    EXPECT_EQ(d65["whiteXYZ"], nlohmann::json({94.811, 100.0, 107.304}));
+    EXPECT_FALSE(d65.contains("warning")) << d65;
+
+    // Results the plug-in returns with status 1 that no real colour has: the exit stays 0, with a warning.
+    const struct {
+        const char* args;
+        const char* warning;
+    } warnings[] = {
+        {"absolute 0.8 0.15 --white 30,10,60", "wavelength outside the locus's 360 to 701 nm"},
+        {"absolute 0.8 0.3", "sample outside the spectral locus (purity above 100 %)"},
+        {"absolute 0.3 0.6 --white 5,85,10", "white point outside the spectral locus"},
+    };
+    for (const auto& w : warnings) {
+        const HostRun text = Host(w.args);
+        EXPECT_EQ(text.exit, 0) << w.args;
+        EXPECT_NE(text.err.find(std::string("calcframe-host: warning: ") + w.warning), std::string::npos)
+            << w.args << ": " << text.err;
+        const HostRun json = Host(std::string(w.args) + " --json");
+        const nlohmann::json j = nlohmann::json::parse(json.out);
+        EXPECT_EQ(j["status"], 1) << w.args;
+        EXPECT_NE(j["warning"].get<std::string>().find(w.warning), std::string::npos) << w.args << ": " << j;
+    }
+    const nlohmann::json gap = Json(Host("absolute 0.8 0.15 --white 30,10,60 --json"));
+    EXPECT_TRUE(Near("white (0.3, 0.1)", 6402.756414817, gap["wavelength"].get<double>(), kNineDecimals));
+
+    const nlohmann::json inv = Json(Host("invert 520 50 --json"));
+    EXPECT_EQ(inv["wavelength"], 520.0);
+    EXPECT_EQ(inv["purity"], 50.0);
+    EXPECT_EQ(inv["units"]["wavelength"], "nm");
+    const nlohmann::json badInv = nlohmann::json::parse(Host("invert 800 50 --json").out);
+    EXPECT_EQ(badInv["status"], -1);
+    EXPECT_NE(badInv["reason"].get<std::string>().find("wavelength outside"), std::string::npos) << badInv;
 }
 
 TEST(Host, InvertAndDifference) {
@@ -152,9 +188,28 @@ TEST(Host, InvertAndDifference) {
     EXPECT_TRUE(Same("difference is sample minus reference", sampleWavelength - refWavelength,
                      d["difference"]["wavelength"].get<double>()));
     EXPECT_EQ(d["difference"]["sign"], -2);
+    EXPECT_EQ(d["reference"]["x"], 0.45);
+    EXPECT_EQ(d["sample"]["y"], 0.2);
+    const char* const kinds = "one result is a dominant and the other a complementary wavelength";
+    EXPECT_NE(d["warning"].get<std::string>().find(kinds), std::string::npos) << d;
     const HostRun human = Host("difference 0.45 0.41 0.30 0.20");
     EXPECT_NE(human.out.find("(item -3051)"), std::string::npos) << human.out;
     EXPECT_NE(human.out.find("(item -3052)"), std::string::npos) << human.out;
+    EXPECT_NE(human.err.find(std::string("warning: ") + kinds), std::string::npos) << human.err;
+    EXPECT_FALSE(Json(Host("difference 0.45 0.41 0.5 0.4 --json")).contains("warning")) << "both dominant";
+}
+
+TEST(Host, InfoExplainsTheCapabilityAndNamesTheVersion) {
+    const HostRun text = Host("info");
+    EXPECT_NE(text.out.find("version     " CALCFRAME_VERSION), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("status 0: the record is filled in (0 is the only status it returns)"),
+              std::string::npos) << text.out;
+    const nlohmann::json info = Json(Host("info --json"));
+    EXPECT_EQ(info["version"], CALCFRAME_VERSION);
+    EXPECT_NE(info["plugin"].get<std::string>().find("libcalcframe.so"), std::string::npos);
+    const HostRun version = Host("--version");
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.out, "calcframe-host " CALCFRAME_VERSION "\n");
 }
 
 // The value fields a batch row gets for a successful sample, from a direct call of the plug-in.
@@ -163,7 +218,7 @@ std::string Values(int observer, double x, double y, const XyzTriple* white = nu
     const ColorData data = {3, &sample};
     DominantResult r;
     EXPECT_EQ(Plugin().absolute(observer, white != nullptr, &data, nullptr, white, &r), 1);
-    return ShortestText(r.wavelength) + "," + ShortestText(r.purity) + "," + ShortestText(r.sign) + ",1";
+    return ShortestText(r.wavelength) + "," + ShortestText(r.purity) + "," + ShortestText(r.sign) + ",1,";
 }
 
 TEST(Host, BatchKeepsEveryRowInOrder) {
@@ -178,28 +233,31 @@ TEST(Host, BatchKeepsEveryRowInOrder) {
     const HostRun run = Host("batch - --threads 2", input);
     EXPECT_EQ(run.exit, 1) << "unreadable rows make the exit status 1";
     const std::string expected =
-        "id,x,y,note,observer,wavelength,purity,sign,status\n"
+        "id,x,y,note,observer,wavelength,purity,sign,status,reason\n"
         "1,0.45,0.41,\"quoted, with comma\",," + Values(1, 0.45, 0.41) + "\n"
         "2,0.30,0.20,\"two\nlines and \"\"quotes\"\"\",10," + Values(2, 0.30, 0.20) + "\n"
-        "3,abc,0.2,unreadable x,,,,,error\n"
-        "4,0.3333333333333333,0.3333333333333333,at the white,,,,,0\n"
-        "5,0.6,,missing y,,,,,error\n"
+        "3,abc,0.2,unreadable x,,,,,error,\"column 2 (x): cannot read \"\"abc\"\" as a finite number\"\n"
+        "4,0.3333333333333333,0.3333333333333333,at the white,,,,,0,sample at the white point\n"
+        "5,0.6,,missing y,,,,,error,no value in column 3 (y)\n"
         "6,0.6,0.3, kept blanks ,2," + Values(1, 0.6, 0.3) + "\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_NE(run.err.find("line 5, column 2 (x): cannot read \"abc\" as a number"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("line 7, column 3 (y)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("calcframe-host batch: line 5: column 2 (x): cannot read \"abc\" as a finite number"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 7: no value in column 3 (y)"), std::string::npos) << run.err;
 
     const HostRun clean = Host("batch - --white D65", "x,y\n0.45,0.41\n");
     EXPECT_EQ(clean.exit, 0) << clean.err;
-    EXPECT_EQ(clean.out, "x,y,wavelength,purity,sign,status\n0.45,0.41," + Values(1, 0.45, 0.41, &kD65) + "\n");
-    EXPECT_EQ(Host("batch -", "a,b\n1,2\n").exit, 2) << "no x column";
+    EXPECT_EQ(clean.out, "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + Values(1, 0.45, 0.41, &kD65) + "\n");
+    const HostRun noX = Host("batch -", "a,b\n1,2\n");
+    EXPECT_EQ(noX.exit, 2);
+    EXPECT_NE(noX.err.find("the header has no x column (it reads \"a,b\")"), std::string::npos) << noX.err;
 }
 
 // Rows far apart in a long input, with line breaks and quotes inside fields, keep their fields and
 // their line numbers: the input is cut into pieces for the threads only between records.
 TEST(Host, BatchKeepsFieldsAndLinesAcrossALongInput) {
     const std::string values = Values(1, 0.45, 0.41);
-    std::string input = "note,x,y\n", expected = "note,x,y,wavelength,purity,sign,status\n", message;
+    std::string input = "note,x,y\n", expected = "note,x,y,wavelength,purity,sign,status,reason\n", message;
     long long line = 2;  // the line each record starts on
     for (int i = 0; i < 5000; ++i) {
         const std::string n = std::to_string(i);
@@ -216,8 +274,8 @@ TEST(Host, BatchKeepsFieldsAndLinesAcrossALongInput) {
         const Note& note = notes[i % 4];
         if (i == 4321) {
             input += note.in + ",0.45,oops\n";
-            expected += note.out + ",0.45,oops,,,,error\n";
-            message = "line " + std::to_string(line) + ", column 3 (y)";
+            expected += note.out + ",0.45,oops,,,,error,\"column 3 (y): cannot read \"\"oops\"\" as a finite number\"\n";
+            message = "line " + std::to_string(line) + ": column 3 (y)";
         } else {
             input += note.in + ",0.45,0.41\n";
             expected += note.out + ",0.45,0.41," + values + "\n";
@@ -248,19 +306,20 @@ TEST(Host, BatchEqualsSingleCalls) {
         std::snprintf(line, sizeof line, "%.17g,%.17g,%d,\"%s\"\n", r.x, r.y, r.observer, r.white);
         csv += line;
     }
-    const std::string in = TempPath("batch.csv"), out = TempPath("batch_out.csv");
-    std::ofstream(in, std::ios::binary) << csv;
+    const ScratchDir dir;
+    const std::string in = dir / "batch.csv", out = dir / "batch_out.csv";
+    Spit(in, csv);
     const HostRun run = Host("batch '" + in + "' -o '" + out + "'");
     ASSERT_EQ(run.exit, 0) << run.err;
     std::istringstream lines(Slurp(out));
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "x,y,observer,white,wavelength,purity,sign,status");
+    EXPECT_EQ(line, "x,y,observer,white,wavelength,purity,sign,status,reason");
     for (size_t i = 0; i < rows.size(); ++i) {
         ASSERT_TRUE(std::getline(lines, line)) << "row " << i;
-        // The value fields are the last four.
+        // The value fields are the four before the reason, which holds no comma here.
         std::vector<std::string> tail;
-        std::string rest = line;
+        std::string rest = line.substr(0, line.rfind(','));
         for (int k = 0; k < 4; ++k) {
             const size_t comma = rest.rfind(',');
             tail.insert(tail.begin(), rest.substr(comma + 1));
@@ -307,7 +366,8 @@ TEST(Host, BatchEqualsSingleCalls) {
 }
 
 TEST(Host, DiagramShowsTheConstruction) {
-    const std::string svg = TempPath("diagram.svg");
+    const ScratchDir dir;
+    const std::string svg = dir / "diagram.svg";
     const HostRun run = Host("absolute 0.30 0.20 --svg '" + svg + "'");
     EXPECT_EQ(run.exit, 0) << run.err;
     const std::string text = Slurp(svg);

@@ -1,47 +1,61 @@
 #include "batch.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "csv_records.h"
 #include "numbers.h"
+#include "output_file.h"
+#include "platform.h"
 
 namespace calcframe_host {
 namespace {
 
 constexpr size_t kRowsPerChunk = 1024;
+constexpr size_t kBytesPerChunk = size_t{1} << 20;
+constexpr size_t kMessageLimit = 20;  // unreadable rows reported on stderr; all of them get a reason
+
+struct RowRecord {
+    size_t offset, size;  // in the chunk's input
+    long long line;
+    RecordSplitter::Status status;
+    long long quoteLine;
+};
 
 // A run of whole input records, then their output text, owned by one worker at a time.
 struct Chunk {
-    std::string input;        // the records' bytes as read
-    long long firstLine = 1;  // input line on which the chunk starts
+    std::string input;
+    std::vector<RowRecord> records;
+    long long endByte = 0;  // input bytes read when the chunk was cut, for the progress bar
     size_t rows = 0;
     std::string output;
     std::string messages;  // stderr lines for unreadable rows
+    size_t messageCount = 0;
     bool anyError = false;
     enum class State { Filled, Claimed, Done } state = State::Filled;
 };
 
-struct Columns {
+// The header's columns and the way the file writes fields and numbers; fixed before any row is read.
+struct Layout {
     std::vector<std::string> names;
     int x = -1, y = -1, observer = -1, white = -1;
+    CsvDialect dialect;      // as the output is written; its decimal mark is the one the input's numbers use
+    bool readComma = false;  // a ',' in a number field is a decimal mark
 };
 
 bool SameName(std::string_view a, std::string_view b) {
-    while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
-    while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+    a = Trimmed(a);
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
@@ -49,171 +63,134 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-void AppendField(std::string& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(field);
-        return;
-    }
-    out.push_back('"');
-    for (char c : field) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
+std::string SizeText(size_t bytes) {
+    if (bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
-
-// Splits records into fields with libcsv, keeping every byte of a field (blanks included).
-class RecordParser {
-public:
-    using Fields = std::vector<std::string_view>;
-    using OnRecord = std::function<void(const Fields& fields, long long startLine)>;
-
-    RecordParser() {
-        csv_init(&parser_, 0);
-        csv_set_space_func(&parser_, [](unsigned char) { return 0; });
-    }
-    ~RecordParser() { csv_free(&parser_); }
-    RecordParser(const RecordParser&) = delete;
-    RecordParser& operator=(const RecordParser&) = delete;
-
-    // Calls onRecord for every record of `text`, whose first line is `firstLine`. Returns false,
-    // with the line in `error`, when libcsv rejects the text.
-    bool Parse(std::string_view text, long long firstLine, const OnRecord& onRecord, std::string& error) {
-        onRecord_ = &onRecord;
-        line_ = firstLine;
-        // Line by line, so that every record knows the input line it starts on.
-        while (!text.empty()) {
-            const size_t newline = text.find('\n');
-            const size_t take = newline == std::string_view::npos ? text.size() : newline + 1;
-            if (csv_parse(&parser_, text.data(), take, OnField, OnRecordEnd, this) != take) {
-                error = "line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_));
-                csv_fini(&parser_, nullptr, nullptr, nullptr);  // ready for the next text
-                used_ = 0;
-                fieldNewlines_ = 0;
-                return false;
-            }
-            if (newline != std::string_view::npos) ++line_;
-            text.remove_prefix(take);
-        }
-        csv_fini(&parser_, OnField, OnRecordEnd, this);  // a last record without a line break; resets the parser
-        return true;
-    }
-
-private:
-    static void OnField(void* field, size_t size, void* self) {
-        auto& p = *static_cast<RecordParser*>(self);
-        const char* text = static_cast<const char*>(field);
-        p.fieldNewlines_ += std::count(text, text + size, '\n');
-        if (p.used_ == p.fields_.size()) p.fields_.emplace_back();
-        p.fields_[p.used_++].assign(text, size);  // keeps its capacity from record to record
-    }
-
-    static void OnRecordEnd(int, void* self) {
-        auto& p = *static_cast<RecordParser*>(self);
-        p.views_.assign(p.fields_.begin(), p.fields_.begin() + static_cast<std::ptrdiff_t>(p.used_));
-        (*p.onRecord_)(p.views_, p.line_ - p.fieldNewlines_);
-        p.used_ = 0;
-        p.fieldNewlines_ = 0;
-    }
-
-    csv_parser parser_;
-    const OnRecord* onRecord_ = nullptr;
-    std::vector<std::string> fields_;  // the current record's fields: the first used_ of them
-    size_t used_ = 0;
-    Fields views_;
-    long long line_ = 1;            // the line being fed to the parser
-    long long fieldNewlines_ = 0;   // line breaks inside the quoted fields of the current record
-};
 
 // Parses, computes and formats every row of a chunk. One per worker thread.
 class RowWorker {
 public:
-    RowWorker(const PluginExports& plugin, const Columns& columns, const Conditions& defaults)
-        : plugin_(plugin), columns_(columns), defaults_(defaults) {}
+    RowWorker(const PluginExports& plugin, const ResultExplainer& explainer, const Layout& layout,
+              const BatchOptions& options)
+        : plugin_(plugin), explainer_(explainer), layout_(layout), options_(options) {}
 
     void Process(Chunk& chunk) {
         chunk.output.clear();
-        std::string error;
-        const RecordParser::OnRecord onRecord = [&](const RecordParser::Fields& fields, long long line) {
-            FormatRow(chunk, fields, line);
-            ++chunk.rows;
-        };
-        const bool parsed = parser_.Parse(chunk.input, chunk.firstLine, onRecord, error);
-        if (!parsed) {
-            chunk.anyError = true;
-            chunk.messages += error + "\n";
+        for (const RowRecord& r : chunk.records) {
+            if (r.status == RecordSplitter::Status::TooLong) {
+                Unreadable(chunk, 0, r.line, "record longer than " + SizeText(options_.maxRecordBytes) +
+                                                 " (--max-record raises the limit)");
+            } else if (r.status == RecordSplitter::Status::Unterminated) {
+                Unreadable(chunk, 0, r.line, "quoted field starting on line " + std::to_string(r.quoteLine) +
+                                                 " is never closed");
+            } else if (r.size == 0) {
+                chunk.output.push_back('\n');  // a blank line keeps its place
+            } else {
+                SplitFields(std::string_view(chunk.input).substr(r.offset, r.size), layout_.dialect.delimiter,
+                            fields_, count_);
+                FormatRow(chunk, r.line);
+            }
         }
+        chunk.rows = chunk.records.size();
         std::string().swap(chunk.input);  // the input is no longer needed while the chunk waits
+        std::vector<RowRecord>().swap(chunk.records);
     }
 
 private:
-    void Error(Chunk& chunk, long long line, int column, const std::string& what) const {
-        chunk.anyError = true;
-        chunk.messages += "line " + std::to_string(line) + ", column " + std::to_string(column + 1) + " (" +
-                          columns_.names[column] + "): " + what + "\n";
+    std::string_view Field(int column) const {
+        return column >= 0 && static_cast<size_t>(column) < count_ ? std::string_view(fields_[column])
+                                                                  : std::string_view();
     }
 
-    void FormatRow(Chunk& chunk, const std::vector<std::string_view>& fields, long long line) const {
-        const size_t width = std::max(fields.size(), columns_.names.size());
+    std::string ColumnName(int column) const {
+        return "column " + std::to_string(column + 1) + " (" + Printable(Trimmed(layout_.names[column])) + ")";
+    }
+
+    // An error row: the fields it has (`fieldCount` of them), empty values, status error and the reason.
+    void Unreadable(Chunk& chunk, size_t fieldCount, long long line, const std::string& reason) {
+        const char d = layout_.dialect.delimiter;
+        const size_t width = std::max(fieldCount, layout_.names.size());
         for (size_t i = 0; i < width; ++i) {
-            if (i > 0) chunk.output.push_back(',');
-            if (i < fields.size()) AppendField(chunk.output, fields[i]);
+            if (i > 0) chunk.output.push_back(d);
+            if (i < fieldCount) AppendField(chunk.output, fields_[i], d);
         }
-        auto field = [&](int column) { return column >= 0 && static_cast<size_t>(column) < fields.size()
-                                                  ? fields[column] : std::string_view(); };
-        bool readable = true;
-        if (fields.size() > columns_.names.size()) {
-            chunk.anyError = true;
-            chunk.messages += "line " + std::to_string(line) + ": " + std::to_string(fields.size()) +
-                              " fields, the header has " + std::to_string(columns_.names.size()) + "\n";
-            readable = false;
+        chunk.output += std::string(4, d) + "error" + d;
+        AppendField(chunk.output, reason, d);
+        chunk.output.push_back('\n');
+        chunk.anyError = true;
+        chunk.messages += "line " + std::to_string(line) + ": " + reason + "\n";
+        ++chunk.messageCount;
+    }
+
+    // A number, an observer or a white from one column; false with the reason when it cannot be read.
+    bool Read(int column, double& value, std::string& reason) const {
+        const std::string_view text = Field(column);
+        if (Trimmed(text).empty()) {
+            reason = "no value in " + ColumnName(column);
+            return false;
+        }
+        if (ParseNumber(text, value, layout_.readComma)) return true;
+        reason = ColumnName(column) + ": cannot read " + Excerpt(text) + " as a finite number";
+        return false;
+    }
+
+    void FormatRow(Chunk& chunk, long long line) {
+        std::string reason;
+        if (count_ > layout_.names.size()) {
+            Unreadable(chunk, count_, line, std::to_string(count_) + " fields, the header has " +
+                                                std::to_string(layout_.names.size()));
+            return;
         }
         double x = 0.0, y = 0.0;
-        for (const auto& [column, value] : {std::pair<int, double*>{columns_.x, &x}, {columns_.y, &y}}) {
-            if (readable && !ParseNumber(field(column), *value)) {
-                Error(chunk, line, column, "cannot read \"" + std::string(field(column)) + "\" as a number");
-                readable = false;
-            }
+        if (!Read(layout_.x, x, reason) || !Read(layout_.y, y, reason)) {
+            Unreadable(chunk, count_, line, reason);
+            return;
         }
-        Conditions conditions = defaults_;
-        if (readable && !field(columns_.observer).empty() &&
-            !ParseObserver(field(columns_.observer), conditions.observerDegrees)) {
-            Error(chunk, line, columns_.observer, "observer \"" + std::string(field(columns_.observer)) +
-                                                      "\" is neither 2 nor 10");
-            readable = false;
+        Conditions conditions = options_.conditions;
+        const std::string_view observer = Field(layout_.observer);
+        if (!Trimmed(observer).empty() && !ParseObserver(observer, conditions.observerDegrees)) {
+            Unreadable(chunk, count_, line,
+                       ColumnName(layout_.observer) + ": observer " + Excerpt(observer) + " is neither 2 nor 10");
+            return;
         }
         // A per-row observer changes the illuminant's (X, Y, Z) too, so the white is resolved again.
-        const std::string_view white = field(columns_.white);
-        std::string error;
-        if (readable && (!white.empty() || conditions.observerDegrees != defaults_.observerDegrees) &&
-            !ParseWhite(white.empty() ? std::string_view(defaults_.whiteName) : white, conditions, error)) {
-            Error(chunk, line, columns_.white >= 0 ? columns_.white : columns_.observer, error);
-            readable = false;
-        }
-        if (!readable) {
-            chunk.output += ",,,,error\n";
+        const std::string_view white = Trimmed(Field(layout_.white));
+        if ((!white.empty() || conditions.observerDegrees != options_.conditions.observerDegrees) &&
+            !ParseWhite(white.empty() ? std::string_view(options_.conditions.whiteName) : white, conditions, reason,
+                        !white.empty() && layout_.dialect.decimalComma)) {
+            Unreadable(chunk, count_, line,
+                       ColumnName(layout_.white >= 0 ? layout_.white : layout_.observer) + ": " + reason);
             return;
         }
         const AbsoluteOutcome outcome = CallAbsolute(plugin_, conditions, x, y);
-        chunk.output.push_back(',');
+        const char d = layout_.dialect.delimiter;
+        for (size_t i = 0; i < layout_.names.size(); ++i) {
+            if (i > 0) chunk.output.push_back(d);
+            if (i < count_) AppendField(chunk.output, fields_[i], d);
+        }
+        chunk.output.push_back(d);
         if (outcome.status == kStatusSuccess) {
-            chunk.output += Shortest(outcome.result.wavelength);
-            chunk.output.push_back(',');
-            chunk.output += Shortest(outcome.result.purity);
-            chunk.output.push_back(',');
-            chunk.output += Shortest(outcome.result.sign);
-            chunk.output.push_back(',');
+            for (double v : {outcome.result.wavelength, outcome.result.purity, outcome.result.sign}) {
+                chunk.output += Shortest(v, layout_.dialect.decimalComma);
+                chunk.output.push_back(d);
+            }
         } else {
-            chunk.output += ",,,";
+            chunk.output += std::string(3, d);
         }
         chunk.output += std::to_string(outcome.status);
+        chunk.output.push_back(d);
+        AppendField(chunk.output, explainer_.Explain(conditions, x, y, outcome), d);
         chunk.output.push_back('\n');
     }
 
     const PluginExports& plugin_;
-    const Columns& columns_;
-    const Conditions& defaults_;
-    RecordParser parser_;
+    const ResultExplainer& explainer_;
+    const Layout& layout_;
+    const BatchOptions& options_;
+    std::vector<std::string> fields_;  // the current record's fields: the first count_ of them
+    size_t count_ = 0;
 };
 
 // Chunks in input order: the reader appends, workers fill in output, the writer takes them from the front.
@@ -222,12 +199,20 @@ class Window {
 public:
     explicit Window(size_t limit) : limit_(limit) {}
 
-    void Push(std::unique_ptr<Chunk> chunk) {
+    // False when the run was abandoned: the chunk is dropped.
+    bool Push(std::unique_ptr<Chunk> chunk) {
         std::unique_lock<std::mutex> lock(mutex_);
-        space_.wait(lock, [&] { return chunks_.size() < limit_; });
+        space_.wait(lock, [&] { return chunks_.size() < limit_ || aborted_; });
+        if (aborted_) return false;
+        const bool filled = chunk->state == Chunk::State::Filled;
         chunks_.push_back(std::move(chunk));
-        ++filled_;
-        work_.notify_one();
+        if (filled) {
+            ++filled_;
+            work_.notify_one();
+        } else if (chunks_.size() == 1) {
+            done_.notify_one();
+        }
+        return true;
     }
 
     void Close() {
@@ -237,11 +222,20 @@ public:
         done_.notify_all();
     }
 
+    // Stops everyone: the writer could not write.
+    void Abort() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = closed_ = true;
+        work_.notify_all();
+        done_.notify_all();
+        space_.notify_all();
+    }
+
     // The next chunk to compute, or nullptr when the input is exhausted.
     Chunk* Claim() {
         std::unique_lock<std::mutex> lock(mutex_);
         work_.wait(lock, [&] { return filled_ > 0 || closed_; });
-        if (filled_ == 0) return nullptr;
+        if (filled_ == 0 || aborted_) return nullptr;
         for (auto& chunk : chunks_) {
             if (chunk->state == Chunk::State::Filled) {
                 chunk->state = Chunk::State::Claimed;
@@ -262,13 +256,19 @@ public:
     std::unique_ptr<Chunk> TakeFront() {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] {
-            return (!chunks_.empty() && chunks_.front()->state == Chunk::State::Done) || (closed_ && chunks_.empty());
+            return aborted_ || (!chunks_.empty() && chunks_.front()->state == Chunk::State::Done) ||
+                   (closed_ && chunks_.empty());
         });
-        if (chunks_.empty()) return nullptr;
+        if (chunks_.empty() || aborted_) return nullptr;
         std::unique_ptr<Chunk> chunk = std::move(chunks_.front());
         chunks_.pop_front();
         space_.notify_one();
         return chunk;
+    }
+
+    bool Aborted() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return aborted_;
     }
 
 private:
@@ -277,14 +277,15 @@ private:
     std::deque<std::unique_ptr<Chunk>> chunks_;
     size_t limit_;
     size_t filled_ = 0;  // chunks no worker has claimed yet
-    bool closed_ = false;
+    bool closed_ = false, aborted_ = false;
 };
 
 class ProgressBar {
 public:
     ProgressBar(bool enabled, long long totalBytes) : enabled_(enabled), total_(totalBytes) {}
 
-    // Redraws at most five times a second, and only once the run has taken a second.
+    // Redraws at most five times a second, and only once the run has taken a second. `bytes` are
+    // the input bytes whose rows are written, so 100 % means every row written.
     void Update(long long rows, long long bytes, bool last = false) {
         if (!enabled_) return;
         const auto now = std::chrono::steady_clock::now();
@@ -292,7 +293,7 @@ public:
         if (!last && (elapsed < 1.0 || now - drawn_ < std::chrono::milliseconds(200))) return;
         if (last && !shown_) return;
         drawn_ = now;
-        shown_ = true;
+        shown_ = onScreen_ = true;
         char line[160];
         const double rate = elapsed > 0 ? rows / elapsed : 0.0;
         if (total_ > 0) {
@@ -304,194 +305,246 @@ public:
             std::snprintf(line, sizeof line, "\r%lld rows  %.0f rows/s ", rows, rate);
         }
         std::fputs(line, stderr);
-        if (last) std::fputc('\n', stderr);
+        if (last) EndLine();
+    }
+
+    // Before a message: the message starts on a line of its own.
+    void EndLine() {
+        if (!onScreen_) return;
+        std::fputc('\n', stderr);
+        onScreen_ = false;
     }
 
 private:
     bool enabled_;
     long long total_;
-    bool shown_ = false;
+    bool shown_ = false, onScreen_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point drawn_ = start_;
 };
 
-// Cuts the input into chunks of whole records and hands them on; the workers parse them. Only the
-// header is parsed here: the quotes decide which line breaks end a record.
-class Reader {
+// Cuts the input into chunks of whole records and hands them on; the workers parse the records.
+// Only the header is parsed here: it decides the columns, the delimiter and the decimal mark.
+class Reader : public RecordSplitter::Sink {
 public:
-    Reader(Window& window, Columns& columns, std::FILE* out) : window_(window), columns_(columns), out_(out) {}
+    Reader(Window& window, Layout& layout, const BatchOptions& options)
+        : window_(window), layout_(layout), options_(options), splitter_(options.maxRecordBytes) {
+        if (options.delimiter != 0) splitter_.SetDelimiter(options.delimiter);
+    }
 
-    // Reads all of `in`; false with a reason when the input cannot be used.
-    bool Run(std::FILE* in, std::atomic<long long>& bytesRead, std::string& error) {
-        std::vector<char> block(1 << 20);
+    // Reads all of `in`; false with a reason when the input cannot be used. Stops early, returning
+    // true, when the run was abandoned.
+    bool Run(std::FILE* in, std::string& error) {
+        std::vector<char> block(size_t{1} << 20);
         bool first = true;
         size_t n;
-        while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
-            bytesRead.fetch_add(static_cast<long long>(n));
+        while (error_.empty() && (n = std::fread(block.data(), 1, block.size(), in)) > 0) {
+            bytesRead_ += static_cast<long long>(n);
             std::string_view data(block.data(), n);
             if (first && data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);  // byte-order mark
             first = false;
-            if (!Split(data, error)) return false;
+            splitter_.Feed(data, *this);
+            if (window_.Aborted()) return true;
         }
-        if (!headerSeen_ && !pending_.empty() && !TakeHeader(error)) return false;
-        if (!headerSeen_) {
-            error = "the input has no header";
+        if (error_.empty() && std::ferror(in) != 0) {
+            error_ = "cannot read " + options_.inputName + ": " + platform::ErrorText(errno);
+        }
+        if (error_.empty()) splitter_.Finish(*this);
+        if (error_.empty() && !headerSeen_) error_ = options_.inputName + " has no header line";
+        if (!error_.empty()) {
+            error = error_;
             return false;
         }
-        if (!pending_.empty()) Hand();
+        if (!pending_->records.empty()) Hand();
         return true;
+    }
+
+    void OnRecord(const RecordSplitter::Record& record) override {
+        if (!error_.empty()) return;
+        if (headerSeen_) {
+            Chunk& c = *pending_;
+            c.records.push_back({c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine});
+            c.input.append(record.bytes);
+            if (c.records.size() == kRowsPerChunk || c.input.size() >= kBytesPerChunk) Hand();
+            return;
+        }
+        if (record.status == RecordSplitter::Status::TooLong) {
+            error_ = "the header line is longer than " + SizeText(options_.maxRecordBytes);
+        } else if (record.status == RecordSplitter::Status::Unterminated) {
+            error_ = "the header's quoted field starting on line " + std::to_string(record.quoteLine) +
+                     " is never closed";
+        } else if (!record.bytes.empty()) {  // blank lines before the header are not part of the table
+            TakeHeader(record.bytes);
+        }
     }
 
 private:
-    // Finds the line breaks that end records: those outside quoted fields. A quote opens a quoted
-    // field only at the start of a field, and inside one a doubled quote stands for itself.
-    bool Split(std::string_view data, std::string& error) {
-        size_t start = 0;
-        for (size_t i = 0; i < data.size(); ++i) {
-            const char c = data[i];
-            if (quoted_) {
-                if (!quoteSeen_) {
-                    if (c == '"') quoteSeen_ = true;
-                    if (c == '\n') ++lines_;
-                    continue;
-                }
-                quoteSeen_ = false;
-                if (c == '"') continue;  // a doubled quote
-                quoted_ = false;          // the closing quote; c belongs to the field's remainder
-            }
-            if (c == '"' && fieldStart_) {
-                quoted_ = true;
-                fieldStart_ = false;
-            } else if (c == ',') {
-                fieldStart_ = true;
-            } else if (c == '\n') {
-                ++lines_;
-                fieldStart_ = true;
-                if (!headerSeen_) {
-                    pending_.append(data.data() + start, i + 1 - start);
-                    start = i + 1;
-                    if (!TakeHeader(error)) return false;
-                } else if (++records_ == kRowsPerChunk) {
-                    pending_.append(data.data() + start, i + 1 - start);
-                    start = i + 1;
-                    Hand();
-                }
-            } else if (c != '\r') {
-                fieldStart_ = false;
+    void TakeHeader(std::string_view header) {
+        CsvDialect& dialect = layout_.dialect;
+        dialect.delimiter = options_.delimiter != 0 ? options_.delimiter : DetectDelimiter(header);
+        if (options_.decimalComma >= 0) {
+            layout_.readComma = dialect.decimalComma = options_.decimalComma == 1;
+            markKnown_ = true;
+        } else {
+            layout_.readComma = dialect.decimalComma = dialect.delimiter != ',';
+            markKnown_ = dialect.delimiter == ',';
+        }
+        splitter_.SetDelimiter(dialect.delimiter);
+        size_t count = 0;
+        SplitFields(header, dialect.delimiter, layout_.names, count);
+        layout_.names.resize(count);
+        for (int i = 0; i < static_cast<int>(count); ++i) {
+            const std::string& name = layout_.names[i];
+            for (auto [column, wanted] : {std::pair<int*, const char*>{&layout_.x, "x"}, {&layout_.y, "y"},
+                                          {&layout_.observer, "observer"}, {&layout_.white, "white"}}) {
+                if (*column < 0 && SameName(name, wanted)) *column = i;
             }
         }
-        pending_.append(data.data() + start, data.size() - start);
-        return true;
-    }
-
-    // The pending text holds the header's record, or only blank lines so far.
-    bool TakeHeader(std::string& error) {
-        bool found = false;
-        std::string parseError;
-        const RecordParser::OnRecord onRecord = [&](const RecordParser::Fields& fields, long long) {
-            if (!found) columns_.names.assign(fields.begin(), fields.end());
-            found = true;
-        };
-        parser_.Parse(pending_, 1, onRecord, parseError);
-        pending_.clear();
-        chunkLine_ = 1 + lines_;
-        if (!found) return true;
+        if (layout_.x < 0 || layout_.y < 0) {
+            error_ = std::string("the header has no ") + (layout_.x < 0 ? "x" : "y") + " column (it reads " +
+                     Excerpt(header, 60) + ")";
+            return;
+        }
         headerSeen_ = true;
-        return StartOutput(error);
+        auto chunk = std::make_unique<Chunk>();
+        for (const std::string& name : layout_.names) {
+            AppendField(chunk->output, name, dialect.delimiter);
+            chunk->output.push_back(dialect.delimiter);
+        }
+        for (const char* name : {"wavelength", "purity", "sign", "status"}) {
+            chunk->output += std::string(name) + dialect.delimiter;
+        }
+        chunk->output += "reason\n";
+        chunk->state = Chunk::State::Done;
+        window_.Push(std::move(chunk));
     }
 
     void Hand() {
-        auto chunk = std::make_unique<Chunk>();
-        chunk->input.swap(pending_);
-        chunk->firstLine = chunkLine_;
-        chunkLine_ = 1 + lines_;
-        records_ = 0;
-        window_.Push(std::move(chunk));
-        pending_.reserve(kRowsPerChunk * 64);
+        if (!markKnown_) TakeDecimalMark();
+        pending_->endByte = bytesRead_;
+        window_.Push(std::move(pending_));
+        pending_ = std::make_unique<Chunk>();
     }
 
-    // Finds the columns and writes the output's header, before any row reaches the writer.
-    bool StartOutput(std::string& error) {
-        for (int i = 0; i < static_cast<int>(columns_.names.size()); ++i) {
-            const std::string& name = columns_.names[i];
-            if (SameName(name, "x") && columns_.x < 0) columns_.x = i;
-            if (SameName(name, "y") && columns_.y < 0) columns_.y = i;
-            if (SameName(name, "observer") && columns_.observer < 0) columns_.observer = i;
-            if (SameName(name, "white") && columns_.white < 0) columns_.white = i;
+    // With ';' or tab either mark is read; the output uses the one the first x or y value with a mark
+    // has, the decimal comma when the first chunk shows none. Decided before any worker reads the layout.
+    void TakeDecimalMark() {
+        markKnown_ = true;
+        std::vector<std::string> fields;
+        size_t count = 0;
+        for (const RowRecord& r : pending_->records) {
+            if (r.status != RecordSplitter::Status::Complete || r.size == 0) continue;
+            SplitFields(std::string_view(pending_->input).substr(r.offset, r.size), layout_.dialect.delimiter, fields,
+                        count);
+            for (int column : {layout_.x, layout_.y}) {
+                if (static_cast<size_t>(column) >= count) continue;
+                const std::string& f = fields[column];
+                const bool comma = f.find(',') != std::string::npos, point = f.find('.') != std::string::npos;
+                if (comma != point) {
+                    layout_.dialect.decimalComma = comma;
+                    return;
+                }
+            }
         }
-        if (columns_.x < 0 || columns_.y < 0) {
-            error = std::string("the header has no ") + (columns_.x < 0 ? "x" : "y") + " column";
-            return false;
-        }
-        std::string header;
-        for (const std::string& name : columns_.names) {
-            AppendField(header, name);
-            header.push_back(',');
-        }
-        header += "wavelength,purity,sign,status\n";
-        std::fwrite(header.data(), 1, header.size(), out_);
-        return true;
     }
 
     Window& window_;
-    Columns& columns_;
-    std::FILE* out_;
-    RecordParser parser_;
-    std::string pending_;     // bytes of the chunk being cut
-    bool quoted_ = false;     // inside a quoted field
-    bool quoteSeen_ = false;  // a quote inside a quoted field: closing, or the first of two
-    bool fieldStart_ = true;  // at the start of a field
+    Layout& layout_;
+    const BatchOptions& options_;
+    RecordSplitter splitter_;
+    bool markKnown_ = false;
+    std::unique_ptr<Chunk> pending_ = std::make_unique<Chunk>();
+    std::string error_;
     bool headerSeen_ = false;
-    size_t records_ = 0;      // records in pending_
-    long long lines_ = 0;     // line breaks read so far
-    long long chunkLine_ = 1; // input line on which pending_ starts
+    long long bytesRead_ = 0;
 };
 
 }  // namespace
 
-int RunBatch(const PluginExports& plugin, std::FILE* in, std::FILE* out, const BatchOptions& options) {
+int RunBatch(const PluginExports& plugin, const ResultExplainer& explainer, std::FILE* in, std::FILE* out,
+             const BatchOptions& options, std::string& error) {
     const unsigned threads = std::max(1u, options.threads);
-    Columns columns;
+    Layout layout;
     Window window(2 * threads + 2);  // bounds the rows in memory, whatever the input's size
-    std::atomic<long long> bytesRead{0};
 
-    // Chunks reach the window only after the header, so the workers always see the final columns.
+    // Chunks reach the window only after the header, so the workers always see the final layout.
     std::vector<std::thread> workers;
+    auto work = [&] {
+        RowWorker worker(plugin, explainer, layout, options);
+        while (Chunk* chunk = window.Claim()) {
+            worker.Process(*chunk);
+            window.Finish(chunk);
+        }
+    };
     for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            RowWorker worker(plugin, columns, options.conditions);
-            while (Chunk* chunk = window.Claim()) {
-                worker.Process(*chunk);
-                window.Finish(chunk);
-            }
-        });
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            if (workers.empty()) throw;
+            break;  // the system gives no more threads: go on with those it gave
+        }
     }
     bool anyError = false;
+    int writeErrno = 0;
     std::thread writer([&] {
         ProgressBar bar(options.progress, options.inputBytes);
         long long written = 0;
+        size_t reported = 0, unreported = 0;
         while (std::unique_ptr<Chunk> chunk = window.TakeFront()) {
-            std::fwrite(chunk->output.data(), 1, chunk->output.size(), out);
-            if (!chunk->messages.empty()) std::fputs(chunk->messages.c_str(), stderr);
+            if (!WriteAll(out, chunk->output)) {
+                writeErrno = errno != 0 ? errno : EIO;
+                window.Abort();
+                break;
+            }
+            if (chunk->messageCount > 0) {
+                bar.EndLine();
+                std::string_view lines = chunk->messages;
+                for (size_t i = 0; i < chunk->messageCount; ++i) {
+                    const size_t end = lines.find('\n') + 1;
+                    if (reported < kMessageLimit) {
+                        std::fprintf(options.messages, "calcframe-host batch: %.*s", static_cast<int>(end),
+                                     lines.data());
+                        ++reported;
+                    } else {
+                        ++unreported;
+                    }
+                    lines.remove_prefix(end);
+                }
+            }
             anyError = anyError || chunk->anyError;
             written += static_cast<long long>(chunk->rows);
-            bar.Update(written, bytesRead.load());
+            bar.Update(written, chunk->endByte);
         }
-        bar.Update(written, bytesRead.load(), true);
+        bar.Update(written, options.inputBytes, true);
+        if (unreported > 0) {
+            std::fprintf(options.messages, "calcframe-host batch: %zu more unreadable rows; the reason column says why\n",
+                         unreported);
+        }
     });
 
-    Reader reader(window, columns, out);
-    std::string error;
-    const bool read = reader.Run(in, bytesRead, error);
+    Reader reader(window, layout, options);
+    std::string readError;
+    bool read = false;
+    try {
+        read = reader.Run(in, readError);
+    } catch (...) {
+        window.Abort();
+        for (std::thread& worker : workers) worker.join();
+        writer.join();
+        throw;
+    }
     window.Close();
     for (std::thread& worker : workers) worker.join();
     writer.join();
-    std::fflush(out);
-    if (!read) {
-        std::fprintf(stderr, "calcframe-host batch: %s\n", error.c_str());
-        return 2;
+    if (writeErrno != 0) {
+        error = "cannot write " + options.outputName + ": " + platform::ErrorText(writeErrno);
+        return kExitWriteFailed;
     }
-    return anyError ? 1 : 0;
+    if (!read) {
+        error = readError;
+        return kExitBadInput;
+    }
+    return anyError ? kExitFailed : kExitOk;
 }
 
 }  // namespace calcframe_host

@@ -1,22 +1,34 @@
 // The batch command: a CSV file of samples through the plug-in, streamed, on several threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "calculation.h"
+#include "exit_codes.h"
+#include "explain.h"
 
 namespace calcframe_host {
+
+constexpr size_t kDefaultMaxRecordBytes = size_t{4} << 20;
 
 struct BatchOptions {
     Conditions conditions;  // for rows whose observer / white columns are absent or empty
     unsigned threads = 1;
+    size_t maxRecordBytes = kDefaultMaxRecordBytes;  // a longer record becomes one error row
+    char delimiter = 0;     // 0: the header's, as DetectDelimiter finds it
+    int decimalComma = -1;  // -1: read with ';' or tab, written as the input writes it; 0: never; 1: always
     bool progress = false;  // draw a progress bar on stderr
     long long inputBytes = -1;  // size of the input when known, for the progress bar
+    std::string inputName = "standard input", outputName = "standard output";  // for messages
+    std::FILE* messages = stderr;  // where unreadable rows are reported
 };
 
-// Reads CSV from `in`, writes it with wavelength,purity,sign,status appended to `out`, one row per row.
-// Returns 0 when every row was read, 1 when any row was an error row, 2 when the input has no usable header.
-int RunBatch(const PluginExports& plugin, std::FILE* in, std::FILE* out, const BatchOptions& options);
+// Reads CSV from `in` and writes it to `out` with wavelength, purity, sign, status and reason appended
+// to every record, one output record per input record. Returns kExitOk, kExitFailed (some rows are
+// error rows), kExitBadInput or kExitWriteFailed, and then says why in `error`.
+int RunBatch(const PluginExports& plugin, const ResultExplainer& explainer, std::FILE* in, std::FILE* out,
+             const BatchOptions& options, std::string& error);
 
 }  // namespace calcframe_host

@@ -9,6 +9,7 @@
 namespace calcframe_host {
 
 bool ParseObserver(std::string_view text, int& degrees) {
+    text = Trimmed(text);
     if (text == "2" || text == "10") {
         degrees = text == "2" ? 2 : 10;
         return true;
@@ -16,19 +17,32 @@ bool ParseObserver(std::string_view text, int& degrees) {
     return false;
 }
 
-bool ParseWhite(std::string_view text, Conditions& conditions, std::string& error) {
-    if (text.find(',') != std::string_view::npos) {
-        std::vector<std::string_view> parts;
-        for (size_t start = 0;;) {
-            const size_t comma = text.find(',', start);
-            parts.push_back(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
-            if (comma == std::string_view::npos) break;
-            start = comma + 1;
-        }
+namespace {
+
+// The parts of "X,Y,Z" or "X Y Z"; with a decimal comma only blanks separate them.
+std::vector<std::string_view> TripleParts(std::string_view text, bool decimalComma) {
+    const bool commas = !decimalComma && text.find(',') != std::string_view::npos;
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const bool separator = i == text.size() || (commas ? text[i] == ',' : text[i] == ' ' || text[i] == '\t');
+        if (!separator) continue;
+        if (commas || i > start) parts.push_back(text.substr(start, i - start));
+        start = i + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+bool ParseWhite(std::string_view text, Conditions& conditions, std::string& error, bool decimalComma) {
+    text = Trimmed(text);
+    const std::vector<std::string_view> parts = TripleParts(text, decimalComma);
+    if (parts.size() > 1) {
         double v[3];
-        if (parts.size() != 3 || !ParseNumber(parts[0], v[0]) || !ParseNumber(parts[1], v[1]) ||
-            !ParseNumber(parts[2], v[2])) {
-            error = "white \"" + std::string(text) + "\" is not three numbers X,Y,Z";
+        if (parts.size() != 3 || !ParseNumber(parts[0], v[0], decimalComma) ||
+            !ParseNumber(parts[1], v[1], decimalComma) || !ParseNumber(parts[2], v[2], decimalComma)) {
+            error = "white " + Excerpt(text) + " is not three finite numbers X,Y,Z";
             return false;
         }
         conditions.whiteSelect = 1;
@@ -38,7 +52,7 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
     }
     const WhitePoint* w = FindWhitePoint(text, conditions.observerDegrees);
     if (w == nullptr) {
-        error = "unknown white \"" + std::string(text) + "\" (one of " + WhitePointNames() + ", or X,Y,Z)";
+        error = "unknown white " + Excerpt(text) + " (one of " + WhitePointNames() + ", or X,Y,Z)";
         return false;
     }
     // E is the plug-in's own white; every other illuminant is passed as (X, Y, Z).
@@ -48,6 +62,12 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
     return true;
 }
 
+Xy WhiteChromaticity(const Conditions& conditions) {
+    if (conditions.whiteSelect == 0) return {1.0 / 3.0, 1.0 / 3.0};
+    const double s = (conditions.white.X + conditions.white.Y) + conditions.white.Z;
+    return {conditions.white.X / s, conditions.white.Y / s};
+}
+
 AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& conditions, double x, double y) {
     const YxyTriple sample = {100.0, x, y};
     const ColorData data = {kColorDataYxy, &sample};
@@ -55,19 +75,6 @@ AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& cond
     outcome.status = plugin.absolute(ObserverCode(conditions.observerDegrees), conditions.whiteSelect, &data, nullptr,
                                      &conditions.white, &outcome.result);
     return outcome;
-}
-
-std::string AbsoluteFailure(const AbsoluteOutcome& outcome, double x, double y) {
-    std::string why;
-    if (outcome.result.purity == 0.0 && outcome.result.sign == 1.0) {
-        why = "sample at the white point";
-    } else if (!(std::fabs(x) <= 5.0 && std::fabs(y) <= 5.0)) {
-        why = "sample chromaticity outside [-5, 5]";
-    } else {
-        why = "no dominant wavelength for this sample and white (white unusable, on the spectral locus, "
-              "or placed so that no locus direction brackets the sample)";
-    }
-    return "status " + std::to_string(outcome.status) + ": " + why;
 }
 
 std::string InvertFailure(int status, int observerDegrees, double wavelength, double purity) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "locus_outline.h"
 #include "plugin_loader.h"
 
 namespace calcframe_host {
@@ -17,11 +18,15 @@ struct Conditions {
     std::string whiteName = "E";
 };
 
-// "2" or "10"; false otherwise.
+// "2" or "10", blanks around it aside; false otherwise.
 bool ParseObserver(std::string_view text, int& degrees);
 
-// An illuminant name or "X,Y,Z" for the observer in `conditions`; on failure says why in `error`.
-bool ParseWhite(std::string_view text, Conditions& conditions, std::string& error);
+// An illuminant name, "X,Y,Z" or "X Y Z" for the observer in `conditions`; on failure says why in
+// `error`. With `decimalComma` the numbers are written 95,047 and only blanks separate them.
+bool ParseWhite(std::string_view text, Conditions& conditions, std::string& error, bool decimalComma = false);
+
+// The white's chromaticity as the plug-in computes it from the conditions.
+Xy WhiteChromaticity(const Conditions& conditions);
 
 inline std::int32_t ObserverCode(int degrees) { return degrees == 10 ? kObserver10Degree : kObserver2Degree; }
 
@@ -32,8 +37,7 @@ struct AbsoluteOutcome {
 
 AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& conditions, double x, double y);
 
-// One line saying why CalcFrame_Absolute or CalcFrame_Invert failed.
-std::string AbsoluteFailure(const AbsoluteOutcome& outcome, double x, double y);
+// One line saying why CalcFrame_Invert failed.
 std::string InvertFailure(int status, int observerDegrees, double wavelength, double purity);
 
 }  // namespace calcframe_host

@@ -10,10 +10,6 @@
 namespace calcframe_host {
 namespace {
 
-struct Xy {
-    double x, y;
-};
-
 // Maps chromaticity to SVG user units: the plot is 600 units per chromaticity unit, y up.
 class Frame {
 public:
@@ -50,7 +46,7 @@ std::string Text(double x, double y, const std::string& text, const char* style)
 }  // namespace
 
 std::string DiagramSvg(const PluginExports& plugin, const Conditions& conditions, double x, double y,
-                       const AbsoluteOutcome& outcome) {
+                       const AbsoluteOutcome& outcome, const std::string& reason) {
     const std::int32_t observer = ObserverCode(conditions.observerDegrees);
     const int lastNm = conditions.observerDegrees == 10 ? 701 : 699;
     std::vector<Xy> locus;
@@ -59,11 +55,7 @@ std::string DiagramSvg(const PluginExports& plugin, const Conditions& conditions
         double point[2];
         if (plugin.invert(observer, 0, input, point) == kStatusSuccess) locus.push_back({point[0], point[1]});
     }
-    Xy white = {1.0 / 3.0, 1.0 / 3.0};
-    if (conditions.whiteSelect != 0) {
-        const double s = (conditions.white.X + conditions.white.Y) + conditions.white.Z;
-        white = {conditions.white.X / s, conditions.white.Y / s};
-    }
+    const Xy white = WhiteChromaticity(conditions);
     const Xy sample = {x, y};
     const bool ok = outcome.status == kStatusSuccess;
     // Where the ray from the white through the sample meets the locus or the purple line.
@@ -154,7 +146,7 @@ std::string DiagramSvg(const PluginExports& plugin, const Conditions& conditions
         caption = std::string(outcome.result.sign < 0 ? "complementary wavelength " : "dominant wavelength ") +
                   Num(outcome.result.wavelength) + " nm, excitation purity " + Num(outcome.result.purity) + " %";
     } else {
-        caption = "no result: " + AbsoluteFailure(outcome, x, y);
+        caption = "no result: " + reason;
     }
     svg += Text(f.X(xMin) + 10, 22, caption, "font-size=\"14\" font-weight=\"bold\"");
     svg += Text(f.X(xMin) + 10, 40,

@@ -1,0 +1,112 @@
+// calcframe-host run as its users run it: a real process on real files in a scratch folder that is
+// removed when the test ends.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace calcframe_test {
+
+struct HostRun {
+    int exit;  // the exit status, or 128 + the signal that ended the process
+    std::string out, err;
+};
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void Spit(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline int ExitOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+// A folder of its own for each test; everything in it goes when the test ends.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/calcframe_host_XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+    // The names in the folder, sorted: what a run left behind.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+// Runs calcframe-host with `args` (shell words, run in the scratch folder), feeding `stdinText`.
+inline HostRun Host(const std::string& args, const std::string& stdinText = "") {
+    const ScratchDir io;
+    Spit(io / "stdin", stdinText);
+    const std::string command = "cd '" + io.Path() + "' && '" CALCFRAME_HOST_PATH "' " + args + " <stdin >stdout 2>stderr";
+    const int status = std::system(command.c_str());
+    return {ExitOf(status), Slurp(io / "stdout"), Slurp(io / "stderr")};
+}
+
+// Runs calcframe-host with `args` in `dir`, standard input, output and error as given (-1: /dev/null).
+inline pid_t StartHost(const std::vector<std::string>& args, const std::string& dir, int in, int out, int err) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(in >= 0 ? in : null, 0);
+        ::dup2(out >= 0 ? out : null, 1);
+        ::dup2(err >= 0 ? err : null, 2);
+        for (int fd = 3; fd < 256; ++fd) ::close(fd);  // the test's own pipe ends must not stay open here
+        if (::chdir(dir.c_str()) != 0) ::_exit(120);
+        std::vector<char*> argv = {const_cast<char*>(CALCFRAME_HOST_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execv(CALCFRAME_HOST_PATH, argv.data());
+        ::_exit(121);
+    }
+    return pid;
+}
+
+// Waits for the process; its exit as ExitOf gives it, and its peak memory in KiB.
+inline int WaitHost(pid_t pid, long* maxRssKiB = nullptr) {
+    int status = 0;
+    struct rusage usage = {};
+    ::wait4(pid, &status, 0, &usage);
+    if (maxRssKiB != nullptr) *maxRssKiB = usage.ru_maxrss;
+    return ExitOf(status);
+}
+
+}  // namespace calcframe_test
