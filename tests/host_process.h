@@ -71,11 +71,13 @@ private:
     std::string path_;
 };
 
-// Runs calcframe-host with `args` (shell words, run in the scratch folder), feeding `stdinText`.
-inline HostRun Host(const std::string& args, const std::string& stdinText = "") {
+// Runs calcframe-host with `args` (shell words) in `dir` (default: a scratch folder of its own), feeding
+// `stdinText`. Redirections in `args` come last, so they win over the captured standard streams.
+inline HostRun Host(const std::string& args, const std::string& stdinText = "", const std::string& dir = "") {
     const ScratchDir io;
     Spit(io / "stdin", stdinText);
-    const std::string command = "cd '" + io.Path() + "' && '" CALCFRAME_HOST_PATH "' " + args + " <stdin >stdout 2>stderr";
+    const std::string command = "cd '" + (dir.empty() ? io.Path() : dir) + "' && '" CALCFRAME_HOST_PATH "' <'" +
+                                io / "stdin" + "' >'" + io / "stdout" + "' 2>'" + io / "stderr" + "' " + args;
     const int status = std::system(command.c_str());
     return {ExitOf(status), Slurp(io / "stdout"), Slurp(io / "stderr")};
 }

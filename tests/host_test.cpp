@@ -365,6 +365,101 @@ TEST(Host, BatchEqualsSingleCalls) {
     }
 }
 
+// The value fields as a file with `delimiter` and a decimal comma (or not) writes them.
+std::string ValuesIn(char delimiter, bool decimalComma, double x, double y, const XyzTriple* white = nullptr) {
+    std::string v = Values(1, x, y, white);
+    for (char& c : v) {
+        if (c == ',') c = delimiter;
+        else if (c == '.' && decimalComma) c = ',';
+    }
+    return v;
+}
+
+// The value fields with decimal commas in a ',' file: the numbers that hold a comma are quoted.
+std::string QuotedCommaValues(double x, double y) {
+    std::string v = ValuesIn(';', true, x, y), out;
+    for (int field = 0; !v.empty(); ++field) {
+        const size_t end = std::min(v.find(';'), v.size());
+        const std::string f = v.substr(0, end);
+        out += (f.find(',') != std::string::npos ? "\"" + f + "\"" : f) + (end < v.size() ? "," : "");
+        v.erase(0, end + 1);
+    }
+    return out;
+}
+
+// Spreadsheets' ';' with decimal commas, instruments' tabs: read as they are, written back the same way.
+TEST(Host, BatchReadsTheFilesPeopleHave) {
+    const std::string tail = "wavelength;purity;sign;status;reason\n";
+    const struct {
+        const char* name;
+        std::string input, args, output;
+    } cases[] = {
+        {"; and decimal commas", "x;y\n0,45;0,41\n", "", "x;y;" + tail + "0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
+        {"; and decimal points", "x;y\n0.45;0.41\n", "", "x;y;" + tail + "0.45;0.41;" + ValuesIn(';', false, 0.45, 0.41) + "\n"},
+        {"; the mark from the first value that has one", "x;y\nabc;1\n0,45;0,41\n", "",
+         "x;y;" + tail + "abc;1;;;;error;\"column 1 (x): cannot read \"\"abc\"\" as a finite number\"\n"
+         "0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
+        {"tab", "x\ty\n0.45\t0.41\n", "", "x\ty\twavelength\tpurity\tsign\tstatus\treason\n0.45\t0.41\t" +
+         ValuesIn('\t', false, 0.45, 0.41) + "\n"},
+        {"tab and decimal commas", "x\ty\n0,45\t0,41\n", "", "x\ty\twavelength\tpurity\tsign\tstatus\treason\n"
+         "0,45\t0,41\t" + ValuesIn('\t', true, 0.45, 0.41) + "\n"},
+        {"per-row white in a ; file", "x;y;white\n0,45;0,41;95,047 100 108,883\n", "",
+         "x;y;white;" + tail + "0,45;0,41;95,047 100 108,883;" + ValuesIn(';', true, 0.45, 0.41, &kD65) + "\n"},
+        {"--decimal-point with ;", "x;y\n0,45;0,41\n", "--decimal-point",
+         "x;y;" + tail + "0,45;0,41;;;;error;\"column 1 (x): cannot read \"\"0,45\"\" as a finite number\"\n"},
+        {"--decimal-comma with ,", "x,y\n\"0,45\",\"0,41\"\n", "--decimal-comma",
+         "x,y,wavelength,purity,sign,status,reason\n\"0,45\",\"0,41\"," +
+         QuotedCommaValues(0.45, 0.41) + "\n"},
+        {"--delimiter overrides the header's", "a,b,c;x;y\n1,2,3;0.45;0.41\n", "--delimiter semicolon",
+         "a,b,c;x;y;" + tail + "1,2,3;0.45;0.41;" + ValuesIn(';', false, 0.45, 0.41) + "\n"},
+        {"a quoted delimiter is text", "\"x;1\";x;y\n\"a;b\";0,45;0,41\n", "",
+         "\"x;1\";x;y;" + tail + "\"a;b\";0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch - " + c.args, c.input);
+        EXPECT_EQ(run.out, c.output) << c.name << ": " << run.err;
+    }
+}
+
+// One set of rules for every number and column: blanks around a value are read, non-finite values are not.
+TEST(Host, BatchReadsEveryColumnByTheSameRules) {
+    const std::string ok = Values(1, 0.45, 0.41), ok10 = Values(2, 0.45, 0.41), d65 = Values(1, 0.45, 0.41, &kD65);
+    const struct {
+        const char* row;
+        std::string fields;  // what follows the row's own fields
+    } cases[] = {
+        {" 0.45 ,\t0.41,,", ok},
+        {"+0.45,0.41, 10 ,", ok10},
+        {"0.45,0.41,, D65 ", d65},
+        {"0.45,0.41,,\" 95.047,100,108.883 \"", d65},
+        {"nan,0.41,,", ",,,error,\"column 1 (x): cannot read \"\"nan\"\" as a finite number\""},
+        {"0.45,-inf,,", ",,,error,\"column 2 (y): cannot read \"\"-inf\"\" as a finite number\""},
+        {"1e400,0.41,,", ",,,error,\"column 1 (x): cannot read \"\"1e400\"\" as a finite number\""},
+        {"0.45,0x1p-2,,", ",,,error,\"column 2 (y): cannot read \"\"0x1p-2\"\" as a finite number\""},
+        {"0.45,0.41,3,", ",,,error,\"column 3 (observer): observer \"\"3\"\" is neither 2 nor 10\""},
+        {"0.45,0.41,,\"95,100,nan\"", ",,,error,\"column 4 (white): white \"\"95,100,nan\"\" is not three finite numbers X,Y,Z\""},
+    };
+    std::string input = "x,y,observer,white\n", expected = "x,y,observer,white,wavelength,purity,sign,status,reason\n";
+    for (const auto& c : cases) {
+        input += std::string(c.row) + "\n";
+        expected += std::string(c.row) + "," + c.fields + "\n";  // the fields are written back as they were
+    }
+    const HostRun run = Host("batch -", input);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out, expected);
+}
+
+// The README's example runs as written, on the sample the repository ships.
+TEST(Host, TheReadmeExampleRuns) {
+    const HostRun run = Host("batch '" CALCFRAME_SOURCE_DIR "/examples/samples.csv'");
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_TRUE(run.out.rfind("id,x,y,", 0) == 0) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+              std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(
+                             CALCFRAME_SOURCE_DIR "/examples/samples.csv")),
+                         std::istreambuf_iterator<char>(), '\n'));
+}
+
 TEST(Host, DiagramShowsTheConstruction) {
     const ScratchDir dir;
     const std::string svg = dir / "diagram.svg";

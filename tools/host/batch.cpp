@@ -173,7 +173,7 @@ private:
         chunk.output.push_back(d);
         if (outcome.status == kStatusSuccess) {
             for (double v : {outcome.result.wavelength, outcome.result.purity, outcome.result.sign}) {
-                chunk.output += Shortest(v, layout_.dialect.decimalComma);
+                AppendField(chunk.output, Shortest(v, layout_.dialect.decimalComma), d);  // "0,45" in a ',' file
                 chunk.output.push_back(d);
             }
         } else {

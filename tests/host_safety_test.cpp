@@ -1,0 +1,266 @@
+// calcframe-host never loses or silently drops a user's data: each case as a user met it, on real
+// files, with the real program.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_process.h"
+
+namespace calcframe_test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+const std::string kSamples = "x,y\n0.45,0.41\n0.30,0.20\n";
+
+std::string Rows(int count) {
+    std::string csv = "x,y\n";
+    for (int i = 0; i < count; ++i) csv += "0.45,0.41\n";
+    return csv;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// However the output's path is spelled, it is never the input: the run is refused before anything is
+// written, and the input keeps every byte.
+TEST(HostSafety, TheInputIsNeverTheOutput) {
+    const struct {
+        const char* args;
+    } cases[] = {
+        {"batch in.csv -o in.csv"},
+        {"batch ./in.csv -o ../$(basename \"$PWD\")/in.csv"},
+        {"batch in.csv -o \"$PWD/./in.csv\""},
+        {"batch in.csv -o hard.csv"},   // a hard link
+        {"batch in.csv -o soft.csv"},   // a symbolic link
+        {"batch soft.csv -o in.csv"},
+        {"batch in.csv >>in.csv"},      // standard output appending to the input
+        {"batch - -o in.csv <in.csv"},  // standard input is the output file
+        {"batch <in.csv >>in.csv"},
+    };
+    for (const auto& c : cases) {
+        const ScratchDir dir;
+        Spit(dir / "in.csv", kSamples);
+        ASSERT_EQ(::link((dir / "in.csv").c_str(), (dir / "hard.csv").c_str()), 0);
+        ASSERT_EQ(::symlink("in.csv", (dir / "soft.csv").c_str()), 0);
+        const HostRun run = Host(c.args, "", dir.Path());
+        EXPECT_EQ(run.exit, 2) << c.args;
+        EXPECT_TRUE(Contains(run.err, "is the input file")) << c.args << ": " << run.err;
+        EXPECT_EQ(Slurp(dir / "in.csv"), kSamples) << c.args;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hard.csv", "in.csv", "soft.csv"})) << c.args;
+    }
+}
+
+// A write that fails, for any command and whether to a file or to standard output, ends the run with
+// one line naming the reason and exit status 3.
+TEST(HostSafety, AFullDiskIsAFailure) {
+    const char* const cases[] = {
+        "info >/dev/full",
+        "info --json >/dev/full",
+        "absolute 0.45 0.41 >/dev/full",
+        "absolute 0.45 0.41 --json >/dev/full",
+        "absolute 0.45 0.41 --svg /dev/full",
+        "invert 520 50 >/dev/full",
+        "difference 0.45 0.41 0.5 0.4 >/dev/full",
+        "batch in.csv >/dev/full",
+        "batch in.csv -o /dev/full",
+        "--help >/dev/full",
+        "--version >/dev/full",
+    };
+    for (const char* args : cases) {
+        const ScratchDir dir;
+        Spit(dir / "in.csv", kSamples);
+        const HostRun run = Host(args, "", dir.Path());
+        EXPECT_EQ(run.exit, 3) << args;
+        EXPECT_TRUE(Contains(run.err, "No space left on device")) << args << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.csv"}) << args;
+    }
+}
+
+// The output's name holds the complete result or what it held before; it keeps its mode, and a link
+// to it stays a link.
+TEST(HostSafety, TheOutputIsReplacedOnlyByACompleteResult) {
+    const ScratchDir dir;
+    Spit(dir / "out.csv", "precious\n");
+    ::chmod((dir / "out.csv").c_str(), 0640);
+    const struct {
+        const char* args;
+        const char* input;
+        int exit;
+    } failures[] = {
+        {"batch - -o out.csv", "", 2},                // no header
+        {"batch - -o out.csv", "a,b\n1,2\n", 2},      // no x column
+        {"batch missing.csv -o out.csv", "", 2},
+        {"batch - -o out.csv --threads 0", kSamples.c_str(), 2},
+    };
+    for (const auto& f : failures) {
+        const HostRun run = Host(f.args, f.input, dir.Path());
+        EXPECT_EQ(run.exit, f.exit) << f.args << ": " << run.err;
+        EXPECT_EQ(Slurp(dir / "out.csv"), "precious\n") << f.args;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"}) << f.args;
+    }
+    const HostRun run = Host("batch - -o out.csv", kSamples, dir.Path());
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_TRUE(Slurp(dir / "out.csv").rfind("x,y,wavelength,purity,sign,status,reason\n0.45,0.41,583.", 0) == 0);
+    struct stat s = {};
+    ::stat((dir / "out.csv").c_str(), &s);
+    EXPECT_EQ(s.st_mode & 07777, 0640u);
+
+    ASSERT_EQ(::symlink("out.csv", (dir / "link.csv").c_str()), 0);
+    EXPECT_EQ(Host("batch - -o link.csv", "x,y\n0.3,0.2\n", dir.Path()).exit, 0);
+    ::lstat((dir / "link.csv").c_str(), &s);
+    EXPECT_TRUE(S_ISLNK(s.st_mode)) << "the link was replaced by a file";
+    EXPECT_TRUE(Contains(Slurp(dir / "out.csv"), "\n0.3,0.2,-563.")) << Slurp(dir / "out.csv");
+    EXPECT_EQ(Host("batch - -o .", kSamples, dir.Path()).exit, 3) << "a folder is no output";
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.csv", "out.csv"}));
+}
+
+// Interrupted while it runs, the program stops, removes its temporary file and leaves the output's
+// name as it was, with exit status 128 + the signal.
+TEST(HostSafety, AStopSignalLeavesNothingBehind) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        const ScratchDir dir;
+        Spit(dir / "out.csv", "precious\n");
+        int input[2], errors[2];
+        ASSERT_EQ(::pipe(input), 0);
+        ASSERT_EQ(::pipe(errors), 0);
+        const pid_t pid = StartHost({"batch", "-", "-o", "out.csv", "--threads", "2"}, dir.Path(), input[0], -1,
+                                    errors[1]);
+        ::close(input[0]);
+        ::close(errors[1]);
+        const std::string rows = Rows(20000);
+        ASSERT_EQ(::write(input[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+        // The rows so far are in the temporary file's buffers; the input stays open, as a slow source.
+        for (int wait = 0; wait < 1000 && dir.Names().size() < 2; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(dir.Names().size(), 2u) << "the temporary output never appeared";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(pid, signal);
+        EXPECT_EQ(WaitHost(pid), 128 + signal);
+        ::close(input[1]);
+        char said[512] = {};
+        const ssize_t n = ::read(errors[0], said, sizeof said - 1);
+        ::close(errors[0]);
+        EXPECT_TRUE(n > 0 && Contains(said, signal == SIGINT ? "interrupted (SIGINT)" : "terminated (SIGTERM)") &&
+                    Contains(said, "no output file was written"))
+            << said;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"});
+        EXPECT_EQ(Slurp(dir / "out.csv"), "precious\n");
+    }
+}
+
+// A reader that goes away (`| head`) stops the run at once, with 141, instead of a stream of failed writes.
+TEST(HostSafety, AClosedPipeStopsTheRun) {
+    const ScratchDir dir;
+    Spit(dir / "in.csv", Rows(200000));
+    int output[2], errors[2];
+    ASSERT_EQ(::pipe(output), 0);
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t pid = StartHost({"batch", "in.csv"}, dir.Path(), -1, output[1], errors[1]);
+    ::close(output[1]);
+    ::close(errors[1]);
+    char head[100];
+    ASSERT_GT(::read(output[0], head, sizeof head), 0);
+    ::close(output[0]);
+    EXPECT_EQ(WaitHost(pid), 141);
+    char said[512] = {};
+    EXPECT_GT(::read(errors[0], said, sizeof said - 1), 0);
+    ::close(errors[0]);
+    EXPECT_TRUE(Contains(said, "SIGPIPE")) << said;
+}
+
+// Every kind of line end makes records; blank lines keep their place; an unterminated quote and an
+// overlong record each become one error row, and the rows after the long one are still read.
+TEST(HostSafety, EveryRecordGivesOneRow) {
+    const std::string ok1 = "0.45,0.41,583.3008541335593,58.14543558799782,1,1,\n";
+    const std::string ok2 = "0.3,0.2,-563.7167220281572,46.26869505269429,-1,1,\n";
+    const std::string header = "x,y,wavelength,purity,sign,status,reason\n";
+    const std::string longField(5000, '7');
+    const struct {
+        const char* name;
+        std::string input, args, output;
+        int exit;
+    } cases[] = {
+        {"LF", "x,y\n0.45,0.41\n0.3,0.2\n", "", header + ok1 + ok2, 0},
+        {"CRLF", "x,y\r\n0.45,0.41\r\n0.3,0.2\r\n", "", header + ok1 + ok2, 0},
+        {"CR only", "x,y\r0.45,0.41\r0.3,0.2\r", "", header + ok1 + ok2, 0},
+        {"mixed, no final line end", "x,y\r0.45,0.41\r\n0.3,0.2", "", header + ok1 + ok2, 0},
+        {"blank lines keep their place", "\nx,y\n0.45,0.41\n\n\r\n0.3,0.2\n\n", "",
+         header + ok1 + "\n\n" + ok2 + "\n", 0},
+        {"byte-order mark", "\xEF\xBB\xBFx,y\n0.45,0.41\n", "", header + ok1, 0},
+        {"stray quote", "x,y\n0.45,0.41\n\"0.3,0.2\n0.45,0.41\n0.45,0.41\n", "",
+         header + ok1 + ",,,,,error,quoted field starting on line 3 is never closed\n", 1},
+        {"record over the limit", "x,y\n0.45,0.41\n" + longField + ",1\n0.3,0.2\n", "--max-record 1K",
+         header + ok1 + ",,,,,error,record longer than 1 KiB (--max-record raises the limit)\n" + ok2, 1},
+        {"the limit raised", "x,y,note\n0.45,0.41,\"" + longField + "\"\n", "--max-record 8K",
+         "x,y,note,wavelength,purity,sign,status,reason\n0.45,0.41," + longField + ok1.substr(9), 0},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch - --threads 2 " + c.args, c.input);
+        EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, c.output) << c.name;
+        EXPECT_LT(run.err.size(), 200u) << c.name << ": " << run.err;
+    }
+}
+
+// A 200 MB line is dropped as it streams past: the process stays at a few tens of MiB.
+TEST(HostSafety, MemoryStaysFlatOverAnEndlessLine) {
+    const ScratchDir dir;
+    {
+        std::FILE* f = std::fopen((dir / "endless.csv").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("x,y\n0.45,0.41\n", f);
+        const std::string block(1 << 20, '5');
+        for (int i = 0; i < 200; ++i) std::fwrite(block.data(), 1, block.size(), f);
+        std::fputs("\n0.3,0.2\n", f);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t pid = StartHost({"batch", "endless.csv", "-o", "out.csv", "--threads", "4"}, dir.Path(), -1, -1,
+                                errors[1]);
+    ::close(errors[1]);
+    long maxRss = 0;
+    EXPECT_EQ(WaitHost(pid, &maxRss), 1);
+    ::close(errors[0]);
+    const std::string out = Slurp(dir / "out.csv");
+    EXPECT_TRUE(Contains(out, "\n,,,,,error,record longer than 4 MiB (--max-record raises the limit)\n0.3,0.2,"))
+        << out.substr(0, 400);
+    if (!kSanitized) {
+        EXPECT_LT(maxRss, 48 * 1024) << "KiB at the peak";
+    }
+}
+
+// Messages quote a short prefix of a field, its control bytes escaped: nothing raw reaches a terminal.
+TEST(HostSafety, MessagesQuoteInputSafely) {
+    const std::string input = "x,y\n\x1B[31mred\x07,0.4\n" + std::string(100000, 'z') + ",0.4\n";
+    const HostRun run = Host("batch -", input);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(Contains(run.err, "cannot read \"\\x1B[31mred\\x07\" as a finite number")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "cannot read \"" + std::string(32, 'z') + "...\"")) << run.err;
+    EXPECT_LT(run.err.size(), 300u);
+    for (char c : run.err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    const HostRun single = Host("absolute \"$(printf '\\033]0;title\\007')\" 0.3");
+    EXPECT_EQ(single.exit, 2);
+    EXPECT_TRUE(Contains(single.err, "\\x1B]0;title\\x07")) << single.err;
+}
+
+}  // namespace
+}  // namespace calcframe_test
