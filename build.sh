@@ -57,7 +57,7 @@ fuzz_leg() {
   leg "fuzz: each target for ${FUZZ_SECONDS:-60} s under ASan + UBSan"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz
-  for target in absolute invert get_item; do
+  for target in absolute invert get_item batch; do
     local work=build/fuzz/corpus/$target
     mkdir -p "$work"
     build/fuzz/bin/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \

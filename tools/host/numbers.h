@@ -37,7 +37,7 @@ inline std::string_view Trimmed(std::string_view text) {
 }
 
 // The whole of `text`, blanks around it aside, as a finite double; false for anything else, "nan",
-// "inf" and numbers beyond the double range included. With `decimalComma` the mark may be ',' or '.'.
+// "inf" and numbers beyond the double range (1e400, 1e-400) included. With `decimalComma` the mark may be ',' or '.'.
 inline bool ParseNumber(std::string_view text, double& value, bool decimalComma = false) {
     text = Trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -1,0 +1,169 @@
+// The host's CSV reading from inside: the record splitter fed in arbitrary pieces, fields written and
+// read back, the delimiter a header shows, and the rules every number is read by.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "csv_records.h"
+#include "numbers.h"
+
+namespace calcframe_host {
+namespace {
+
+struct Seen {
+    std::string bytes;
+    long long line;
+    RecordSplitter::Status status;
+    long long quoteLine;
+    bool operator==(const Seen& o) const {
+        return bytes == o.bytes && line == o.line && status == o.status && quoteLine == o.quoteLine;
+    }
+};
+
+class Collect : public RecordSplitter::Sink {
+public:
+    explicit Collect(RecordSplitter& splitter) : splitter_(splitter) {}
+    void OnRecord(const RecordSplitter::Record& r) override {
+        records.push_back({std::string(r.bytes), r.line, r.status,
+                           r.status == RecordSplitter::Status::Unterminated ? r.quoteLine : 0});
+        if (records.size() == 1) splitter_.SetDelimiter(',');  // as the batch reader does after the header
+    }
+    std::vector<Seen> records;
+
+private:
+    RecordSplitter& splitter_;
+};
+
+std::vector<Seen> Split(const std::string& text, size_t limit, const std::vector<size_t>& cuts = {}) {
+    RecordSplitter splitter(limit);
+    Collect sink(splitter);
+    size_t at = 0;
+    for (size_t cut : cuts) {
+        splitter.Feed(std::string_view(text).substr(at, cut - at), sink);
+        at = cut;
+    }
+    splitter.Feed(std::string_view(text).substr(at), sink);
+    splitter.Finish(sink);
+    return sink.records;
+}
+
+using S = RecordSplitter::Status;
+
+TEST(CsvRecords, LineEndsQuotesAndLimits) {
+    const struct {
+        const char* name;
+        std::string text;
+        size_t limit;
+        std::vector<Seen> records;
+    } cases[] = {
+        {"LF, CRLF, CR", "a\nb\r\nc\rd", 100, {{"a", 1, S::Complete, 0}, {"b", 2, S::Complete, 0},
+                                              {"c", 3, S::Complete, 0}, {"d", 4, S::Complete, 0}}},
+        {"blank lines are records", "a\n\n\r\n\rb\n", 100,
+         {{"a", 1, S::Complete, 0}, {"", 2, S::Complete, 0}, {"", 3, S::Complete, 0}, {"", 4, S::Complete, 0},
+          {"b", 5, S::Complete, 0}}},
+        {"line breaks inside quotes", "h\n\"x\ny\r\nz\",1\n2\n", 100,
+         {{"h", 1, S::Complete, 0}, {"\"x\ny\r\nz\",1", 2, S::Complete, 0}, {"2", 5, S::Complete, 0}}},
+        {"a doubled quote stays inside", "h\n\"a\"\"\nb\"\n", 100,
+         {{"h", 1, S::Complete, 0}, {"\"a\"\"\nb\"", 2, S::Complete, 0}}},
+        {"a quote mid-field is text", "h\nab\"c\nd\n", 100,
+         {{"h", 1, S::Complete, 0}, {"ab\"c", 2, S::Complete, 0}, {"d", 3, S::Complete, 0}}},
+        {"never closed", "h\n1\n\"2\n3\n", 100,
+         {{"h", 1, S::Complete, 0}, {"1", 2, S::Complete, 0}, {"", 3, S::Unterminated, 3}}},
+        {"closed at the very end", "h\n\"2\"", 100, {{"h", 1, S::Complete, 0}, {"\"2\"", 2, S::Complete, 0}}},
+        {"too long, then on", "h\n123456789\n12\n", 4,
+         {{"h", 1, S::Complete, 0}, {"", 2, S::TooLong, 0}, {"12", 3, S::Complete, 0}}},
+        {"exactly the limit", "h\n1234\n", 4, {{"h", 1, S::Complete, 0}, {"1234", 2, S::Complete, 0}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Split(c.text, c.limit), c.records) << c.name;
+    }
+}
+
+// However the input is cut into reads, the records are the same: a CRLF, a doubled quote or a
+// record may straddle any boundary.
+TEST(CsvRecords, PiecesGiveTheSameRecords) {
+    std::mt19937_64 random(11);
+    const char alphabet[] = {'a', '1', ',', ';', '"', '"', '\n', '\r', ' ', '\t'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const size_t length = random() % 60;
+        for (size_t i = 0; i < length; ++i) text.push_back(alphabet[random() % sizeof alphabet]);
+        const size_t limit = 1 + random() % 12;
+        std::vector<size_t> cuts;
+        for (size_t at = 0; text.size() > 0 && (at = at + 1 + random() % 7) < text.size();) cuts.push_back(at);
+        EXPECT_EQ(Split(text, limit, cuts), Split(text, limit)) << "round " << round;
+        std::vector<size_t> everyByte;
+        for (size_t i = 1; i < text.size(); ++i) everyByte.push_back(i);
+        EXPECT_EQ(Split(text, limit, everyByte), Split(text, limit)) << "round " << round;
+    }
+}
+
+// A field written by AppendField reads back as itself, whatever it holds.
+TEST(CsvRecords, FieldsRoundTrip) {
+    std::mt19937_64 random(12);
+    const char alphabet[] = {'a', ',', ';', '\t', '"', '\n', '\r', ' '};
+    for (char delimiter : {',', ';', '\t'}) {
+        for (int round = 0; round < 500; ++round) {
+            std::vector<std::string> fields(1 + random() % 5);
+            std::string record;
+            for (size_t f = 0; f < fields.size(); ++f) {
+                for (size_t i = random() % 6; i > 0; --i) fields[f].push_back(alphabet[random() % sizeof alphabet]);
+                if (f > 0) record.push_back(delimiter);
+                AppendField(record, fields[f], delimiter);
+            }
+            std::vector<std::string> read;
+            size_t count = 0;
+            SplitFields(record, delimiter, read, count);
+            read.resize(count);
+            EXPECT_EQ(read, fields) << record;
+        }
+    }
+}
+
+TEST(CsvRecords, TheHeaderShowsTheDelimiter) {
+    const struct {
+        const char* header;
+        char delimiter;
+    } cases[] = {
+        {"x,y", ','}, {"x;y;white", ';'}, {"x\ty", '\t'}, {"x", ','}, {"\"a;b;c\",x,y", ','},
+        {"x;y,z", ','},  // a tie: the comma
+        {"id\tx\ty;note", '\t'},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DetectDelimiter(c.header), c.delimiter) << c.header;
+}
+
+TEST(CsvRecords, NumbersAreReadByOneRule) {
+    const struct {
+        const char* text;
+        bool comma;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"0.45", false, true, 0.45},   {" 0.45\t", false, true, 0.45}, {"+0.45", false, true, 0.45},
+        {"-1e-3", false, true, -1e-3}, {"0,45", true, true, 0.45},     {"0.45", true, true, 0.45},
+        {"0,45", false, false, 0},     {"", false, false, 0},          {"  ", false, false, 0},
+        {"nan", false, false, 0},      {"-inf", false, false, 0},      {"infinity", false, false, 0},
+        {"1e400", false, false, 0},    {"0x1p3", false, false, 0},     {"1 2", false, false, 0},
+        {"++1", false, false, 0},      {"0.45abc", false, false, 0},   {"1e-400", false, false, 0},  // below the smallest double
+    };
+    for (const auto& c : cases) {
+        double v = -99;
+        EXPECT_EQ(ParseNumber(c.text, v, c.comma), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    double v = 0;
+    EXPECT_FALSE(ParseNumber(std::string(65, '1'), v)) << "longer than any double's text";
+}
+
+TEST(CsvRecords, MessagesQuoteShortAndSafe) {
+    EXPECT_EQ(Printable("a\x1B[0m\x7F"), "a\\x1B[0m\\x7F");
+    EXPECT_EQ(Printable(std::string(40, 'z'), 32), std::string(32, 'z') + "...");
+    EXPECT_EQ(Excerpt("ok"), "\"ok\"");
+}
+
+}  // namespace
+}  // namespace calcframe_host
