@@ -22,18 +22,28 @@
 #  define CALCFRAME_API
 #endif
 
-#ifdef __cplusplus
+/* Layout checks in every language the header serves: C++11, C11, and C99 through an array whose size
+ * is negative when the condition fails. */
+#if defined(__cplusplus)
 #  define CALCFRAME_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-extern "C" {
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #  define CALCFRAME_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+#  define CALCFRAME_CHECK_NAME_(line) calcframe_layout_check_##line
+#  define CALCFRAME_CHECK_NAME(line) CALCFRAME_CHECK_NAME_(line)
+#  define CALCFRAME_STATIC_ASSERT(cond, msg) typedef char CALCFRAME_CHECK_NAME(__LINE__)[(cond) ? 1 : -1]
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 /* Status values returned by the calculation entries. */
 enum {
     kStatusSuccess = 1,   /* every entry's success, except CalcFrame_GetCapability (always 0) */
     kStatusFailure = 0,   /* CalcFrame_Absolute: any failure; CalcFrame_Invert: no hue-angle table; CalcFrame_GetItem: bad index */
-    kStatusRejected = -1  /* CalcFrame_Invert: input out of range; the two unsupported entries */
+    kStatusRejected = -1  /* CalcFrame_Invert: input out of range; the two unsupported entries; a null
+                             pointer, except in CalcFrame_Absolute and CalcFrame_GetItem (0) */
 };
 
 /* Written into every output slot of a failed calculation: the largest single-precision value. */
@@ -120,25 +130,32 @@ CALCFRAME_STATIC_ASSERT(offsetof(ItemRecord, code) == 0 && offsetof(ItemRecord, 
 
 /* Dominant (or complementary, negative) wavelength and excitation purity of one sample.
  * whiteSelect: low 16 bits 0 = equal-energy white, else the white given in whiteXyz. `reserved` is never read.
- * Returns 1 with (sign * wavelength, purity, sign) in result, or 0 with kInvalid in the slots. */
+ * Returns 1 with (sign * wavelength, purity, sign) in result, or 0 with kInvalid in the slots (also for a
+ * kind other than kColorDataYxy and a null data, data->values or, when it is used, whiteXyz); 0 without
+ * writing anything for a null result. */
 CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t whiteSelect, const ColorData* data,
                                          const void* reserved, const XyzTriple* whiteXyz, DominantResult* result);
 
 /* Chromaticity (x, y) of a signed wavelength (nm) and a purity (%), for the equal-energy white.
  * input = {wavelength, purity}, output = {x, y}. `reserved` is never read.
- * Returns 1; -1 for input out of range or a complementary point outside the purple sector; 0 when no hue-angle table. */
+ * Returns 1; -1 for input out of range or a complementary point outside the purple sector; 0 when no
+ * hue-angle table. A failure writes kInvalid to output. A null input: -1 with kInvalid in output; a null
+ * output: -1, nothing written. */
 CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t reserved, const double* input, double* output);
 
-/* Writes bytes 0..27 of the capability record; returns 0, its only value. */
+/* Writes bytes 0..27 of the capability record and returns 0 (the host reads 0 as success here);
+ * a null out: returns -1, nothing written. */
 CALCFRAME_API int32_t CalcFrame_GetCapability(CapabilityRecord* out);
 
-/* Copies bytes 0..65 of catalogue item `index` (0..3) into out and returns 1; else returns 0 and writes nothing. */
+/* Copies bytes 0..65 of catalogue item `index` (0..3) into out and returns 1; for any other index or a
+ * null out returns 0 and writes nothing. */
 CALCFRAME_API int32_t CalcFrame_GetItem(int32_t index, ItemRecord* out);
 
-/* Writes the default parameters (100, 100, 100), a white point (X, Y, Z), into out[0..2]; returns 1. */
+/* Writes the default parameters (100, 100, 100), a white point (X, Y, Z), into out[0..2]; returns 1.
+ * A null out: returns -1, nothing written. */
 CALCFRAME_API int32_t CalcFrame_GetParameterDef(double* out);
 
-/* out = b - a, slot by slot; out may be a or b. Returns 1. */
+/* out = b - a, slot by slot; out may be a or b. Returns 1; -1 when any pointer is null, nothing written. */
 CALCFRAME_API int32_t CalcFrame_Difference(const DominantResult* a, const DominantResult* b, DominantResult* out);
 
 /* Not supported: return -1. */
