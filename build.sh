@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 job=${1:-example}
 
-packages=(cmake make g++ googletest libgtest-dev libcli11-dev nlohmann-json3-dev)
+packages=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev nlohmann-json3-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
 bench_packages=(libbenchmark-dev)

@@ -21,13 +21,18 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 list(SORT files)
+set(package_files include/calcframe/calcframe.h lib/cmake/calcframe/calcframeConfig.cmake
+    lib/cmake/calcframe/calcframeConfigVersion.cmake lib/cmake/calcframe/calcframeTargets-release.cmake
+    lib/cmake/calcframe/calcframeTargets.cmake lib/pkgconfig/calcframe.pc share/doc/calcframe/LICENSE
+    share/doc/calcframe/README.md share/doc/calcframe/samples.csv)
 if(WINDOWS)
-  set(expected bin/calcframe.dll include/calcframe/calcframe.h lib/libcalcframe.dll.a
-               share/doc/calcframe/LICENSE share/doc/calcframe/README.md)
+  set(expected README-windows.txt bin/calcframe-host.exe bin/calcframe.dll bin/calcframe.dll.debug
+               lib/calcframe.lib lib/libcalcframe.dll.a ${package_files})
 else()
-  set(expected bin/calcframe-host include/calcframe/calcframe.h lib/libcalcframe.so lib/libcalcframe.so.1
-               lib/libcalcframe.so.1.0.0 share/doc/calcframe/LICENSE share/doc/calcframe/README.md)
+  set(expected bin/calcframe-host lib/libcalcframe.so lib/libcalcframe.so.1 lib/libcalcframe.so.1.0.0
+               ${package_files})
 endif()
+list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "package holds: ${files}\nexpected: ${expected}")
 endif()
