@@ -5,6 +5,20 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p failed on ${LIBRARY}")
 endif()
 
+if(NOT DEFINED NM)
+  # A program (calcframe-host.exe): its imports alone.
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(line IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    if(NOT dll MATCHES "^(KERNEL32|USER32|ADVAPI32|VERSION|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
+      message(FATAL_ERROR "${LIBRARY}: non-system import: ${dll}")
+    endif()
+  endforeach()
+  message(STATUS "imports: ${imports}")
+  return()
+endif()
+
 # Export name table: lines "	[   0] CalcFrame_Absolute" after "[Ordinal/Name Pointer] Table".
 string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
 if(at EQUAL -1)
@@ -39,5 +53,27 @@ if(NOT resource MATCHES "Dominant wavelength and excitation purity" OR NOT resou
   message(FATAL_ERROR "no version resource with description and version ${VERSION}: ${resource}")
 endif()
 message(STATUS "version resource: ${resource}")
+
+# Shipped stripped: no debug sections, only the link to calcframe.dll.debug.
+execute_process(COMMAND ${OBJDUMP} -h ${LIBRARY} OUTPUT_VARIABLE sections)
+string(REGEX MATCHALL "\\.debug_[a-z_]+" debug "${sections}")
+if(debug OR NOT sections MATCHES "\\.gnu_debuglink")
+  message(FATAL_ERROR "${LIBRARY}: debug sections ${debug}, or no .gnu_debuglink")
+endif()
+if(NOT EXISTS "${LIBRARY}.debug")
+  message(FATAL_ERROR "${LIBRARY}.debug is missing")
+endif()
+
+# The import library for MSVC's linker names the eight entries.
+execute_process(COMMAND ${NM} ${MSVC_LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+string(REGEX MATCHALL "__imp_CalcFrame_[A-Za-z]+" imp "${symbols}")
+list(SORT imp)
+list(TRANSFORM expected PREPEND "__imp_" OUTPUT_VARIABLE expected_imp)
+if(NOT rc EQUAL 0 OR NOT imp STREQUAL expected_imp)
+  message(FATAL_ERROR "${MSVC_LIB}: ${imp}\nexpected: ${expected_imp}")
+endif()
+file(SIZE ${LIBRARY} dll_size)
+file(SIZE ${LIBRARY}.debug debug_size)
+message(STATUS "calcframe.dll ${dll_size} bytes, calcframe.dll.debug ${debug_size} bytes")
 message(STATUS "exports: ${exports}")
 message(STATUS "imports: ${imports}")

@@ -220,6 +220,7 @@ int Run(int argc, char** argv) {
     CLI::App app{"Runs the dominant-wavelength plug-in's calculations, loading it by path as the host does."};
     app.option_defaults()->always_capture_default();
     app.set_version_flag("--version", "calcframe-host " CALCFRAME_VERSION);
+    app.allow_windows_style_options(false);  // one syntax everywhere: a /path is a path, not an option
     app.fallthrough();
     app.require_subcommand(1);
     app.footer("Exit status: 0 success; 1 the plug-in gave no result or a batch row could not be read; 2 bad "

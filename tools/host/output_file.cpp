@@ -59,7 +59,7 @@ bool OutputFile::Commit(std::string& error) {
     }
     if (direct_) return true;
     std::string why;
-    if (!platform::ReplaceFile(tempPath_, finalPath_, why)) {
+    if (!platform::MoveIntoPlace(tempPath_, finalPath_, why)) {
         Discard();
         error = "cannot write " + name_ + ": " + why;
         return false;

@@ -34,7 +34,7 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, st
 bool SyncToDisk(std::FILE* stream);
 
 // Puts `from` in the place of `to` in one step.
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error);
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
 
 // SIGINT, SIGTERM (and SIGPIPE where it exists) stop the program at once: the file named by
 // RemoveOnStop is removed, one line says why, and the exit status is 128 + the signal's number.

@@ -103,7 +103,7 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, st
 
 bool SyncToDisk(std::FILE* stream) { return ::fsync(::fileno(stream)) == 0; }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error) {
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     error = ErrorText(errno);
     return false;
