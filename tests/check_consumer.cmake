@@ -13,8 +13,10 @@ endfunction()
 set(expected "583.300854134 58.145435588\n")
 
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+# The consumer is built as the project was (a sanitizer build's library needs the sanitizer's runtime).
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/cmake-build" -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${CC} "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/cmake-build")
 run("${WORK_DIR}/cmake-build/consumer")
 if(NOT out STREQUAL expected)
@@ -28,7 +30,7 @@ endif()
 set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
 run(${PKG_CONFIG} --cflags --libs calcframe)
 string(STRIP "${out}" flags)
-separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(flags UNIX_COMMAND "${flags} ${C_FLAGS} ${LINK_FLAGS}")
 run(${CC} "${SOURCE_DIR}/consumer.c" ${flags} -o "${WORK_DIR}/pkg-config-consumer")
 set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
 run("${WORK_DIR}/pkg-config-consumer")

@@ -21,8 +21,9 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 list(SORT files)
+string(TOLOWER "${CONFIG}" config)
 set(package_files include/calcframe/calcframe.h lib/cmake/calcframe/calcframeConfig.cmake
-    lib/cmake/calcframe/calcframeConfigVersion.cmake lib/cmake/calcframe/calcframeTargets-release.cmake
+    lib/cmake/calcframe/calcframeConfigVersion.cmake lib/cmake/calcframe/calcframeTargets-${config}.cmake
     lib/cmake/calcframe/calcframeTargets.cmake lib/pkgconfig/calcframe.pc share/doc/calcframe/LICENSE
     share/doc/calcframe/README.md share/doc/calcframe/samples.csv)
 if(WINDOWS)
