@@ -1,0 +1,62 @@
+// Chromaticity diagrams as a colour scientist puts them in a report: the spectral locus filled with
+// its colours, the purple line, the white, and one sample's construction or a whole batch as dots.
+// Shared by calcframe-host and the Python package; it draws results, it never computes them.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace calcframe::diagram {
+
+struct Xy {
+    double x, y;
+};
+
+// One sample and what the plug-in returned for it.
+struct SampleResult {
+    double x, y;
+    int status;         // 1: a result
+    double wavelength;  // nm, negative for a complementary wavelength
+    double purity;      // %
+    double sign;        // +1 dominant, -1 complementary
+};
+
+struct Conditions {
+    int observerDegrees = 2;  // 2 or 10
+    Xy white = {1.0 / 3.0, 1.0 / 3.0};
+    std::string whiteName = "E";
+};
+
+// The construction for one sample; `reason` is the caption of a failed call, or a warning.
+std::string SampleSvg(const Conditions& conditions, const SampleResult& sample, const std::string& reason);
+
+// The samples of a batch, as many as stay readable: every row up to the limit, then a uniform random
+// sample of that many (the same rows for the same input, whatever the thread count).
+class BatchPoints {
+public:
+    static constexpr size_t kDefaultLimit = 20000;
+    explicit BatchPoints(size_t limit = kDefaultLimit) : limit_(limit) {}
+
+    void Add(const SampleResult& sample);
+    void AddUnreadable() { ++unreadable_; }
+
+    const std::vector<SampleResult>& Shown() const { return shown_; }
+    std::uint64_t Rows() const { return rows_; }  // rows with a readable sample
+    std::uint64_t Unreadable() const { return unreadable_; }
+    std::uint64_t Dominant() const { return dominant_; }
+    std::uint64_t Complementary() const { return complementary_; }
+    std::uint64_t Failed() const { return failed_; }
+
+private:
+    size_t limit_;
+    std::vector<SampleResult> shown_;
+    std::uint64_t rows_ = 0, unreadable_ = 0, dominant_ = 0, complementary_ = 0, failed_ = 0;
+    std::mt19937_64 random_{20261224};  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rows for the same input
+};
+
+// Every shown sample as a dot coloured by its result, with the counts in the legend.
+std::string BatchSvg(const Conditions& conditions, const BatchPoints& points);
+
+}  // namespace calcframe::diagram
