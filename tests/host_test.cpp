@@ -472,6 +472,38 @@ TEST(Host, DiagramShowsTheConstruction) {
     }
 }
 
+// Diagrams are files like any output: written whole, never over the input or another output.
+TEST(Host, DiagramsOfASampleAndOfABatch) {
+    const ScratchDir dir;
+    Spit(dir / "in.csv", "x,y\n0.45,0.41\n0.3,0.2\n0.3333333333333333,0.3333333333333333\nabc,1\n");
+    const HostRun run = Host("batch in.csv -o out.csv --svg all.svg --png all.png", "", dir.Path());
+    EXPECT_EQ(run.exit, 1) << run.err;  // the unreadable row
+    const std::string svg = Slurp(dir / "all.svg");
+    EXPECT_NE(svg.find("batch of 4 rows: 1 dominant, 1 complementary, 1 without a result"), std::string::npos);
+    EXPECT_NE(svg.find("unreadable, not drawn: 1"), std::string::npos);
+    EXPECT_EQ(Slurp(dir / "all.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+    const HostRun single = Host("absolute 0.3 0.2 --png one.png --svg one.svg", "", dir.Path());
+    EXPECT_EQ(single.exit, 0) << single.err;
+    EXPECT_EQ(Slurp(dir / "one.png").substr(0, 4), "\x89PNG");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"all.png", "all.svg", "in.csv", "one.png", "one.svg", "out.csv"}));
+
+    const struct {
+        const char* args;
+        const char* message;
+    } refused[] = {
+        {"batch in.csv -o out2.csv --svg in.csv", "the diagram in.csv is the input file"},
+        {"batch in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
+        {"batch in.csv --svg x.svg --png x.svg", "two outputs name the same file x.svg"},
+        {"absolute 0.3 0.2 --svg one.svg --png one.svg", "--svg and --png name the same file"},
+    };
+    for (const auto& r : refused) {
+        const HostRun bad = Host(r.args, "", dir.Path());
+        EXPECT_EQ(bad.exit, 2) << r.args;
+        EXPECT_NE(bad.err.find(r.message), std::string::npos) << r.args << ": " << bad.err;
+    }
+    EXPECT_EQ(Slurp(dir / "in.csv").substr(0, 4), "x,y\n");
+}
+
 TEST(Host, EveryCommandHasHelp) {
     for (const char* command : {"", "info ", "absolute ", "invert ", "difference ", "batch "}) {
         const HostRun help = Host(std::string(command) + "--help");

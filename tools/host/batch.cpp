@@ -42,6 +42,8 @@ struct Chunk {
     std::string output;
     std::string messages;  // stderr lines for unreadable rows
     size_t messageCount = 0;
+    std::vector<calcframe::diagram::SampleResult> results;  // for the diagram, when one is drawn
+    size_t unreadable = 0;
     bool anyError = false;
     enum class State { Filled, Claimed, Done } state = State::Filled;
 };
@@ -122,6 +124,7 @@ private:
         chunk.anyError = true;
         chunk.messages += "line " + std::to_string(line) + ": " + reason + "\n";
         ++chunk.messageCount;
+        ++chunk.unreadable;
     }
 
     // A number, an observer or a white from one column; false with the reason when it cannot be read.
@@ -165,6 +168,10 @@ private:
             return;
         }
         const AbsoluteOutcome outcome = CallAbsolute(plugin_, conditions, x, y);
+        if (options_.points != nullptr) {
+            chunk.results.push_back({x, y, outcome.status, outcome.result.wavelength, outcome.result.purity,
+                                     outcome.result.sign});
+        }
         const char d = layout_.dialect.delimiter;
         for (size_t i = 0; i < layout_.names.size(); ++i) {
             if (i > 0) chunk.output.push_back(d);
@@ -510,6 +517,10 @@ int RunBatch(const PluginExports& plugin, const ResultExplainer& explainer, std:
                     }
                     lines.remove_prefix(end);
                 }
+            }
+            if (options.points != nullptr) {
+                for (const auto& result : chunk->results) options.points->Add(result);
+                for (size_t i = 0; i < chunk->unreadable; ++i) options.points->AddUnreadable();
             }
             anyError = anyError || chunk->anyError;
             written += static_cast<long long>(chunk->rows);

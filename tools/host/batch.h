@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calculation.h"
+#include "diagram/diagram.h"
 #include "exit_codes.h"
 #include "explain.h"
 
@@ -23,6 +24,7 @@ struct BatchOptions {
     long long inputBytes = -1;  // size of the input when known, for the progress bar
     std::string inputName = "standard input", outputName = "standard output";  // for messages
     std::FILE* messages = stderr;  // where unreadable rows are reported
+    calcframe::diagram::BatchPoints* points = nullptr;  // when given, every row's sample and result, in order
 };
 
 // Reads CSV from `in` and writes it to `out` with wavelength, purity, sign, status and reason appended

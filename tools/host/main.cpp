@@ -11,6 +11,7 @@
 
 #include "batch.h"
 #include "calculation.h"
+#include "diagram.h"
 #include "exit_codes.h"
 #include "numbers.h"
 #include "output_file.h"
@@ -142,7 +143,14 @@ struct BatchArguments {
     size_t maxRecord = kDefaultMaxRecordBytes;
     char delimiter = 0;
     int decimalComma = -1;
+    std::string svg, png;  // the batch diagram's files, or ""
 };
+
+// Whether two output paths name one file: the same file once it exists, the same text before.
+bool SamePlace(const std::string& a, const std::string& b) {
+    const platform::FileIdentity ia = platform::IdentityOf(a), ib = platform::IdentityOf(b);
+    return ia.kind != platform::FileKind::Missing ? ia.SameFileAs(ib) : a == b;
+}
 
 int Batch(const PluginExports& plugin, const ResultExplainer& explainer, const Conditions& conditions,
           const BatchArguments& a) {
@@ -181,6 +189,23 @@ int Batch(const PluginExports& plugin, const ResultExplainer& explainer, const C
             options.inputName + "; write the results to another file (nothing was written)");
         return kExitBadInput;
     }
+    // Nor does a diagram: not over the input, not over the results, not over the other diagram.
+    const std::string* outputs[3] = {&a.output, &a.svg, &a.png};
+    for (int i = 1; i < 3; ++i) {
+        if (outputs[i]->empty()) continue;
+        if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(platform::IdentityOf(*outputs[i]))) {
+            Say("the diagram " + *outputs[i] + " is the input file " + options.inputName + " (nothing was written)");
+            return kExitBadInput;
+        }
+        for (int j = 0; j < i; ++j) {
+            if (!outputs[j]->empty() && SamePlace(*outputs[i], *outputs[j])) {
+                Say("two outputs name the same file " + *outputs[i] + " (nothing was written)");
+                return kExitBadInput;
+            }
+        }
+    }
+    calcframe::diagram::BatchPoints points;
+    if (!a.svg.empty() || !a.png.empty()) options.points = &points;
     if (inputId.kind == platform::FileKind::Regular) {
         const long start = std::ftell(in);
         if (start >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
@@ -207,6 +232,11 @@ int Batch(const PluginExports& plugin, const ResultExplainer& explainer, const C
         return exit;
     }
     if (!output.Commit(error)) {
+        Say(error);
+        return kExitWriteFailed;
+    }
+    if (options.points != nullptr &&
+        !WriteDiagramFiles(calcframe::diagram::BatchSvg(DiagramConditions(conditions), points), a.svg, a.png, error)) {
         Say(error);
         return kExitWriteFailed;
     }
@@ -247,7 +277,7 @@ int Run(int argc, char** argv) {
     addJson(info);
 
     std::string xyText[4];
-    std::string svgPath;
+    std::string svgPath, pngPath;
     CLI::App* absolute = app.add_subcommand("absolute", "dominant wavelength and excitation purity of (x, y)");
     absolute->add_option("X", xyText[0], "chromaticity x")->required();
     absolute->add_option("Y", xyText[1], "chromaticity y")->required();
@@ -255,6 +285,7 @@ int Run(int argc, char** argv) {
     addWhite(absolute);
     addJson(absolute);
     absolute->add_option("--svg", svgPath, "write a chromaticity diagram of the construction to FILE");
+    absolute->add_option("--png", pngPath, "render the diagram to FILE as a PNG picture");
 
     std::string wavelengthText, purityText;
     CLI::App* invert = app.add_subcommand("invert", "chromaticity of a signed wavelength and a purity (white E)");
@@ -285,6 +316,8 @@ int Run(int argc, char** argv) {
     batch->add_option("--threads", threadsText, "calculation threads, 1 to 256 (default: all cores)");
     batch->add_option("--max-record", maxRecordText, "longest record read; a longer one becomes an error row");
     batch->add_option("--delimiter", delimiterText, "comma, semicolon or tab (default: the header's)");
+    batch->add_option("--svg", svgPath, "write a chromaticity diagram of every row to FILE");
+    batch->add_option("--png", pngPath, "render the batch diagram to FILE as a PNG picture");
     auto* comma = batch->add_flag("--decimal-comma", decimalComma, "numbers are written 0,45 (default: when the "
                                                                    "delimiter is not a comma)");
     batch->add_flag("--decimal-point", decimalPoint, "numbers are written 0.45, whatever the delimiter")
@@ -345,9 +378,17 @@ int Run(int argc, char** argv) {
 
     if (*info) return FinishStdout(Info(plugin, pluginPath, json));
     const ResultExplainer explainer(plugin);
-    if (*absolute) return FinishStdout(Absolute(plugin, explainer, conditions, xy[0], xy[1], json, svgPath));
+    if (*absolute) {
+        if (!svgPath.empty() && !pngPath.empty() && SamePlace(svgPath, pngPath)) {
+            Say("--svg and --png name the same file " + svgPath);
+            return kExitBadInput;
+        }
+        return FinishStdout(Absolute(plugin, explainer, conditions, xy[0], xy[1], json, svgPath, pngPath));
+    }
     if (*invert) return FinishStdout(Invert(plugin, observerDegrees, wavelength, purity, json));
     if (*difference) return FinishStdout(Difference(plugin, explainer, conditions, xy, json));
+    batchArgs.svg = svgPath;
+    batchArgs.png = pngPath;
     return FinishStdout(Batch(plugin, explainer, conditions, batchArgs));
 }
 

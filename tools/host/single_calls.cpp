@@ -127,7 +127,7 @@ int Info(const PluginExports& plugin, const std::string& path, bool json) {
 }
 
 int Absolute(const PluginExports& plugin, const ResultExplainer& explainer, const Conditions& c, double x, double y,
-             bool json, const std::string& svgPath) {
+             bool json, const std::string& svgPath, const std::string& pngPath) {
     const AbsoluteOutcome o = CallAbsolute(plugin, c, x, y);
     const std::string explanation = explainer.Explain(c, x, y, o);
     if (json) {
@@ -141,13 +141,9 @@ int Absolute(const PluginExports& plugin, const ResultExplainer& explainer, cons
         PrintResult(o);
     }
     const int exit = Report("", o, explanation);
-    if (!svgPath.empty()) {
-        OutputFile svg;
+    if (!svgPath.empty() || !pngPath.empty()) {
         std::string error;
-        if (!svg.Open(svgPath, error) || !WriteAll(svg.Stream(), DiagramSvg(plugin, c, x, y, o, explanation)) ||
-            !svg.Commit(error)) {
-            if (error.empty()) error = "cannot write " + svgPath + ": " + platform::ErrorText(errno);
-            svg.Discard();
+        if (!WriteDiagramFiles(DiagramSvg(c, x, y, o, explanation), svgPath, pngPath, error)) {
             Say(error);
             return kExitWriteFailed;
         }

@@ -12,7 +12,7 @@ namespace calcframe_host {
 // returns an exit status from exit_codes.h.
 int Info(const PluginExports& plugin, const std::string& path, bool json);
 int Absolute(const PluginExports& plugin, const ResultExplainer& explainer, const Conditions& conditions, double x,
-             double y, bool json, const std::string& svgPath);
+             double y, bool json, const std::string& svgPath, const std::string& pngPath);
 int Invert(const PluginExports& plugin, int observerDegrees, double wavelength, double purity, bool json);
 int Difference(const PluginExports& plugin, const ResultExplainer& explainer, const Conditions& conditions,
                const double (&xy)[4], bool json);
