@@ -211,10 +211,11 @@ const char* FillSwatch() {
 
 // A point outside the frame: a marker on the frame's edge with an arrow pointing where it lies.
 Px EdgeMark(SvgDocument& svg, Px at, Px inside) {
-    const Px c = {std::clamp(at.x, kPlot.x0 + 7, kPlot.x1 - 7), std::clamp(at.y, kPlot.y0 + 7, kPlot.y1 - 7)};
+    const Px c = {std::clamp(at.x, kPlot.x0 + 6, kPlot.x1 - 6), std::clamp(at.y, kPlot.y0 + 6, kPlot.y1 - 6)};
     const double dx = at.x - c.x, dy = at.y - c.y, len = std::hypot(dx, dy);
     const Px u = len > 0 ? Px{dx / len, dy / len} : Px{1.0, 0.0};
-    const Px tip = {c.x + 6 * u.x, c.y + 6 * u.y}, l = {c.x - 4 * u.y, c.y + 4 * u.x}, r = {c.x + 4 * u.y, c.y - 4 * u.x};
+    const Px tip = {c.x + 4 * u.x, c.y + 4 * u.y}, base = {c.x - 8 * u.x, c.y - 8 * u.y};
+    const Px l = {base.x - 5 * u.y, base.y + 5 * u.x}, r = {base.x + 5 * u.y, base.y - 5 * u.x};
     svg.marks += "<path d=\"M" + Num(tip.x) + "," + Num(tip.y) + "L" + Num(l.x) + "," + Num(l.y) + "L" + Num(r.x) +
                  "," + Num(r.y) + "Z\" fill=\"" + kBlue + "\"/>\n";
     (void)inside;

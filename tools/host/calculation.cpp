@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "numbers.h"
-#include "white_points.h"
+#include "whites/white_points.h"
 
 namespace calcframe_host {
+
+using calcframe::whites::FindWhitePoint;
+using calcframe::whites::WhitePoint;
+using calcframe::whites::WhitePointNames;
 
 bool ParseObserver(std::string_view text, int& degrees) {
     text = Trimmed(text);

@@ -1,8 +1,8 @@
-#include "white_points.h"
+#include "whites/white_points.h"
 
 #include <cctype>
 
-namespace calcframe_host {
+namespace calcframe::whites {
 
 const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees) {
     for (int i = 0; i < kWhitePointCount; ++i) {
@@ -28,4 +28,4 @@ std::string WhitePointNames() {
     return names;
 }
 
-}  // namespace calcframe_host
+}  // namespace calcframe::whites

@@ -1,4 +1,5 @@
-// Standard illuminant white points (X, Y, Z) for both observers, from data/white_points.csv.
+// Standard illuminant white points (X, Y, Z) for both observers, from data/white_points.csv: the names
+// calcframe-host and the Python package accept.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "calcframe/calcframe.h"
 
-namespace calcframe_host {
+namespace calcframe::whites {
 
 struct WhitePoint {
     const char* name;
@@ -24,4 +25,4 @@ const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees);
 // "A, C, D50, ..." for messages.
 std::string WhitePointNames();
 
-}  // namespace calcframe_host
+}  // namespace calcframe::whites
