@@ -4,6 +4,7 @@
 #   ./build.sh test      every check CI runs: tests (Linux, Windows DLL under Wine, ASan+UBSan, TSan),
 #                        the fuzzers for FUZZ_SECONDS each (default 60), clang-tidy and cppcheck
 #   ./build.sh windows   the Windows x64 DLL alone: cross-built, inspected, its tests run under Wine
+#   ./build.sh python    build the Python package and install it for Debian's python3 (import calcframe)
 #   ./build.sh bench     build the benchmarks and print their table
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +16,8 @@ packages=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev nlohman
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
 bench_packages=(libbenchmark-dev)
+python_packages=(python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask
+  python3-distributed)
 
 install_packages() {
   local missing=()
@@ -80,6 +83,16 @@ analysis_leg() {
   legs_passed=$((legs_passed + 1))
 }
 
+# The Python package, built by the project's CMake, installed where Debian's python3 looks.
+python_install() {
+  cmake --preset python >/dev/null
+  cmake --build --preset python
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo cmake --install build/python --prefix /usr --component python
+  (cd / && /usr/bin/python3 -c "import calcframe; print('calcframe', calcframe.__file__)")
+}
+
 case "$job" in
   example)
     install_packages "${packages[@]}"
@@ -95,8 +108,9 @@ case "$job" in
     "$host" invert -563.716722028 46.268695053
     ;;
   test)
-    install_packages "${packages[@]}" "${windows_packages[@]}" "${hardening_packages[@]}"
+    install_packages "${packages[@]}" "${windows_packages[@]}" "${hardening_packages[@]}" "${python_packages[@]}"
     build_and_test release
+    build_and_test python
     windows_leg
     build_and_test asan
     build_and_test tsan
@@ -109,6 +123,10 @@ case "$job" in
     install_packages "${packages[@]}" "${windows_packages[@]}"
     windows_leg
     ;;
+  python)
+    install_packages "${packages[@]}" "${python_packages[@]}"
+    python_install
+    ;;
   bench)
     install_packages "${packages[@]}" "${bench_packages[@]}"
     cmake --preset bench >/dev/null
@@ -120,9 +138,15 @@ case "$job" in
       --benchmark_out=build/bench/calls.json --benchmark_out_format=json 2>build/bench/calls.log | sed -n '/^call /,$p'
     echo
     build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" build/bench
+    echo
+    install_packages "${python_packages[@]}"
+    cmake --preset python >/dev/null
+    cmake --build --preset python
+    PYTHONPATH=build/python/python /usr/bin/python3 python/bench/bench_python.py \
+      build/python/bin/calcframe_plain_calls build/python/lib/libcalcframe.so "${BENCH_ROWS:-1000000}"
     ;;
   *)
-    echo "usage: $0 example|test|windows|bench" >&2
+    echo "usage: $0 example|test|windows|python|bench" >&2
     exit 2
     ;;
 esac

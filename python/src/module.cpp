@@ -1,0 +1,165 @@
+// calcframe._core: the plug-in's forward and inverse calculations over numpy arrays, on worker
+// threads with the GIL released, and the shared diagrams. Every number is computed by the same
+// engine code, with the same floating-point flags, as CalcFrame_Absolute and CalcFrame_Invert.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calcframe/calcframe.h"
+#include "diagram/diagram.h"
+#include "engine/dominant.h"
+#include "engine/inverse.h"
+#include "whites/white_points.h"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr std::size_t kSerialBelow = 16384;  // smaller arrays stay on the calling thread
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// What CalcFrame_Absolute does for one sample.
+std::int32_t Absolute(std::int32_t observer, std::int32_t whiteSelect, const XyzTriple& white, double x, double y,
+                      DominantResult& r) {
+    const YxyTriple sample = {100.0, x, y};
+    const ColorData data = {kColorDataYxy, &sample};
+    const int status = calcframe::DominantFromColorData(observer, whiteSelect, &data, &white, r);
+    if (status == kStatusSuccess) r.wavelength = r.sign * r.wavelength;
+    return status;
+}
+
+// What CalcFrame_Invert does for one pair.
+std::int32_t Invert(std::int32_t observer, double wavelength, double purity, double* out) {
+    DominantResult record = {wavelength, purity, 1.0};
+    if (record.wavelength < 0.0) {
+        record.wavelength = std::fabs(record.wavelength);
+        record.sign = -1.0;
+    }
+    return calcframe::CheckedPointFromDominant(record, out, observer);
+}
+
+// Runs body(begin, end) over [0, n) on `threads` threads; the split does not change any result.
+template <class Body>
+void Split(std::size_t n, unsigned threads, const Body& body) {
+    if (threads <= 1 || n < kSerialBelow) {
+        body(0, n);
+        return;
+    }
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, n / (kSerialBelow / 4) + 1));
+    std::vector<std::thread> workers;
+    const std::size_t step = (n + threads - 1) / threads;
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::size_t begin = t * step, end = std::min(n, begin + step);
+        if (begin < end) workers.emplace_back([&body, begin, end] { body(begin, end); });
+    }
+    body(0, std::min(n, step));
+    for (std::thread& w : workers) w.join();
+}
+
+std::int32_t ObserverCode(int degrees) { return degrees == 10 ? kObserver10Degree : kObserver2Degree; }
+
+// xy: (n, 2) doubles. Returns wavelength, purity, sign (n each) and status (n, int8).
+py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSelect, double X, double Y, double Z,
+                             unsigned threads) {
+    const std::size_t n = static_cast<std::size_t>(xy.shape(0));
+    py::array_t<double> wavelength(n), purity(n), sign(n);
+    py::array_t<std::int8_t> status(n);
+    const double* in = xy.data();
+    double *w = wavelength.mutable_data(), *p = purity.mutable_data(), *s = sign.mutable_data();
+    std::int8_t* st = status.mutable_data();
+    const XyzTriple white = {X, Y, Z};
+    const std::int32_t observer = ObserverCode(observerDegrees);
+    {
+        py::gil_scoped_release release;
+        Split(n, threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                DominantResult r;
+                const std::int32_t code = Absolute(observer, whiteSelect, white, in[2 * i], in[2 * i + 1], r);
+                st[i] = static_cast<std::int8_t>(code);
+                const bool ok = code == kStatusSuccess;
+                w[i] = ok ? r.wavelength : NAN;
+                p[i] = ok ? r.purity : NAN;
+                s[i] = ok ? r.sign : NAN;
+            }
+        });
+    }
+    return py::make_tuple(wavelength, purity, sign, status);
+}
+
+// wavelength, purity: n each. Returns xy (n, 2) and status (n, int8).
+py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int observerDegrees, unsigned threads) {
+    const std::size_t n = static_cast<std::size_t>(wavelength.size());
+    py::array_t<double> xy({n, std::size_t{2}});
+    py::array_t<std::int8_t> status(n);
+    const double *wl = wavelength.data(), *pu = purity.data();
+    double* out = xy.mutable_data();
+    std::int8_t* st = status.mutable_data();
+    const std::int32_t observer = ObserverCode(observerDegrees);
+    {
+        py::gil_scoped_release release;
+        Split(n, threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                double point[2];
+                const std::int32_t code = Invert(observer, wl[i], pu[i], point);
+                st[i] = static_cast<std::int8_t>(code);
+                out[2 * i] = code == kStatusSuccess ? point[0] : NAN;
+                out[2 * i + 1] = code == kStatusSuccess ? point[1] : NAN;
+            }
+        });
+    }
+    return py::make_tuple(xy, status);
+}
+
+// The table of named whites: [(name, observer, (X, Y, Z)), ...].
+py::list WhitePoints() {
+    py::list rows;
+    for (int i = 0; i < calcframe::whites::kWhitePointCount; ++i) {
+        const auto& w = calcframe::whites::kWhitePoints[i];
+        rows.append(py::make_tuple(w.name, w.observerDegrees, py::make_tuple(w.xyz.X, w.xyz.Y, w.xyz.Z)));
+    }
+    return rows;
+}
+
+calcframe::diagram::Conditions DiagramConditions(int observerDegrees, double wx, double wy, const std::string& name) {
+    return {observerDegrees, {wx, wy}, name};
+}
+
+std::string SampleSvg(int observerDegrees, double wx, double wy, const std::string& name, double x, double y,
+                      int status, double wavelength, double purity, double sign, const std::string& reason) {
+    return calcframe::diagram::SampleSvg(DiagramConditions(observerDegrees, wx, wy, name),
+                                         {x, y, status, wavelength, purity, sign}, reason);
+}
+
+// xy (n, 2), status, wavelength, purity, sign: n each.
+std::string BatchSvg(int observerDegrees, double wx, double wy, const std::string& name, const Doubles& xy,
+                     const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status,
+                     const Doubles& wavelength, const Doubles& purity, const Doubles& sign) {
+    calcframe::diagram::BatchPoints points;
+    const std::size_t n = static_cast<std::size_t>(status.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        points.Add({xy.data()[2 * i], xy.data()[2 * i + 1], status.data()[i], wavelength.data()[i], purity.data()[i],
+                    sign.data()[i]});
+    }
+    return calcframe::diagram::BatchSvg(DiagramConditions(observerDegrees, wx, wy, name), points);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "The compiled core of calcframe: use the functions of the calcframe package.";
+    m.def("dominant_wavelength", &DominantWavelength, py::arg("xy"), py::arg("observer"), py::arg("white_select"),
+          py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
+    m.def("invert", &InvertArrays, py::arg("wavelength"), py::arg("purity"), py::arg("observer"), py::arg("threads"));
+    m.def("white_points", &WhitePoints);
+    m.def("sample_svg", &SampleSvg);
+    m.def("batch_svg", &BatchSvg);
+    m.attr("invalid") = kInvalid;
+}

@@ -1,0 +1,125 @@
+"""calcframe's array functions against the plug-in's C ABI, bit for bit, and the shapes, dtypes,
+thread counts and bad inputs users give them."""
+import numpy as np
+import pytest
+
+import calcframe
+
+D65_2 = (95.047, 100.0, 108.883)
+
+
+def bits(a):
+    return np.asarray(a, dtype=np.float64).view(np.uint64)
+
+
+def samples(seed, n):
+    rng = np.random.default_rng(seed)
+    xy = rng.uniform(-0.2, 0.9, size=(n, 2))
+    xy[:20] = [[1 / 3, 1 / 3], [0.3, 0.2], [0.7347, 0.2653], [0.1741, 0.005], [6, 0], [0, -5], [5, 5],
+               [0.45, 0.41], [0.25, 0.05], [0.72, 0.28], [0.1, 0.8], [0.2, 0.0], [0.31271, 0.32902],
+               [0.33333, 0.33334], [0.5, 0.1], [0.15, 0.02], [0.6, 0.39], [0.01, 0.5], [-5, 5], [0.4, 0.5]]
+    return xy
+
+
+@pytest.mark.parametrize("observer", [2, 10])
+@pytest.mark.parametrize("white", ["E", "D65", "a", "F11", (95.047, 100.0, 108.883), (30.0, 10.0, 60.0)])
+def test_dominant_wavelength_equals_the_plugin(plugin, observer, white):
+    xy = samples(observer * 7 + len(str(white)), 3000)
+    r = calcframe.dominant_wavelength(xy, white=white, observer=observer)
+    select, xyz, _ = calcframe._white(white, observer)
+    code = 2 if observer == 10 else 1
+    for i, (x, y) in enumerate(xy):
+        status, values = plugin.absolute(x, y, code, select, xyz)
+        assert r.status[i] == status, (i, x, y)
+        got = (r.wavelength[i], r.purity[i], r.sign[i])
+        if status == 1:
+            assert list(bits(got)) == list(bits(values)), (i, x, y, got, values)
+        else:
+            assert np.isnan(got).all(), (i, x, y, got)
+
+
+@pytest.mark.parametrize("observer", [2, 10])
+def test_invert_equals_the_plugin(plugin, observer):
+    rng = np.random.default_rng(observer)
+    wavelength = np.concatenate([np.arange(355.0, 706.0, 0.5), -np.arange(355.0, 706.0, 0.5),
+                                 rng.uniform(-710, 710, 2000), [0.0, -0.0, np.nan]])
+    purity = np.resize(np.array([0.0, 50.0, 100.0, 120.0, 130.0, -1.0, 33.3]), wavelength.shape)
+    r = calcframe.invert(wavelength, purity, observer=observer)
+    code = 2 if observer == 10 else 1
+    for i, (w, p) in enumerate(zip(wavelength, purity)):
+        status, values = plugin.invert(w, p, code)
+        assert r.status[i] == status, (i, w, p)
+        if status == 1:
+            assert list(bits(r.xy[i])) == list(bits(values)), (i, w, p)
+        else:
+            assert np.isnan(r.xy[i]).all()
+
+
+def test_any_thread_count_gives_the_same_bits():
+    xy = samples(3, 300_000)
+    one = calcframe.dominant_wavelength(xy, white="D65", threads=1)
+    for threads in (2, 3, 16, None):
+        other = calcframe.dominant_wavelength(xy, white="D65", threads=threads)
+        for field in ("wavelength", "purity", "sign"):
+            assert np.array_equal(bits(getattr(one, field)), bits(getattr(other, field))), (threads, field)
+        assert np.array_equal(one.status, other.status)
+    w = np.linspace(-700, 700, 300_000)
+    a, b = calcframe.invert(w, 40.0, threads=1), calcframe.invert(w, 40.0, threads=5)
+    assert np.array_equal(bits(a.xy), bits(b.xy)) and np.array_equal(a.status, b.status)
+
+
+def test_shapes_dtypes_and_layouts():
+    xy = samples(4, 60)
+    flat = calcframe.dominant_wavelength(xy)
+    image = calcframe.dominant_wavelength(xy.reshape(3, 4, 5, 2))
+    assert image.wavelength.shape == (3, 4, 5) and image.status.dtype == np.int8
+    assert np.array_equal(bits(image.wavelength.reshape(-1)), bits(flat.wavelength))
+    one = calcframe.dominant_wavelength((0.45, 0.41))
+    assert one.wavelength.shape == () and one.status == 1
+    empty = calcframe.dominant_wavelength(np.empty((0, 2)))
+    assert empty.wavelength.shape == (0,)
+    strided = calcframe.dominant_wavelength(np.asfortranarray(xy)[::3])
+    assert np.array_equal(bits(strided.wavelength), bits(flat.wavelength[::3]))
+    as32 = calcframe.dominant_wavelength(xy.astype(np.float32))
+    assert np.array_equal(bits(as32.wavelength), bits(calcframe.dominant_wavelength(
+        xy.astype(np.float32).astype(np.float64)).wavelength))
+    assert calcframe.dominant_wavelength(np.array([[0, 1], [1, 0]], dtype=np.int16)).status.shape == (2,)
+    inv = calcframe.invert(np.full((2, 3), 520.0), [10.0, 50.0, 90.0])
+    assert inv.xy.shape == (2, 3, 2) and inv.status.shape == (2, 3)
+
+
+def test_failures_are_statuses_not_exceptions():
+    r = calcframe.dominant_wavelength([[1 / 3, 1 / 3], [9.0, 9.0], [np.nan, 0.3]])
+    assert list(r.status) == [0, 0, 0]
+    assert np.isnan(r.wavelength).all()
+    assert r.reasons()[0].startswith("no result")
+    inv = calcframe.invert([800.0, 520.0], [50.0, 150.0])
+    assert list(inv.status) == [-1, -1]
+    assert calcframe.reason(1) == ""
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: calcframe.dominant_wavelength(np.zeros((4, 3))), ValueError, "shape (..., 2)"),
+    (lambda: calcframe.dominant_wavelength(0.3), ValueError, "shape (..., 2)"),
+    (lambda: calcframe.dominant_wavelength([["a", "b"]]), TypeError, "numeric"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], white="D66"), ValueError, "A, C, D50, D55, D65"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], white=(1, 2)), ValueError, "(X, Y, Z)"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], observer=4), ValueError, "observer must be 2"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=-1), ValueError, "at least 1"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=0), ValueError, "at least 1"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=2.5), TypeError, "whole number"),
+    (lambda: calcframe.invert([520.0, 530.0], [1.0, 2.0, 3.0]), ValueError, "broadcast"),
+    (lambda: calcframe.invert("x", 3.0), TypeError, "numeric"),
+    (lambda: calcframe.invert(520.0, 50.0, observer=1), ValueError, "observer must be 2"),
+])
+def test_bad_input_raises_at_once(call, error, message):
+    with pytest.raises(error) as caught:
+        call()
+    assert message in str(caught.value)
+
+
+def test_diagrams_for_notebooks():
+    one = calcframe.diagram([0.3, 0.2])._repr_svg_()
+    assert one.startswith("<svg") and "563.72 nm (complementary)" in one
+    many = calcframe.diagram(samples(5, 500), white="D65")._repr_svg_()
+    assert "batch of 500 rows" in many and "white D65" in many
