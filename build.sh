@@ -61,7 +61,7 @@ fuzz_leg() {
   leg "fuzz: each target for ${FUZZ_SECONDS:-60} s under ASan + UBSan"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz
-  for target in absolute invert get_item batch; do
+  for target in absolute invert get_item batch fast_path; do
     local work=build/fuzz/corpus/$target
     mkdir -p "$work"
     build/fuzz/bin/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
@@ -135,7 +135,7 @@ case "$job" in
     echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
     echo
     build/bench/bin/calcframe_call_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
-      --benchmark_out=build/bench/calls.json --benchmark_out_format=json 2>build/bench/calls.log | sed -n '/^call /,$p'
+      --benchmark_out=build/bench/calls.json --benchmark_out_format=json 2>build/bench/calls.log | sed -n '/^call (fastest/,$p'
     echo
     build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" build/bench
     echo

@@ -1,117 +1,125 @@
-// Per-call cost of the two calculations against their floor: the arc tangents (and tangent) they must evaluate.
+// Per-call cost of the two calculations, the fast path (what the exports run) next to the table path
+// (the reference) in one process, so that both see the same state of the machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "calcframe/calcframe.h"
+#include "engine/dominant.h"
+#include "engine/inverse.h"
 #include "engine/numeric.h"
 #include "locus/locus_selection.h"
 
 namespace {
 
-using calcframe::kLocusSize;
-
 constexpr XyzTriple kD65 = {95.047, 100.0, 108.883};
 
-struct Sample {
+// A case: samples and whites cycled through, so that branch predictors see a realistic mix.
+struct Case {
     const char* name;
     int observer;
-    bool d65;
-    double x, y;
+    int whiteSelect;
+    std::vector<XyzTriple> whites;
+    std::vector<YxyTriple> samples;
 };
 
-const Sample kSamples[] = {
-    {"2deg/E/dominant", 1, false, 0.45, 0.41},     {"2deg/E/complementary", 1, false, 0.30, 0.20},
-    {"2deg/D65/dominant", 1, true, 0.45, 0.41},    {"2deg/D65/complementary", 1, true, 0.25, 0.15},
-    {"10deg/E/dominant", 2, false, 0.45, 0.41},    {"10deg/E/complementary", 2, false, 0.30, 0.20},
-    {"10deg/D65/dominant", 2, true, 0.60, 0.30},   {"10deg/D65/complementary", 2, true, 0.30, 0.20},
-};
-
-YxyTriple WhiteOf(const Sample& s) {
-    if (!s.d65) return calcframe::kEqualEnergyWhite;
-    const double sum = (kD65.X + kD65.Y) + kD65.Z;
-    return {kD65.Y, kD65.X / sum, kD65.Y / sum};
+std::vector<Case> Cases() {
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto samples = [&](double x0, double x1, double y0, double y1) {
+        std::vector<YxyTriple> s(1024);
+        for (YxyTriple& p : s) p = {50.0, x0 + (x1 - x0) * u(random), y0 + (y1 - y0) * u(random)};
+        return s;
+    };
+    auto whites = [&](bool outside) {
+        std::vector<XyzTriple> w(1024);
+        for (XyzTriple& p : w) {
+            // Inside: around the usual whites; outside: below the purple line or beyond the red end.
+            const double x = outside ? 0.3 + 0.6 * u(random) : 0.25 + 0.2 * u(random);
+            const double y = outside ? (u(random) < 0.5 ? -0.3 * u(random) : 0.05 * u(random)) : 0.25 + 0.2 * u(random);
+            p = {x / y * 100.0, 100.0, (1.0 - x - y) / y * 100.0};
+        }
+        return w;
+    };
+    const std::vector<YxyTriple> all = samples(0.0, 0.75, 0.0, 0.85);
+    return {
+        {"2deg E", 1, 0, {kD65}, all},
+        {"10deg E", 2, 0, {kD65}, all},
+        {"2deg D65 as (X,Y,Z)", 1, 1, {kD65}, all},
+        {"10deg random whites inside", 2, 1, whites(false), all},
+        {"2deg random whites inside", 1, 1, whites(false), all},
+        {"2deg whites outside the locus", 1, 1, whites(true), all},
+    };
 }
 
-// The work no implementation can avoid: one arc tangent per locus point, one for the sample.
-double AngleFloor(const calcframe::SpectralLocus& locus, const YxyTriple& white, double dx, double dy) {
-    double sum = 0.0;
-    for (int i = 0; i < kLocusSize; ++i) sum += std::atan2(locus[i].y - white.y, locus[i].x - white.x);
-    return sum + std::atan2(dy, dx);
+// What CalcFrame_Absolute computed before the fast path: the white as DominantFromColorData takes it,
+// then the table path.
+int ReferenceAbsolute(int observer, int whiteSelect, const YxyTriple& sample, const XyzTriple& w, DominantResult& r) {
+    YxyTriple white = calcframe::kEqualEnergyWhite;
+    if (whiteSelect != 0) {
+        const double s = (w.X + w.Y) + w.Z;
+        if (!(s >= calcframe::kEpsilon)) return 0;
+        white = {w.Y, w.X / s, w.Y / s};
+    }
+    const int status = calcframe::CheckedFindDominant(sample, white, r, observer);
+    if (status == 1) r.wavelength = r.sign * r.wavelength;
+    return status;
 }
 
-void Absolute(benchmark::State& state, Sample s) {
-    const YxyTriple sample = {50.0, s.x, s.y};
-    const ColorData data = {3, &sample};
+void Absolute(benchmark::State& state, const Case& c, bool fast) {
+    size_t i = 0;
     DominantResult result;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(&sample);
-        benchmark::DoNotOptimize(CalcFrame_Absolute(s.observer, s.d65 ? 1 : 0, &data, nullptr, &kD65, &result));
+        const YxyTriple& s = c.samples[i % c.samples.size()];
+        const XyzTriple& w = c.whites[i % c.whites.size()];
+        ++i;
+        if (fast) {
+            const ColorData data = {kColorDataYxy, &s};
+            benchmark::DoNotOptimize(CalcFrame_Absolute(c.observer, c.whiteSelect, &data, nullptr, &w, &result));
+        } else {
+            benchmark::DoNotOptimize(ReferenceAbsolute(c.observer, c.whiteSelect, s, w, result));
+        }
         benchmark::ClobberMemory();
     }
 }
 
-void AbsoluteFloor(benchmark::State& state, Sample s) {
-    const YxyTriple white = WhiteOf(s);
-    const calcframe::SpectralLocus& locus = calcframe::LocusFor(s.observer);
-    double dx = s.x - white.x, dy = s.y - white.y;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(dx);
-        benchmark::DoNotOptimize(dy);
-        benchmark::DoNotOptimize(AngleFloor(locus, white, dx, dy));
-    }
-}
-
-struct Inverse {
+struct InverseCase {
     const char* name;
     int observer;
-    double wavelength, purity;
+    double sign;
 };
 
-const Inverse kInverses[] = {
-    {"2deg/dominant", 1, 583.300854134, 58.145435588},
-    {"2deg/complementary", 1, -563.716722028, 46.268695053},
-    {"10deg/dominant", 2, 579.273205289, 58.0},
-    {"10deg/complementary", 2, -557.818187146, 48.764686284},
-};
-
-void Invert(benchmark::State& state, Inverse v) {
-    const double input[2] = {v.wavelength, v.purity};
+void Invert(benchmark::State& state, InverseCase c, bool fast) {
+    std::mt19937_64 random(5);
+    std::vector<DominantResult> records(1024);
+    for (DominantResult& r : records) {
+        const double nm = c.sign > 0 ? std::uniform_real_distribution<double>(380, 699)(random)
+                                     : std::uniform_real_distribution<double>(495, 565)(random);
+        r = {nm, std::uniform_real_distribution<double>(1, 100)(random), c.sign};
+    }
+    size_t i = 0;
     double output[2];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(&input);
-        benchmark::DoNotOptimize(CalcFrame_Invert(v.observer, 0, input, output));
+        const DominantResult& r = records[i++ % records.size()];
+        if (fast) {
+            const double input[2] = {r.sign * r.wavelength, r.purity};
+            benchmark::DoNotOptimize(CalcFrame_Invert(c.observer, 0, input, output));
+        } else {
+            benchmark::DoNotOptimize(calcframe::CheckedPointFromDominant(r, output, c.observer));
+        }
         benchmark::ClobberMemory();
     }
 }
 
-// The inverse's floor: the table's arc tangents, one tangent, and the acceptance test's arc tangent
-// for a complementary wavelength.
-void InvertFloor(benchmark::State& state, Inverse v) {
-    const YxyTriple white = calcframe::kEqualEnergyWhite;
-    const calcframe::SpectralLocus& locus = calcframe::LocusFor(v.observer);
-    double theta = 60.0, q = 0.1, r = 0.2;
-    const bool complementary = v.wavelength < 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(theta);
-        double sum = 0.0;
-        for (int i = 0; i < kLocusSize; ++i) sum += std::atan2(locus[i].y - white.y, locus[i].x - white.x);
-        sum += std::tan((theta * calcframe::kPi) / 180.0);
-        if (complementary) sum += std::atan2(q, r);
-        benchmark::DoNotOptimize(sum);
-    }
-}
-
-// The fastest of the repetitions: what the code costs when nothing else on the machine interferes.
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// Collects each benchmark's fastest time per call so that every call can be shown against its floor.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Collects each benchmark's fastest time per call, then prints the two paths side by side.
+class SideBySide : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -122,13 +130,12 @@ public:
         }
     }
 
-    void PrintRatios() const {
-        std::printf("\n%-40s %12s %12s %8s\n", "call (fastest of the repetitions)", "ns/call", "floor ns", "ratio");
-        for (const auto& [name, ns] : times_) {
-            if (name.rfind("floor/", 0) == 0) continue;
-            const auto floor = times_.find("floor/" + name);
-            if (floor == times_.end()) continue;
-            std::printf("%-40s %12.1f %12.1f %8.3f\n", name.c_str(), ns, floor->second, ns / floor->second);
+    void Print(const std::vector<std::string>& order) const {
+        std::printf("\n%-44s %10s %12s %9s\n", "call (fastest of 7 repetitions)", "fast ns", "reference ns", "speed-up");
+        for (const std::string& name : order) {
+            const auto f = times_.find("fast/" + name), r = times_.find("reference/" + name);
+            if (f == times_.end() || r == times_.end()) continue;
+            std::printf("%-44s %10.1f %12.1f %8.1fx\n", name.c_str(), f->second, r->second, r->second / f->second);
         }
     }
 
@@ -138,26 +145,31 @@ private:
 
 }  // namespace
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Fastest);
-}
-
 int main(int argc, char** argv) {
-    // Each call next to its floor, so that both see the same state of the machine.
-    for (const Sample& s : kSamples) {
-        Configure(benchmark::RegisterBenchmark((std::string("CalcFrame_Absolute/") + s.name).c_str(), Absolute, s));
-        Configure(benchmark::RegisterBenchmark((std::string("floor/CalcFrame_Absolute/") + s.name).c_str(),
-                                               AbsoluteFloor, s));
+    static const std::vector<Case> cases = Cases();
+    static const InverseCase inverses[] = {{"CalcFrame_Invert 2deg dominant", 1, 1.0},
+                                           {"CalcFrame_Invert 2deg complementary", 1, -1.0},
+                                           {"CalcFrame_Invert 10deg dominant", 2, 1.0},
+                                           {"CalcFrame_Invert 10deg complementary", 2, -1.0}};
+    std::vector<std::string> order;
+    auto configure = [](benchmark::internal::Benchmark* b) {
+        b->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Fastest);
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("CalcFrame_Absolute ") + c.name;
+        order.push_back(name);
+        configure(benchmark::RegisterBenchmark(("fast/" + name).c_str(), Absolute, std::cref(c), true));
+        configure(benchmark::RegisterBenchmark(("reference/" + name).c_str(), Absolute, std::cref(c), false));
     }
-    for (const Inverse& v : kInverses) {
-        Configure(benchmark::RegisterBenchmark((std::string("CalcFrame_Invert/") + v.name).c_str(), Invert, v));
-        Configure(benchmark::RegisterBenchmark((std::string("floor/CalcFrame_Invert/") + v.name).c_str(),
-                                               InvertFloor, v));
+    for (const InverseCase& c : inverses) {
+        order.emplace_back(c.name);
+        configure(benchmark::RegisterBenchmark((std::string("fast/") + c.name).c_str(), Invert, c, true));
+        configure(benchmark::RegisterBenchmark((std::string("reference/") + c.name).c_str(), Invert, c, false));
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    SideBySide reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.Print(order);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "calcframe/calcframe.h"
 #include "diagram/diagram.h"
 #include "engine/dominant.h"
-#include "engine/inverse.h"
+#include "engine/fast_inverse.h"
 #include "whites/white_points.h"
 
 namespace py = pybind11;
@@ -43,7 +43,7 @@ std::int32_t Invert(std::int32_t observer, double wavelength, double purity, dou
         record.wavelength = std::fabs(record.wavelength);
         record.sign = -1.0;
     }
-    return calcframe::CheckedPointFromDominant(record, out, observer);
+    return calcframe::FastCheckedPointFromDominant(record, out, observer);
 }
 
 // Runs body(begin, end) over [0, n) on `threads` threads; the split does not change any result.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/fast_dominant.h"
 #include "engine/numeric.h"
 
 namespace calcframe {
@@ -112,7 +113,7 @@ int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const
         if (!(s >= kEpsilon)) return Fail(result);  // no chromaticity for a zero, negative or NaN sum
         white = {whiteXyz->Y, whiteXyz->X / s, whiteXyz->Y / s};
     }
-    return CheckedFindDominant(*data->values, white, result, observer);
+    return FastCheckedFindDominant(*data->values, white, result, observer);
 }
 
 }  // namespace calcframe

@@ -17,7 +17,8 @@ int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyT
 int CheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
                         std::int32_t observer);
 
-// Kind test and choice of white point, then CheckedFindDominant. The sign is not yet applied to slot 0.
+// Kind test and choice of white point, then the calculation (FastCheckedFindDominant, which gives
+// CheckedFindDominant's doubles). The sign is not yet applied to slot 0.
 int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const ColorData* data,
                           const XyzTriple* whiteXyz, DominantResult& result);
 

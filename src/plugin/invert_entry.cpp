@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "calcframe/calcframe.h"
-#include "engine/inverse.h"
+#include "engine/fast_inverse.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t /*reserved*/, const double* input,
                                                   double* output) {
@@ -17,5 +17,5 @@ extern "C" CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t /*re
         record.wavelength = std::fabs(record.wavelength);
         record.sign = -1.0;
     }
-    return calcframe::CheckedPointFromDominant(record, output, observer);
+    return calcframe::FastCheckedPointFromDominant(record, output, observer);
 }

@@ -1,0 +1,39 @@
+// The fast forward and inverse paths against the table path on arbitrary bytes: any differing bit,
+// status or rounding mode's answer is a crash.
+#include <cfenv>
+#include <cmath>
+
+#include "engine/dominant.h"
+#include "engine/fast_dominant.h"
+#include "engine/fast_inverse.h"
+#include "engine/inverse.h"
+#include "fuzz_input.h"
+
+using namespace calcframe_fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    Bytes in(data, size);
+    const auto choice = in.Take<std::uint8_t>();
+    static const int kModes[4] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+    const std::int32_t observer = (choice & 4) != 0 ? kObserver10Degree : kObserver2Degree;
+    YxyTriple white = {0.0, in.Take<double>(), in.Take<double>()};
+    if ((choice & 8) != 0) white = calcframe::kEqualEnergyWhite;
+    const YxyTriple sample = {0.0, in.Take<double>(), in.Take<double>()};
+    const DominantResult record = {in.Take<double>(), in.Take<double>(), (choice & 16) != 0 ? -1.0 : 1.0};
+
+    std::fesetround(kModes[choice & 3]);
+    DominantResult fast = {1, 2, 3}, reference = {1, 2, 3};
+    const int a = calcframe::FastCheckedFindDominant(sample, white, fast, observer);
+    const int b = calcframe::CheckedFindDominant(sample, white, reference, observer);
+    double p[2] = {1, 2}, q[2] = {1, 2};
+    const int c = calcframe::FastCheckedPointFromDominant(record, p, observer);
+    const int d = calcframe::CheckedPointFromDominant(record, q, observer);
+    std::fesetround(FE_TONEAREST);
+
+    Check(a == b, "forward: the fast path's status differs");
+    Check(Bits(fast.wavelength) == Bits(reference.wavelength) && Bits(fast.purity) == Bits(reference.purity) &&
+              Bits(fast.sign) == Bits(reference.sign),
+          "forward: the fast path's bits differ");
+    Check(c == d && Bits(p[0]) == Bits(q[0]) && Bits(p[1]) == Bits(q[1]), "inverse: the fast path differs");
+    return 0;
+}

@@ -1,0 +1,190 @@
+#include "engine/fast_dominant.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dominant.h"
+#include "engine/numeric.h"
+
+namespace calcframe {
+namespace {
+
+int Fail(DominantResult& result) {
+    result = {kInvalid, kInvalid, kInvalid};
+    return 0;
+}
+
+// Whether the white is exactly one of the locus points, where the table cannot be built.
+bool OnLocusPoint(const SpectralLocus& locus, const YxyTriple& white) {
+    bool on = false;
+    for (const LocusPoint& p : locus) on |= (p.x == white.x) & (p.y == white.y);
+    return on;
+}
+
+}  // namespace
+
+int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white,
+                     std::int32_t observer, const MonotoneRange& range, DominantResult& result, double guard) {
+    // Beyond what the guard's argument covers: magnitudes where products overflow or lose precision.
+    if (!(std::fabs(white.x) < 1e3 && std::fabs(white.y) < 1e3)) return kFastUndecided;
+    const int last = LastLocusIndex(observer);
+    const double dx = sample.x - white.x;
+    const double dy = sample.y - white.y;
+    if (dx == 0.0 && dy == 0.0) {
+        result = {kInvalid, 0.0, 1.0};
+        return 0;
+    }
+    if (HueOrder::L1({dx, dy}) < 0x1p-400) return kFastUndecided;
+    HueOrder order(locus, white, guard);
+    const double first = order.First();
+
+    double theta = std::atan2(dy, dx) * kDegreesPerRadian;
+    if (theta < 0.0) theta += 360.0;
+    double sign = 1.0;
+    Direction target = {dx, dy};
+    int targetSide = order.Side(target);
+    if (targetSide < 0) return kFastUndecided;  // the sample's direction is too close to the d0 line
+
+    if (theta > first) {
+        theta -= 360.0;
+        // Into the purple sector when every entry from 550 nm on lies above theta: the last clamped
+        // entry is their minimum.
+        bool purple = true;
+        const int k = std::min(range.up, last);
+        if (k > kAnchorIndex && order.AtMost(k, theta, target, targetSide)) purple = false;
+        for (int j = k > kAnchorIndex ? k + 1 : kAnchorIndex; purple && j <= last; ++j) {
+            if (order.AtMost(j, theta, target, targetSide)) purple = false;
+        }
+        if (purple) {
+            theta += 180.0;
+            sign = -1.0;
+            target = {-dx, -dy};
+            targetSide = order.Side(target);
+            if (targetSide != 0) return kFastUndecided;  // outside what the comparisons cover
+        }
+    }
+    result.sign = sign;
+
+    const double anchor = order.Raw(kAnchorIndex);
+    int lo = 0, hi = 0;
+    double alo = 0.0, ahi = 0.0;
+    double wavelength = 0.0;
+    if (theta < anchor) {
+        // First entry above 550 nm at or below theta; the one before it holds the running minimum.
+        int g = -1, argmin = kAnchorIndex, i = kAnchorIndex + 1;
+        const int end = std::min(range.up, last - 1);
+        if (end > kAnchorIndex) {
+            if (order.AtMost(end, theta, target, targetSide)) {
+                int a = kAnchorIndex + 1, b = end;  // the first true lies in [a, b]
+                while (a < b) {
+                    const int m = a + (b - a) / 2;
+                    if (order.AtMost(m, theta, target, targetSide)) b = m;
+                    else a = m + 1;
+                }
+                g = a;
+                argmin = g - 1;  // the entries fall strictly up to `end`
+            } else {
+                argmin = end;
+                i = end + 1;
+            }
+        }
+        for (; g < 0 && i < last; ++i) {
+            if (order.AtMost(i, theta, target, targetSide)) {
+                g = i;
+            } else if (order.Less(i, argmin)) {
+                argmin = i;
+            }
+        }
+        alo = order.Raw(argmin);
+        if (g < 0) {
+            g = last;
+            const double end_ = order.Raw(last);
+            ahi = end_ > alo ? alo : end_;  // the clamp of the last entry
+        } else {
+            ahi = order.Raw(g);
+        }
+        lo = g - 1;
+        hi = g;
+        const double w = ahi - alo;
+        wavelength = w != 0.0 ? ((theta - alo) / w + 360.0) + lo : 360.0 + lo;
+    } else {
+        // Last entry at or below 550 nm, going down, at or above theta; the one after it holds the
+        // running maximum (or, right after 550 nm, the clamp of entry 551 nm).
+        int g = -1, argmax = kAnchorIndex, i = kAnchorIndex - 1;
+        if (anchor >= theta) {
+            g = kAnchorIndex;
+        } else {
+            const int end = std::max(range.down, 0);
+            if (end < kAnchorIndex) {
+                if (order.AtLeast(end, theta, target, targetSide)) {
+                    int a = end, b = kAnchorIndex - 1;  // the last true lies in [a, b]
+                    while (a < b) {
+                        const int m = b - (b - a) / 2;
+                        if (order.AtLeast(m, theta, target, targetSide)) a = m;
+                        else b = m - 1;
+                    }
+                    g = a;
+                    argmax = g + 1;  // the entries rise strictly down to `end`
+                } else {
+                    argmax = end;
+                    i = end - 1;
+                }
+            }
+            for (; g < 0 && i >= 0; --i) {
+                if (order.AtLeast(i, theta, target, targetSide)) {
+                    g = i;
+                } else if (order.Less(argmax, i)) {
+                    argmax = i;
+                }
+            }
+        }
+        if (g < 0) return Fail(result);  // white far outside the locus: no direction brackets the sample
+        lo = g;
+        hi = g + 1;
+        alo = g == kAnchorIndex ? anchor : order.Raw(g);
+        if (g == kAnchorIndex) {
+            const double next = order.Raw(kAnchorIndex + 1);
+            ahi = next > anchor ? anchor : next;  // the clamp of entry 551 nm
+        } else {
+            ahi = argmax == kAnchorIndex ? anchor : order.Raw(argmax);
+        }
+        const double w = ahi - alo;
+        wavelength = w != 0.0 ? ((theta - alo) / w + 360.0) + lo : 360.0 + hi;
+    }
+    result.wavelength = wavelength;
+
+    // The purity, by the table path's own expressions (FindDominant), which stays the reference.
+    if (result.sign < 0.0) {
+        lo = 0;
+        hi = kPurpleEnd;
+    }
+    const LocusPoint& l = locus[lo];
+    const LocusPoint& h = locus[hi];
+    const double ex = l.x - h.x;
+    const double ey = l.y - h.y;
+    const double d1 = (h.x - white.x) * ey - (h.y - white.y) * ex;
+    const double d2 = dx * ey - dy * ex;
+    if (std::fabs(d1 - d2) < kEpsilon) {
+        result.purity = 100.0;
+    } else if (d1 == 0.0) {
+        return Fail(result);
+    } else {
+        result.purity = d2 / d1 * 100.0;
+    }
+    return 1;
+}
+
+int FastCheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
+                            std::int32_t observer, bool* handedOver) {
+    if (!(sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0)) return Fail(result);
+    if (!std::isfinite(white.x) || !std::isfinite(white.y)) return Fail(result);
+    const SpectralLocus& locus = LocusFor(observer);
+    const MonotoneRange range = MonotoneRangeFor(observer, white);
+    if (!range.Known() && OnLocusPoint(locus, white)) return Fail(result);  // the known whites are not
+    const int status = FastFindDominant(locus, sample, white, observer, range, result);
+    if (status != kFastUndecided) return status;
+    if (handedOver != nullptr) *handedOver = true;
+    return CheckedFindDominant(sample, white, result, observer);
+}
+
+}  // namespace calcframe

@@ -1,0 +1,237 @@
+// The fast forward path against the table path, bit for bit, on inputs built to sit where a wrong
+// comparison would show: directions a hair either side of locus directions, whites on and beside the
+// locus and the purple line, far away, samples next to the white; in all four rounding modes.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/dominant.h"
+#include "engine/fast_dominant.h"
+#include "engine/fast_inverse.h"
+#include "engine/inverse.h"
+#include "engine/monotone_whites.h"
+#include "engine/numeric.h"
+
+namespace calcframe {
+namespace {
+
+std::uint64_t Bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+bool SameBits(const DominantResult& a, const DominantResult& b) {
+    return Bits(a.wavelength) == Bits(b.wavelength) && Bits(a.purity) == Bits(b.purity) && Bits(a.sign) == Bits(b.sign);
+}
+
+// The point at `angle` radians from the direction white -> p, at `scale` times its distance.
+YxyTriple Turned(const YxyTriple& white, double px, double py, double angle, double scale) {
+    const double dx = px - white.x, dy = py - white.y;
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {0.0, white.x + scale * (c * dx - s * dy), white.y + scale * (s * dx + c * dy)};
+}
+
+// Inputs from a seed: whites and samples chosen to sit on the fault lines of the comparisons.
+class Adversary {
+public:
+    explicit Adversary(std::uint64_t seed) : random_(seed) {}
+
+    int Observer() { return random_() % 2 == 0 ? kObserver2Degree : kObserver10Degree; }
+
+    YxyTriple White(const SpectralLocus& locus) {
+        const int i = Index();
+        const LocusPoint& p = locus[i];
+        switch (random_() % 9) {
+            case 0: return kEqualEnergyWhite;
+            case 1: {
+                const MonotoneWhite& w = kMonotoneWhites[random_() % std::size(kMonotoneWhites)];
+                return {0.0, w.x, w.y};
+            }
+            case 2: return {0.0, Uniform(0.05, 0.75), Uniform(0.02, 0.85)};  // anywhere inside the frame
+            case 3: return {0.0, p.x + Tiny(), p.y + Tiny()};                // next to a locus point
+            case 4: {                                                         // on the purple line
+                const double t = Uniform(0.0, 1.0);
+                const LocusPoint &a = locus[0], &b = locus[kPurpleEnd];
+                return {0.0, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            }
+            case 5: return {0.0, Uniform(-3.0, 3.0), Uniform(-3.0, 3.0)};    // far outside
+            case 6: {                                                         // just inside or outside the locus
+                const LocusPoint& q = locus[std::min(i + 1, kLocusSize - 1)];
+                const double s = Uniform(-1e-3, 1e-3);
+                return {0.0, p.x - s * (q.y - p.y) * 50, p.y + s * (q.x - p.x) * 50};
+            }
+            case 7: return {0.0, Uniform(-500.0, 500.0), Uniform(-500.0, 500.0)};
+            default: return {0.0, 1.0 / 3.0 + Tiny(), 1.0 / 3.0 + Tiny()};
+        }
+    }
+
+    YxyTriple Sample(const SpectralLocus& locus, const YxyTriple& white) {
+        const LocusPoint& p = locus[Index()];
+        const double hair = std::ldexp(1.0, -static_cast<int>(30 + random_() % 34)) * (random_() % 2 ? 1 : -1);
+        switch (random_() % 8) {
+            case 0: return {0.0, Uniform(-0.2, 0.9), Uniform(-0.2, 0.9)};
+            case 1: return Turned(white, p.x, p.y, 0.0, Uniform(0.1, 2.0));    // on a locus direction
+            case 2: return Turned(white, p.x, p.y, hair, Uniform(0.1, 2.0));   // a hair beside it
+            case 3: return Turned(white, p.x, p.y, kPi + hair, Uniform(0.1, 2.0));  // its opposite
+            case 4: {                                                          // towards the ends
+                const LocusPoint& e = locus[random_() % 2 ? 0 : kPurpleEnd];
+                return Turned(white, e.x, e.y, random_() % 2 ? 0.0 : hair, Uniform(0.1, 3.0));
+            }
+            case 5: return {0.0, white.x + Tiny(), white.y + Tiny()};          // next to the white
+            case 6: return {0.0, Uniform(-5.0, 5.0), Uniform(-5.0, 5.0)};
+            default: {                                                         // on the purple line
+                const double t = Uniform(0.0, 1.0);
+                const LocusPoint &a = locus[0], &b = locus[kPurpleEnd];
+                return {0.0, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            }
+        }
+    }
+
+private:
+    int Index() { return static_cast<int>(random_() % kLocusSize); }
+    double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(random_); }
+    double Tiny() {
+        return std::ldexp(Uniform(-1.0, 1.0), -static_cast<int>(random_() % 60));
+    }
+    std::mt19937_64 random_;
+};
+
+struct Tally {
+    long cases = 0, differing = 0, undecided = 0;
+};
+
+// Runs `count` adversarial cases; with `guard` below the safe one, differences are expected.
+Tally Differential(std::uint64_t seed, long count, double guard = kHueGuard, bool report = true) {
+    Adversary adversary(seed);
+    Tally t;
+    for (long n = 0; n < count; ++n) {
+        const int observer = adversary.Observer();
+        const SpectralLocus& locus = LocusFor(observer);
+        const YxyTriple white = adversary.White(locus);
+        const YxyTriple sample = adversary.Sample(locus, white);
+        DominantResult reference = {1.0, 2.0, 3.0}, fast = {1.0, 2.0, 3.0};
+        const int expected = CheckedFindDominant(sample, white, reference, observer);
+        int got = 0;
+        bool handedOver = false;
+        if (guard == kHueGuard) {
+            got = FastCheckedFindDominant(sample, white, fast, observer, &handedOver);
+        } else {
+            HueAngleTable angles;
+            const bool usable = sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0 &&
+                                BuildHueAngles(locus, white, angles) == 1;
+            got = usable ? FastFindDominant(locus, sample, white, observer, MonotoneRangeFor(observer, white), fast,
+                                            guard)
+                         : kFastUndecided;
+            if (got == kFastUndecided) got = CheckedFindDominant(sample, white, fast, observer);
+        }
+        t.undecided += handedOver;
+        ++t.cases;
+        if (got != expected || !SameBits(fast, reference)) {
+            if (report && ++t.differing <= 5) {
+                ADD_FAILURE() << "observer " << observer << " white (" << std::hexfloat << white.x << ", " << white.y
+                              << ") sample (" << sample.x << ", " << sample.y << "): status " << got << " vs "
+                              << expected << ", " << fast.wavelength << " / " << reference.wavelength << ", "
+                              << fast.purity << " / " << reference.purity << std::defaultfloat;
+            } else if (!report) {
+                ++t.differing;
+            }
+        }
+    }
+    return t;
+}
+
+long CasesPerMode() {
+    const char* n = std::getenv("CALCFRAME_DIFFERENTIAL_CASES");
+    return n != nullptr ? std::atol(n) : 500000;
+}
+
+TEST(FastPath, EqualsTheTablePathInEveryRoundingMode) {
+    const struct {
+        int mode;
+        const char* name;
+    } modes[] = {{FE_TONEAREST, "to nearest"}, {FE_UPWARD, "upward"}, {FE_DOWNWARD, "downward"},
+                 {FE_TOWARDZERO, "toward zero"}};
+    for (const auto& m : modes) {
+        ASSERT_EQ(std::fesetround(m.mode), 0);
+        const Tally t = Differential(0xCA1CF00D + static_cast<unsigned>(m.mode), CasesPerMode());
+        std::fesetround(FE_TONEAREST);
+        std::printf("rounding %-11s: %ld cases, %ld differing, fast path undecided on %ld (%.3f %%)\n", m.name,
+                    t.cases, t.differing, t.undecided, 100.0 * static_cast<double>(t.undecided) / t.cases);
+        EXPECT_EQ(t.differing, 0) << m.name;
+    }
+}
+
+// Plain random inputs, as users give them: how often the fast path hands over.
+TEST(FastPath, RarelyHandsOverOnOrdinaryInputs) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> xy(-0.1, 0.9), wxy(0.2, 0.45);
+    long undecided = 0, differing = 0;
+    const long n = 200000;
+    for (long i = 0; i < n; ++i) {
+        const int observer = i % 2 ? kObserver2Degree : kObserver10Degree;
+        const YxyTriple white = i % 3 == 0 ? kEqualEnergyWhite : YxyTriple{0.0, wxy(random), wxy(random)};
+        const YxyTriple sample = {0.0, xy(random), xy(random)};
+        DominantResult fast, reference;
+        bool handedOver = false;
+        const int a = FastCheckedFindDominant(sample, white, fast, observer, &handedOver);
+        const int b = CheckedFindDominant(sample, white, reference, observer);
+        differing += a != b || !SameBits(fast, reference);
+        undecided += handedOver;
+    }
+    std::printf("random inputs: %ld cases, %ld differing, fast path undecided on %ld\n", n, differing, undecided);
+    EXPECT_EQ(differing, 0);
+}
+
+// The guard has teeth: without it, the same adversarial inputs find differing bits.
+TEST(FastPath, ANarrowerGuardLetsWrongAnswersThrough) {
+    const Tally t = Differential(0x5EED, 200000, 0.0, false);
+    std::printf("without the guard band: %ld of %ld cases differ\n", t.differing, t.cases);
+    EXPECT_GT(t.differing, 0);
+}
+
+// The inverse on every whole nanometre and a hair either side, at purities on and around the limits.
+TEST(FastPath, TheInverseEqualsTheTablePath) {
+    std::mt19937_64 random(19);
+    long cases = 0, differing = 0;
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (const int observer : {kObserver2Degree, kObserver10Degree}) {
+            for (int nm = 359; nm <= 702; ++nm) {
+                const double whole = nm;
+                for (const double wavelength : {whole, std::nextafter(whole, 0.0), std::nextafter(whole, 1e9),
+                                                whole + std::uniform_real_distribution<double>(0, 1)(random)}) {
+                    for (const double purity : {0.0, 1e-300, 0.5, 33.3, 50.0, 100.0, 120.0, std::nextafter(120.0, 0.0),
+                                                std::nextafter(120.0, 1e9), std::uniform_real_distribution<double>(0, 120)(random)}) {
+                        for (const double sign : {1.0, -1.0}) {
+                            const DominantResult record = {wavelength, purity, sign};
+                            double fast[2] = {1, 2}, reference[2] = {1, 2};
+                            const int a = FastCheckedPointFromDominant(record, fast, observer);
+                            const int b = CheckedPointFromDominant(record, reference, observer);
+                            ++cases;
+                            if (a != b || Bits(fast[0]) != Bits(reference[0]) || Bits(fast[1]) != Bits(reference[1])) {
+                                if (++differing <= 5) {
+                                    ADD_FAILURE() << "observer " << observer << " " << std::hexfloat << wavelength
+                                                  << " nm, " << purity << " %, sign " << sign << ": " << a << " vs " << b;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        std::fesetround(FE_TONEAREST);
+    }
+    std::printf("inverse: %ld cases over four rounding modes, %ld differing\n", cases, differing);
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+}  // namespace calcframe
