@@ -233,5 +233,44 @@ TEST(FastPath, TheInverseEqualsTheTablePath) {
     EXPECT_EQ(differing, 0);
 }
 
+// Complementary wavelengths at the edges of the purple sector, to the last bit, where the acceptance
+// test compares the point's direction with the 360-nm and the last directions.
+TEST(FastPath, TheInverseAtThePurpleSectorsEdges) {
+    long edges = 0;
+    for (const int observer : {kObserver2Degree, kObserver10Degree}) {
+        for (const double purity : {5.0, 50.0, 100.0, 120.0}) {
+            auto status = [&](double nm) {
+                double out[2];
+                return CheckedPointFromDominant({nm, purity, -1.0}, out, observer);
+            };
+            for (double nm = 360.0; nm < 700.0; nm += 0.25) {
+                if (status(nm) == status(nm + 0.25)) continue;
+                double a = nm, b = nm + 0.25;  // bisect the flip to adjacent doubles
+                while (std::nextafter(a, b) != b) {
+                    const double m = a + (b - a) / 2;
+                    (status(m) == status(a) ? a : b) = m;
+                }
+                ++edges;
+                double at = a;
+                for (int k = 0; k < 6; ++k) at = std::nextafter(at, 0.0);
+                for (int k = 0; k < 12; ++k, at = std::nextafter(at, 1e9)) {
+                    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+                        ASSERT_EQ(std::fesetround(mode), 0);
+                        double fast[2] = {1, 2}, reference[2] = {1, 2};
+                        const int got = FastCheckedPointFromDominant({at, purity, -1.0}, fast, observer);
+                        const int expected = CheckedPointFromDominant({at, purity, -1.0}, reference, observer);
+                        std::fesetround(FE_TONEAREST);
+                        EXPECT_TRUE(got == expected && Bits(fast[0]) == Bits(reference[0]) &&
+                                    Bits(fast[1]) == Bits(reference[1]))
+                            << "observer " << observer << " " << std::hexfloat << at << " nm, " << purity << " %";
+                    }
+                }
+            }
+        }
+    }
+    std::printf("inverse: %ld edges of the purple sector, each within six doubles, in four rounding modes\n", edges);
+    EXPECT_GT(edges, 8);
+}
+
 }  // namespace
 }  // namespace calcframe

@@ -5,6 +5,7 @@
 
 #include "engine/dominant.h"
 #include "engine/numeric.h"
+#include "engine/search_range.h"
 
 namespace calcframe {
 namespace {
@@ -36,7 +37,6 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
     }
     if (HueOrder::L1({dx, dy}) < 0x1p-400) return kFastUndecided;
     HueOrder order(locus, white, guard);
-    const double first = order.First();
 
     double theta = std::atan2(dy, dx) * kDegreesPerRadian;
     if (theta < 0.0) theta += 360.0;
@@ -45,7 +45,7 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
     int targetSide = order.Side(target);
     if (targetSide < 0) return kFastUndecided;  // the sample's direction is too close to the d0 line
 
-    if (theta > first) {
+    if (order.AfterFirst({dx, dy}, theta)) {
         theta -= 360.0;
         // Into the purple sector when every entry from 550 nm on lies above theta: the last clamped
         // entry is their minimum.
@@ -65,11 +65,17 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
     }
     result.sign = sign;
 
-    const double anchor = order.Raw(kAnchorIndex);
+    // Entry 550 nm's value only when the result reads it; its comparison with theta needs none.
+    bool haveAnchor = false;
+    double anchorValue = 0.0;
+    auto anchor = [&] {
+        if (!haveAnchor) anchorValue = order.Raw(kAnchorIndex), haveAnchor = true;
+        return anchorValue;
+    };
     int lo = 0, hi = 0;
     double alo = 0.0, ahi = 0.0;
     double wavelength = 0.0;
-    if (theta < anchor) {
+    if (!order.AtMost(kAnchorIndex, theta, target, targetSide)) {
         // First entry above 550 nm at or below theta; the one before it holds the running minimum.
         int g = -1, argmin = kAnchorIndex, i = kAnchorIndex + 1;
         const int end = std::min(range.up, last - 1);
@@ -95,7 +101,7 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
                 argmin = i;
             }
         }
-        alo = order.Raw(argmin);
+        alo = argmin == kAnchorIndex ? anchor() : order.Raw(argmin);
         if (g < 0) {
             g = last;
             const double end_ = order.Raw(last);
@@ -111,7 +117,7 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
         // Last entry at or below 550 nm, going down, at or above theta; the one after it holds the
         // running maximum (or, right after 550 nm, the clamp of entry 551 nm).
         int g = -1, argmax = kAnchorIndex, i = kAnchorIndex - 1;
-        if (anchor >= theta) {
+        if (order.AtLeast(kAnchorIndex, theta, target, targetSide)) {
             g = kAnchorIndex;
         } else {
             const int end = std::max(range.down, 0);
@@ -141,12 +147,12 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
         if (g < 0) return Fail(result);  // white far outside the locus: no direction brackets the sample
         lo = g;
         hi = g + 1;
-        alo = g == kAnchorIndex ? anchor : order.Raw(g);
+        alo = g == kAnchorIndex ? anchor() : order.Raw(g);
         if (g == kAnchorIndex) {
             const double next = order.Raw(kAnchorIndex + 1);
-            ahi = next > anchor ? anchor : next;  // the clamp of entry 551 nm
+            ahi = next > anchor() ? anchor() : next;  // the clamp of entry 551 nm
         } else {
-            ahi = argmax == kAnchorIndex ? anchor : order.Raw(argmax);
+            ahi = argmax == kAnchorIndex ? anchor() : order.Raw(argmax);
         }
         const double w = ahi - alo;
         wavelength = w != 0.0 ? ((theta - alo) / w + 360.0) + lo : 360.0 + hi;
@@ -179,8 +185,9 @@ int FastCheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, Dom
     if (!(sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0)) return Fail(result);
     if (!std::isfinite(white.x) || !std::isfinite(white.y)) return Fail(result);
     const SpectralLocus& locus = LocusFor(observer);
-    const MonotoneRange range = MonotoneRangeFor(observer, white);
-    if (!range.Known() && OnLocusPoint(locus, white)) return Fail(result);  // the known whites are not
+    // No locus point is a listed white or lies in a certified cell (its neighbouring steps would not turn).
+    const MonotoneRange range = SearchRange(observer, white);
+    if (!range.Known() && OnLocusPoint(locus, white)) return Fail(result);
     const int status = FastFindDominant(locus, sample, white, observer, range, result);
     if (status != kFastUndecided) return status;
     if (handedOver != nullptr) *handedOver = true;

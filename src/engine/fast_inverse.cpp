@@ -86,7 +86,14 @@ int FastCheckedPointFromDominant(const DominantResult& record, double* output, s
     if (r == 0.0 && q == 0.0) return Reject(output, -1);
     double u = std::atan2(q, r) * kDegreesPerRadian;
     if (u < 0.0) u += 360.0;
-    if (u <= order.First()) return Reject(output, -1);
+    if (!order.AfterFirst({r, q}, u)) return Reject(output, -1);
+    // u - 360 >= the last entry: past the last direction, clockwise from 360 nm. Where the last entry is
+    // its own angle (no clamp) that is a comparison of directions; else of values.
+    if (range.up >= last) {
+        const Direction v = {r, q}, end = order.At(last);
+        const int cw = order.Compare(v, order.Side(v), end, order.Side(end));
+        if (cw != 0) return cw < 0 ? Reject(output, -1) : 1;
+    }
     if (u - 360.0 >= angle(last)) return Reject(output, -1);
     return 1;
 }

@@ -36,23 +36,42 @@ class HueOrder {
 public:
     // `guard` is kHueGuard but in the test that shows a narrower band lets wrong answers through.
     HueOrder(const SpectralLocus& locus, const YxyTriple& white, double guard = kHueGuard)
-        : locus_(locus), xw_(white.x), yw_(white.y), guard_(guard), d0_(At(0)), l0_(L1(d0_)) {
-        first_ = std::atan2(d0_.y, d0_.x) * kDegreesPerRadian;
-        if (first_ < 0.0) first_ += 360.0;
-    }
+        : locus_(locus), xw_(white.x), yw_(white.y), guard_(guard), d0_(At(0)), l0_(L1(d0_)) {}
 
     // The direction of entry i, by the table's own subtraction.
     Direction At(int i) const { return {locus_[i].x - xw_, locus_[i].y - yw_}; }
 
-    double First() const { return first_; }
+    // Entry 0, the 360-nm direction's angle, computed when first asked for.
+    double First() {
+        if (!haveFirst_) {
+            first_ = std::atan2(d0_.y, d0_.x) * kDegreesPerRadian;
+            if (first_ < 0.0) first_ += 360.0;
+            haveFirst_ = true;
+        }
+        return first_;
+    }
+
+    // Whether `a`, the angle of v as the table computes it (atan2, in [0, 360)), exceeds entry 0: from
+    // the half-planes of the x axis and the side of d0, with the same guard; else from the values.
+    bool AfterFirst(Direction v, double a) {
+        const int h0 = XSide(d0_), hv = XSide(v);
+        if (h0 >= 0 && hv >= 0) {
+            if (h0 != hv) return hv > h0;
+            const double c = Cross(d0_, v);
+            const double band = guard_ * l0_ * L1(v);
+            if (c > band) return true;  // v lies counter-clockwise of d0, within the same half
+            if (c < -band) return false;
+        }
+        return a > First();
+    }
 
     // Entry i of the table before its clamps, by the table's own expression.
     double Raw(int i) {
-        ++exact_;
+        if (i == 0) return First();
         const Direction d = At(i);
         double a = std::atan2(d.y, d.x) * kDegreesPerRadian;
         if (a < 0.0) a += 360.0;
-        if (i > 0 && a > first_) a -= 360.0;
+        if (AfterFirst(d, a)) a -= 360.0;
         return a;
     }
 
@@ -94,10 +113,15 @@ public:
         return order != 0 ? order > 0 : Raw(i) < Raw(j);
     }
 
-    // Arc tangents computed so far, first included: for tests and benchmarks.
-    int ExactCount() const { return exact_ + 1; }
-
     static double L1(Direction v) { return std::fabs(v.x) + std::fabs(v.y); }
+
+    // Above the x axis (angles in (0, 180)): 0; below: 1; too close to tell: -1.
+    int XSide(Direction v) const {
+        const double band = guard_ * L1(v);
+        if (v.y > band) return 0;
+        if (v.y < -band) return 1;
+        return -1;
+    }
     static double Cross(Direction a, Direction b) { return a.x * b.y - a.y * b.x; }
 
 private:
@@ -106,7 +130,7 @@ private:
     Direction d0_;
     double l0_;
     double first_ = 0.0;
-    int exact_ = 0;
+    bool haveFirst_ = false;
 };
 
 }  // namespace calcframe
