@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
-"""Writes src/engine/hue_regions.h: the cells of the white-point plane (1/64 by 1/64, x in [0, 0.8),
-y in [0, 0.9)) from every point of which the locus, closed by the purple line, turns clockwise at every
-step by more than 1e-9 rad, and winds once around the white. From such a white the hue-angle table
-falls strictly from 360 nm to the observer's last entry, in every rounding mode, so the fast path
-bisects it.
+"""Writes src/engine/hue_regions.h: for each 1/64-by-1/64 cell of the white-point plane (x from -0.25 to
+1.0, y from -0.5 to 0.906), the entries [down, up] around 550 nm over which the hue-angle table, seen
+from any white in the cell, falls strictly in every rounding mode, so that the fast path bisects there.
 
-Certified with a floating-point filter whose error bound is rigorous: the turn at step i seen from w is
-the cross product F_i(w) = (L_i - w) x (L_i+1 - w) (a repeated point is skipped), linear in w, so its largest value over a cell is at
-a corner; a corner's F_i computed in doubles is within 2^-50 (|p| + |q|) of the exact value (p, q its
-two products). A cell passes when, at all four corners and for every step,
-F_i + 2^-50 (|p| + |q|) < -1e-9 D_i D_i+1 (1 + 1e-6), D the largest corner distance to the point.
-Then no edge's line meets the cell, so the winding number is the same over it; it is read at one corner
-from the sum of the turns. tests/hue_regions_test.cpp re-runs the certification in C++.
+A cell gets the whole table when, from every point of it, the locus closed by the purple line turns
+clockwise at every step by more than 1e-9 rad and winds once around the white. Otherwise its range
+grows from 550 nm while each step turns clockwise by that margin and each direction lies clockwise of
+the 360-nm direction within half a turn, so that no angle wraps past entry 0.
+
+Both tests are signs of cross products linear in the white, so their largest value over a cell is at a
+corner; a corner's cross product computed in doubles is within 2^-50 (|p| + |q|) of the exact one (p, q
+its two products). A test passes when that bound stays below -1e-9 D_a D_b (1 + 1e-6), D the largest
+corner distance to each point. Then no such line meets the cell, so the winding number is the same all
+over it; it is read at one corner from the sum of the turns. tests/hue_regions_test.cpp re-runs all of
+this in C++.
 Usage: tools/gen_hue_regions.py [output]
 """
 import math
@@ -20,10 +22,13 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CELL = 1.0 / 64.0
-NX, NY = 52, 58           # 52 / 64 > 0.8, 58 / 64 > 0.9
+X0, Y0 = -16, -32         # the grid's first corner, in 1/64
+NX, NY = 80, 90
 MARGIN = 1e-9             # radians: the smallest turn certified
 ERROR = 2.0 ** -50
+ANCHOR = 190
+WHOLE = ANCHOR + 255      # stored as 255: the whole table
+LAST = {2: 339, 10: 341}
 
 
 def loci():
@@ -36,22 +41,33 @@ def loci():
     return tables
 
 
-def corner_checks(locus, x, y):
-    """Per step i (i to i + 1, the last back to 0): the filtered bound of F_i, and the distance to L_i."""
-    n = len(locus)
-    bounds, dist = [], []
-    for i in range(n):
-        ax, ay = locus[i][0] - x, locus[i][1] - y
-        bx, by = locus[(i + 1) % n][0] - x, locus[(i + 1) % n][1] - y
+class Corner:
+    """What one corner needs: the distance to each point, and the filtered bound of each cross product."""
+
+    def __init__(self, locus, x, y):
+        self.d = [(px - x, py - y) for px, py in locus]
+        self.dist = [math.hypot(a, b) for a, b in self.d]
+        n = len(locus)
+        self.step = [self.bound(i, (i + 1) % n) for i in range(n)]   # L_i -> L_i+1
+        self.side = [self.bound(0, i) for i in range(n)]             # L_0 -> L_i
+
+    def bound(self, i, j):
+        (ax, ay), (bx, by) = self.d[i], self.d[j]
         p, q = ax * by, ay * bx
-        bounds.append((p - q) + ERROR * (abs(p) + abs(q)))
-        dist.append(math.hypot(ax, ay))
-    return bounds, dist
+        return (p - q) + ERROR * (abs(p) + abs(q))
+
+
+def clockwise(four, kind, i, j):
+    """Certified at all four corners: the cross product of directions i and j below -margin."""
+    d_i = max(c.dist[i] for c in four)
+    d_j = max(c.dist[j] for c in four)
+    limit = -MARGIN * d_i * d_j * (1 + 1e-6)
+    return all(getattr(c, kind)[i if kind == "step" else j] < limit for c in four)
 
 
 def winding(locus, x, y):
-    n = len(locus)
     total = 0.0
+    n = len(locus)
     for i in range(n):
         ax, ay = locus[i][0] - x, locus[i][1] - y
         bx, by = locus[(i + 1) % n][0] - x, locus[(i + 1) % n][1] - y
@@ -59,50 +75,61 @@ def winding(locus, x, y):
     return round(-total / (2 * math.pi))
 
 
-def certified(locus):
+def cell_range(locus, four, x, y, last):
     n = len(locus)
-    corners = {}
-    for cx in range(NX + 1):
-        for cy in range(NY + 1):
-            corners[cx, cy] = corner_checks(locus, cx * CELL, cy * CELL)
-    cells = []
+    steps = [locus[i] == locus[(i + 1) % n] or clockwise(four, "step", i, (i + 1) % n) for i in range(n)]
+    if all(steps) and winding(locus, x, y) == 1:
+        return WHOLE, 0  # and no locus point lies in the cell: its steps would not turn there
+    side = lambda i: clockwise(four, "side", 0, i)  # direction i clockwise of the 360-nm one, under half a turn
+    if not side(ANCHOR):
+        return ANCHOR, ANCHOR
+    up = ANCHOR
+    while up < last and steps[up] and side(up + 1):
+        up += 1
+    down = ANCHOR
+    while down > 1 and steps[down - 1] and side(down - 1):
+        down -= 1
+    if down == 1 and steps[0]:
+        down = 0  # entry 0 is the 360-nm direction itself: entry 1 lies clockwise of it
+    return up, down
+
+
+def ranges(locus, last):
+    corners = {(cx, cy): Corner(locus, (X0 + cx) / 64.0, (Y0 + cy) / 64.0)
+               for cx in range(NX + 1) for cy in range(NY + 1)}
+    out = []
     for cx in range(NX):
-        row = []
         for cy in range(NY):
             four = [corners[cx + a, cy + b] for a in (0, 1) for b in (0, 1)]
-            ok = True
-            for i in range(n):
-                if locus[i] == locus[(i + 1) % n]:
-                    continue  # a repeated point (2 deg: 700 and 701 nm) turns by nothing and has no line
-                d_i = max(c[1][i] for c in four)
-                d_j = max(c[1][(i + 1) % n] for c in four)
-                limit = -MARGIN * d_i * d_j * (1 + 1e-6)
-                if any(c[0][i] >= limit for c in four):
-                    ok = False
-                    break
-            row.append(ok and winding(locus, cx * CELL, cy * CELL) == 1)
-        cells.append(row)
-    return cells
+            out.append(cell_range(locus, four, (X0 + cx) / 64.0, (Y0 + cy) / 64.0, last))
+    return out
 
 
 def main():
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "src/engine/hue_regions.h"
     tables = loci()
     body = []
-    for degrees, name in ((2, "kHueRegions2"), (10, "kHueRegions10")):
-        cells = certified(tables[degrees])
-        count = sum(map(sum, cells))
-        body.append(f"// {count} of {NX * NY} cells, CIE {'1964 10' if degrees == 10 else '1931 2'} degree observer: "
-                    f"one row of y cells per x, bit y set when certified.")
-        body.append(f"inline constexpr std::uint64_t {name}[kHueRegionColumns] = {{")
-        for cx in range(NX):
-            bits = sum(1 << cy for cy in range(NY) if cells[cx][cy])
-            body.append(f"    0x{bits:016x},  // x in [{cx}/64, {cx + 1}/64)")
-        body.append("};\n")
+    for degrees in (2, 10):
+        cells = ranges(tables[degrees], LAST[degrees])
+        whole = sum(1 for up, down in cells if up == WHOLE)
+        some = sum(1 for up, down in cells if up != down) - whole
+        body.append(f"// CIE {'1964 10' if degrees == 10 else '1931 2'} degree observer: {whole} cells bisect the whole "
+                    f"table, {some} a part of it. Cell (cx, cy) is entry cx * {NY} + cy.")
+        # A white equal to a locus point has that point's cell, floor(64 x) and floor(64 y) being exact.
+        holding = {(math.floor(64 * x) - X0, math.floor(64 * y) - Y0) for x, y in tables[degrees]}
+        clear = [int(up == WHOLE or (cx, cy) not in holding)
+                 for cx in range(NX) for cy in range(NY) for up, _ in [cells[cx * NY + cy]]]
+        for name, values in (("Up", [up - ANCHOR for up, _ in cells]), ("Down", [down for _, down in cells]),
+                             ("Clear", clear)):
+            body.append(f"inline constexpr std::uint8_t kHue{name}{degrees}[kHueRegionCells] = {{")
+            for k in range(0, len(values), 24):
+                body.append("    " + " ".join(f"{v}," for v in values[k:k + 24]))
+            body.append("};")
+        body.append("")
     out.write_text(HEADER + "\n".join(body) + FOOTER)
 
 
-HEADER = """// Generated by tools/gen_hue_regions.py from src/locus/locus_tables.h; do not edit by hand.
+HEADER = f"""// Generated by tools/gen_hue_regions.py from src/locus/locus_tables.h; do not edit by hand.
 #pragma once
 
 #include <cmath>
@@ -111,21 +138,34 @@ HEADER = """// Generated by tools/gen_hue_regions.py from src/locus/locus_tables
 #include "calcframe/calcframe.h"
 #include "locus/locus_selection.h"
 
-namespace calcframe {
+namespace calcframe {{
 
-constexpr int kHueRegionColumns = 52;  // cells of 1/64 in x from 0, and 58 of 1/64 in y from 0
-constexpr int kHueRegionRows = 58;
+// Cells of 1/64 by 1/64: {NX} columns from x = {X0}/64, {NY} rows from y = {Y0}/64. Per cell: up - 550 nm's
+// entry, and down, of the entries over which the table falls strictly (up 255: the whole table); and
+// whether no locus point can be a white of the cell.
+constexpr int kHueRegionFirstColumn = {X0}, kHueRegionColumns = {NX};
+constexpr int kHueRegionFirstRow = {Y0}, kHueRegionRows = {NY};
+constexpr int kHueRegionCells = kHueRegionColumns * kHueRegionRows;
 
 """
 
-FOOTER = """// Whether the white lies in a certified cell: then the hue-angle table falls strictly over all of
-// 360 nm to the observer's last entry. The cell index of x * 64 is exact in every rounding mode.
-inline bool InHueRegion(std::int32_t observer, const YxyTriple& white) {
-    if (!(white.x >= 0.0 && white.y >= 0.0)) return false;
-    const double cx = std::floor(white.x * 64.0), cy = std::floor(white.y * 64.0);
-    if (!(cx < kHueRegionColumns && cy < kHueRegionRows)) return false;
-    const std::uint64_t column = (IsTenDegree(observer) ? kHueRegions10 : kHueRegions2)[static_cast<int>(cx)];
-    return ((column >> static_cast<int>(cy)) & 1U) != 0;
+FOOTER = """// The range for a white in a cell; [550 nm, 550 nm] (none) outside the grid. `clear`: the cell holds
+// no locus point. The cell of x is floor(x * 64), exact in every rounding mode.
+inline void HueRegionRange(std::int32_t observer, const YxyTriple& white, int& up, int& down, bool& clear) {
+    up = down = kAnchorIndex;
+    clear = false;
+    const double fx = std::floor(white.x * 64.0);
+    const double fy = std::floor(white.y * 64.0);
+    if (!(fx >= kHueRegionFirstColumn && fx < kHueRegionFirstColumn + kHueRegionColumns &&
+          fy >= kHueRegionFirstRow && fy < kHueRegionFirstRow + kHueRegionRows)) {
+        return;
+    }
+    const int cell = (static_cast<int>(fx) - kHueRegionFirstColumn) * kHueRegionRows + (static_cast<int>(fy) - kHueRegionFirstRow);
+    const bool ten = IsTenDegree(observer);
+    const int stored = (ten ? kHueUp10 : kHueUp2)[cell];
+    clear = (ten ? kHueClear10 : kHueClear2)[cell] != 0;
+    up = stored == 255 ? LastLocusIndex(observer) : kAnchorIndex + stored;
+    down = (ten ? kHueDown10 : kHueDown2)[cell];
 }
 
 }  // namespace calcframe

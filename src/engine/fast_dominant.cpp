@@ -18,7 +18,7 @@ int Fail(DominantResult& result) {
 // Whether the white is exactly one of the locus points, where the table cannot be built.
 bool OnLocusPoint(const SpectralLocus& locus, const YxyTriple& white) {
     bool on = false;
-    for (const LocusPoint& p : locus) on |= (p.x == white.x) & (p.y == white.y);
+    for (const LocusPoint& p : locus) on = on || (p.x == white.x && p.y == white.y);
     return on;
 }
 
@@ -72,16 +72,30 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
         if (!haveAnchor) anchorValue = order.Raw(kAnchorIndex), haveAnchor = true;
         return anchorValue;
     };
-    int lo = 0, hi = 0;
-    double alo = 0.0, ahi = 0.0;
+    int lo = 0;
+    int hi = 0;
+    double alo = 0.0;
+    double ahi = 0.0;
     double wavelength = 0.0;
     if (!order.AtMost(kAnchorIndex, theta, target, targetSide)) {
         // First entry above 550 nm at or below theta; the one before it holds the running minimum.
-        int g = -1, argmin = kAnchorIndex, i = kAnchorIndex + 1;
+        int g = -1;
+        int argmin = kAnchorIndex;
+        int i = kAnchorIndex + 1;
         const int end = std::min(range.up, last - 1);
-        if (end > kAnchorIndex) {
+        const int guess = range.guide == nullptr
+                              ? -1
+                              : static_cast<int>(std::partition_point(range.guide + kAnchorIndex + 1, range.guide + end + 1,
+                                                                      [&](double a) { return a > theta; }) -
+                                                 range.guide);
+        if (guess > kAnchorIndex && guess <= end && order.AtMost(guess, theta, target, targetSide) &&
+            (guess == kAnchorIndex + 1 || !order.AtMost(guess - 1, theta, target, targetSide))) {
+            g = guess;  // the guide's guess, checked: the first entry at or below theta
+            argmin = g - 1;
+        } else if (end > kAnchorIndex) {
             if (order.AtMost(end, theta, target, targetSide)) {
-                int a = kAnchorIndex + 1, b = end;  // the first true lies in [a, b]
+                int a = kAnchorIndex + 1;  // the first true lies in [a, b]
+                int b = end;
                 while (a < b) {
                     const int m = a + (b - a) / 2;
                     if (order.AtMost(m, theta, target, targetSide)) b = m;
@@ -116,14 +130,26 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
     } else {
         // Last entry at or below 550 nm, going down, at or above theta; the one after it holds the
         // running maximum (or, right after 550 nm, the clamp of entry 551 nm).
-        int g = -1, argmax = kAnchorIndex, i = kAnchorIndex - 1;
+        int g = -1;
+        int argmax = kAnchorIndex;
+        int i = kAnchorIndex - 1;
         if (order.AtLeast(kAnchorIndex, theta, target, targetSide)) {
             g = kAnchorIndex;
         } else {
             const int end = std::max(range.down, 0);
-            if (end < kAnchorIndex) {
+            const int guess = range.guide == nullptr
+                                  ? -2
+                                  : static_cast<int>(std::partition_point(range.guide + end, range.guide + kAnchorIndex,
+                                                                          [&](double a) { return a >= theta; }) -
+                                                     range.guide) - 1;
+            if (guess >= end && guess < kAnchorIndex && order.AtLeast(guess, theta, target, targetSide) &&
+                (guess + 1 == kAnchorIndex || !order.AtLeast(guess + 1, theta, target, targetSide))) {
+                g = guess;  // the guide's guess, checked: the last entry at or above theta
+                argmax = g + 1;
+            } else if (end < kAnchorIndex) {
                 if (order.AtLeast(end, theta, target, targetSide)) {
-                    int a = end, b = kAnchorIndex - 1;  // the last true lies in [a, b]
+                    int a = end;  // the last true lies in [a, b]
+                    int b = kAnchorIndex - 1;
                     while (a < b) {
                         const int m = b - (b - a) / 2;
                         if (order.AtLeast(m, theta, target, targetSide)) a = m;
@@ -185,9 +211,8 @@ int FastCheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, Dom
     if (!(sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0)) return Fail(result);
     if (!std::isfinite(white.x) || !std::isfinite(white.y)) return Fail(result);
     const SpectralLocus& locus = LocusFor(observer);
-    // No locus point is a listed white or lies in a certified cell (its neighbouring steps would not turn).
     const MonotoneRange range = SearchRange(observer, white);
-    if (!range.Known() && OnLocusPoint(locus, white)) return Fail(result);
+    if (!range.clear && OnLocusPoint(locus, white)) return Fail(result);
     const int status = FastFindDominant(locus, sample, white, observer, range, result);
     if (status != kFastUndecided) return status;
     if (handedOver != nullptr) *handedOver = true;

@@ -90,7 +90,8 @@ int FastCheckedPointFromDominant(const DominantResult& record, double* output, s
     // u - 360 >= the last entry: past the last direction, clockwise from 360 nm. Where the last entry is
     // its own angle (no clamp) that is a comparison of directions; else of values.
     if (range.up >= last) {
-        const Direction v = {r, q}, end = order.At(last);
+        const Direction v = {r, q};
+        const Direction end = order.At(last);
         const int cw = order.Compare(v, order.Side(v), end, order.Side(end));
         if (cw != 0) return cw < 0 ? Reject(output, -1) : 1;
     }

@@ -39,7 +39,7 @@ public:
         : locus_(locus), xw_(white.x), yw_(white.y), guard_(guard), d0_(At(0)), l0_(L1(d0_)) {}
 
     // The direction of entry i, by the table's own subtraction.
-    Direction At(int i) const { return {locus_[i].x - xw_, locus_[i].y - yw_}; }
+    [[nodiscard]] Direction At(int i) const { return {locus_[i].x - xw_, locus_[i].y - yw_}; }
 
     // Entry 0, the 360-nm direction's angle, computed when first asked for.
     double First() {
@@ -54,7 +54,8 @@ public:
     // Whether `a`, the angle of v as the table computes it (atan2, in [0, 360)), exceeds entry 0: from
     // the half-planes of the x axis and the side of d0, with the same guard; else from the values.
     bool AfterFirst(Direction v, double a) {
-        const int h0 = XSide(d0_), hv = XSide(v);
+        const int h0 = XSide(d0_);
+        const int hv = XSide(v);
         if (h0 >= 0 && hv >= 0) {
             if (h0 != hv) return hv > h0;
             const double c = Cross(d0_, v);
@@ -76,7 +77,7 @@ public:
     }
 
     // The side of the d0 line: 0 when cw is in (0, 180), 1 in (180, 360), -1 when too close to tell.
-    int Side(Direction v) const {
+    [[nodiscard]] int Side(Direction v) const {
         const double c = Cross(d0_, v);
         const double band = guard_ * l0_ * L1(v);
         if (c < -band) return 0;
@@ -85,7 +86,7 @@ public:
     }
 
     // -1: cw(u) < cw(v); +1: cw(u) > cw(v); 0: too close to tell (or equal).
-    int Compare(Direction u, int sideU, Direction v, int sideV) const {
+    [[nodiscard]] int Compare(Direction u, int sideU, Direction v, int sideV) const {
         if (sideU < 0 || sideV < 0) return 0;
         if (sideU != sideV) return sideU < sideV ? -1 : 1;
         const double c = Cross(u, v);
@@ -108,7 +109,8 @@ public:
     }
     // raw[i] < raw[j].
     bool Less(int i, int j) {
-        const Direction a = At(i), b = At(j);
+        const Direction a = At(i);
+        const Direction b = At(j);
         const int order = Compare(a, Side(a), b, Side(b));
         return order != 0 ? order > 0 : Raw(i) < Raw(j);
     }
@@ -116,7 +118,7 @@ public:
     static double L1(Direction v) { return std::fabs(v.x) + std::fabs(v.y); }
 
     // Above the x axis (angles in (0, 180)): 0; below: 1; too close to tell: -1.
-    int XSide(Direction v) const {
+    [[nodiscard]] int XSide(Direction v) const {
         const double band = guard_ * L1(v);
         if (v.y > band) return 0;
         if (v.y < -band) return 1;

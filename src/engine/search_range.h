@@ -1,5 +1,5 @@
-// Where the fast path may bisect the hue-angle table: the listed whites' ranges, or the whole table
-// for a white in a certified cell of the plane.
+// Where the fast path may bisect the hue-angle table: the listed whites' ranges, or the range of the
+// white's cell of the plane.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace calcframe {
 
 inline MonotoneRange SearchRange(std::int32_t observer, const YxyTriple& white) {
     MonotoneRange range = MonotoneRangeFor(observer, white);
-    if (!range.Known() && InHueRegion(observer, white)) range = {LastLocusIndex(observer), 0};
+    if (!Known(range)) HueRegionRange(observer, white, range.up, range.down, range.clear);
     return range;
 }
 
