@@ -5,6 +5,7 @@ import os
 import resource
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -21,7 +22,7 @@ def best(f, repeat=3):
 
 
 def c_calls(threads):
-    return best(lambda: float(subprocess.check_output([plain, plugin, str(n), str(threads)])))
+    return best(lambda: float(subprocess.check_output([plain, plugin, str(n), str(threads), samples_file])))
 
 
 def python_calls(xy, threads):
@@ -33,6 +34,8 @@ def python_calls(xy, threads):
 
 
 xy = np.random.default_rng(1).uniform(0.0, 0.8, size=(n, 2))
+samples_file = os.path.join(tempfile.mkdtemp(), "xy.bin")  # both sides get the same samples
+xy.tofile(samples_file)
 c1, cn = c_calls(1), c_calls(cores)
 p1, pn = python_calls(xy, 1), python_calls(xy, None)
 print(f"{n} samples, white D65 as (X, Y, Z), {cores} cores")
@@ -42,5 +45,7 @@ print(f"{'calcframe, threads=1':28} {p1:9.3f} {p1 / n * 1e9:10.0f}   {p1 / c1:.3
 print(f"{'plain C, ' + str(cores) + ' threads':28} {cn:9.3f} {cn / n * 1e9:10.0f}   speed-up {c1 / cn:.2f}")
 print(f"{'calcframe, all cores':28} {pn:9.3f} {pn / n * 1e9:10.0f}   speed-up {p1 / pn:.2f} "
       f"({(p1 / pn) / (c1 / cn) * 100:.0f} % of plain C's)")
+os.remove(samples_file)
+os.rmdir(os.path.dirname(samples_file))
 print(f"peak memory of this process: {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MiB "
       f"(the input alone: {xy.nbytes / 2**20:.0f} MiB)")

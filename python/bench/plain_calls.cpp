@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PLUGIN SAMPLES THREADS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PLUGIN SAMPLES THREADS [XY_FILE]\n", argv[0]);
         return 2;
     }
     void* library = dlopen(argv[1], RTLD_NOW);
@@ -29,6 +29,15 @@ int main(int argc, char** argv) {
     std::uniform_real_distribution<double> u(0.0, 0.8);
     std::vector<YxyTriple> samples(n);
     for (YxyTriple& s : samples) s = {100.0, u(random), u(random)};
+    if (argc > 4) {  // the very samples the Python side gets: n (x, y) doubles
+        std::FILE* f = std::fopen(argv[4], "rb");
+        for (YxyTriple& s : samples) {
+            double xy[2];
+            if (f == nullptr || std::fread(xy, sizeof xy, 1, f) != 1) return 2;
+            s = {100.0, xy[0], xy[1]};
+        }
+        std::fclose(f);
+    }
     std::vector<DominantResult> results(n);
     const XyzTriple white = {95.047, 100.0, 108.883};
     auto run = [&](std::size_t begin, std::size_t end) {

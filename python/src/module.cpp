@@ -79,15 +79,22 @@ py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSe
     const std::int32_t observer = ObserverCode(observerDegrees);
     {
         py::gil_scoped_release release;
-        Split(n, threads, [&](std::size_t begin, std::size_t end) {
+        // Captured by value and held in locals: a byte store may alias anything, and every engine call
+        // is opaque, so pointers read through a reference would be reloaded at every element.
+        Split(n, threads, [=](std::size_t begin, std::size_t end) {
+            const double* const xy = in;
+            double* const wl = w;
+            double* const pu = p;
+            double* const sg = s;
+            std::int8_t* const code = st;
             for (std::size_t i = begin; i < end; ++i) {
                 DominantResult r;
-                const std::int32_t code = Absolute(observer, whiteSelect, white, in[2 * i], in[2 * i + 1], r);
-                st[i] = static_cast<std::int8_t>(code);
-                const bool ok = code == kStatusSuccess;
-                w[i] = ok ? r.wavelength : NAN;
-                p[i] = ok ? r.purity : NAN;
-                s[i] = ok ? r.sign : NAN;
+                const std::int32_t status = Absolute(observer, whiteSelect, white, xy[2 * i], xy[2 * i + 1], r);
+                const bool ok = status == kStatusSuccess;
+                wl[i] = ok ? r.wavelength : NAN;
+                pu[i] = ok ? r.purity : NAN;
+                sg[i] = ok ? r.sign : NAN;
+                code[i] = static_cast<std::int8_t>(status);
             }
         });
     }
@@ -105,13 +112,17 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
     const std::int32_t observer = ObserverCode(observerDegrees);
     {
         py::gil_scoped_release release;
-        Split(n, threads, [&](std::size_t begin, std::size_t end) {
+        Split(n, threads, [=](std::size_t begin, std::size_t end) {
+            const double* const w = wl;
+            const double* const p = pu;
+            double* const xy = out;
+            std::int8_t* const code = st;
             for (std::size_t i = begin; i < end; ++i) {
                 double point[2];
-                const std::int32_t code = Invert(observer, wl[i], pu[i], point);
-                st[i] = static_cast<std::int8_t>(code);
-                out[2 * i] = code == kStatusSuccess ? point[0] : NAN;
-                out[2 * i + 1] = code == kStatusSuccess ? point[1] : NAN;
+                const std::int32_t status = Invert(observer, w[i], p[i], point);
+                xy[2 * i] = status == kStatusSuccess ? point[0] : NAN;
+                xy[2 * i + 1] = status == kStatusSuccess ? point[1] : NAN;
+                code[i] = static_cast<std::int8_t>(status);
             }
         });
     }
