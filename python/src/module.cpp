@@ -1,6 +1,6 @@
 // calcframe._core: the plug-in's forward and inverse calculations over numpy arrays, on worker
-// threads with the GIL released, and the shared diagrams. Every number is computed by the same
-// engine code, with the same floating-point flags, as CalcFrame_Absolute and CalcFrame_Invert.
+// threads with the GIL released, and the shared diagrams. Every number comes from the plug-in's own
+// exports, linked in: the same engine, the same build, the same bits.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -14,8 +14,6 @@
 
 #include "calcframe/calcframe.h"
 #include "diagram/diagram.h"
-#include "engine/dominant.h"
-#include "engine/fast_inverse.h"
 #include "whites/white_points.h"
 
 namespace py = pybind11;
@@ -26,24 +24,17 @@ constexpr std::size_t kSerialBelow = 16384;  // smaller arrays stay on the calli
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// What CalcFrame_Absolute does for one sample.
+// One sample through the plug-in itself: the package's numbers are CalcFrame_Absolute's by construction.
 std::int32_t Absolute(std::int32_t observer, std::int32_t whiteSelect, const XyzTriple& white, double x, double y,
                       DominantResult& r) {
     const YxyTriple sample = {100.0, x, y};
     const ColorData data = {kColorDataYxy, &sample};
-    const int status = calcframe::DominantFromColorData(observer, whiteSelect, &data, &white, r);
-    if (status == kStatusSuccess) r.wavelength = r.sign * r.wavelength;
-    return status;
+    return CalcFrame_Absolute(observer, whiteSelect, &data, nullptr, &white, &r);
 }
 
-// What CalcFrame_Invert does for one pair.
 std::int32_t Invert(std::int32_t observer, double wavelength, double purity, double* out) {
-    DominantResult record = {wavelength, purity, 1.0};
-    if (record.wavelength < 0.0) {
-        record.wavelength = std::fabs(record.wavelength);
-        record.sign = -1.0;
-    }
-    return calcframe::FastCheckedPointFromDominant(record, out, observer);
+    const double input[2] = {wavelength, purity};
+    return CalcFrame_Invert(observer, 0, input, out);
 }
 
 // Runs body(begin, end) over [0, n) on `threads` threads; the split does not change any result.
