@@ -6,13 +6,11 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "engine/hue_angles.h"
+#include "generated_table.h"
 #include "engine/hue_order.h"
 #include "engine/hue_regions.h"
 #include "engine/numeric.h"
@@ -20,23 +18,11 @@
 namespace calcframe {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(HueRegions, TheToolWritesTheCommittedTable) {
 #if defined(_WIN32)
     GTEST_SKIP() << "the generator runs on the build machine; the Linux suite checks it";
 #endif
-    const std::string out = ::testing::TempDir() + "hue_regions_regenerated.h";
-    const std::string command = std::string(CALCFRAME_PYTHON) + " '" CALCFRAME_SOURCE_DIR "/tools/gen_hue_regions.py' '" + out + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(Slurp(out) == Slurp(CALCFRAME_SOURCE_DIR "/src/engine/hue_regions.h"))
-        << "src/engine/hue_regions.h is not what tools/gen_hue_regions.py writes";
-    std::remove(out.c_str());
+    calcframe_test::ExpectRegenerates("tools/gen_hue_regions.py", "src/engine/hue_regions.h");
 }
 
 // The tool's certification, in C++.

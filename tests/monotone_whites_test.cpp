@@ -5,35 +5,21 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/hue_angles.h"
+#include "generated_table.h"
 #include "engine/hue_order.h"
 #include "engine/monotone_whites.h"
 
 namespace calcframe {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(MonotoneWhites, TheToolWritesTheCommittedTable) {
 #if defined(_WIN32)
     GTEST_SKIP() << "the generator runs on the build machine; the Linux suite checks it";
 #endif
-    const std::string out = ::testing::TempDir() + "monotone_whites_regenerated.h";
-    const std::string command = std::string(CALCFRAME_PYTHON) + " '" CALCFRAME_SOURCE_DIR "/tools/gen_monotone_whites.py' '" + out + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(Slurp(out) == Slurp(CALCFRAME_SOURCE_DIR "/src/engine/monotone_whites.h"))
-        << "src/engine/monotone_whites.h is not what tools/gen_monotone_whites.py writes";
-    std::remove(out.c_str());
+    calcframe_test::ExpectRegenerates("tools/gen_monotone_whites.py", "src/engine/monotone_whites.h");
 }
 
 TEST(MonotoneWhites, EachRangeFallsStrictlyInEveryRoundingMode) {

@@ -18,8 +18,9 @@ Usage: tools/gen_hue_regions.py [output]
 """
 import math
 import pathlib
-import re
 import sys
+
+from locus_tables import loci
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 X0, Y0 = -16, -32         # the grid's first corner, in 1/64
@@ -29,16 +30,6 @@ ERROR = 2.0 ** -50
 ANCHOR = 190
 WHOLE = ANCHOR + 255      # stored as 255: the whole table
 LAST = {2: 339, 10: 341}
-
-
-def loci():
-    text = (ROOT / "src/locus/locus_tables.h").read_text()
-    tables = {}
-    for name, degrees in (("kLocusCie1931", 2), ("kLocusCie1964", 10)):
-        body = text[text.index(name):]
-        body = body[:body.index("};")]
-        tables[degrees] = [(float(x), float(y)) for x, y in re.findall(r"\{([-0-9.e]+), ([-0-9.e]+)\}", body)]
-    return tables
 
 
 class Corner:

@@ -13,25 +13,15 @@ Usage: tools/gen_monotone_whites.py [output]
 import csv
 import math
 import pathlib
-import re
 import sys
+
+from locus_tables import loci
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DEGREES_PER_RADIAN = 57.29577951308232
 ANCHOR = 190          # 550 nm
 MIN_STEP = 1e-6       # degrees; the angles' error is below 1e-13 degrees
 LAST = {2: 339, 10: 341}
-
-
-def loci():
-    text = (ROOT / "src/locus/locus_tables.h").read_text()
-    tables = {}
-    for name, degrees in (("kLocusCie1931", 2), ("kLocusCie1964", 10)):
-        body = text[text.index(name):]
-        body = body[:body.index("};")]
-        tables[degrees] = [(float(x), float(y)) for x, y in re.findall(r"\{([-0-9.e]+), ([-0-9.e]+)\}", body)]
-        assert len(tables[degrees]) == 342, name
-    return tables
 
 
 def raw_angles(locus, white):
