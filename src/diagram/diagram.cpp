@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "diagram/label_placer.h"
-#include "diagram/spectral_colour.h"
+#include "diagram/chromaticity_colour.h"
 #include "diagram/svg_document.h"
 #include "calcframe/calcframe.h"
 #include "locus/locus_selection.h"

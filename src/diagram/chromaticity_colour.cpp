@@ -1,4 +1,4 @@
-#include "diagram/spectral_colour.h"
+#include "diagram/chromaticity_colour.h"
 
 #include <algorithm>
 #include <cmath>
