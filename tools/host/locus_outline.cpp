@@ -25,6 +25,12 @@ Placement LocusOutline::Locate(Xy p) const {
     for (size_t i = 0, j = points_.size() - 1; i < points_.size(); j = i++) {  // edge j -> i; the last closes it
         const Xy a = points_[j], b = points_[i];
         if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+        // Only an edge whose box comes within 2e-9 of p can lie within 1e-9 of it: the others need no distance.
+        constexpr double kReach = 2e-9;
+        if (p.x < std::min(a.x, b.x) - kReach || p.x > std::max(a.x, b.x) + kReach ||
+            p.y < std::min(a.y, b.y) - kReach || p.y > std::max(a.y, b.y) + kReach) {
+            continue;
+        }
         const double ex = b.x - a.x, ey = b.y - a.y, length2 = ex * ex + ey * ey;
         const double t = length2 > 0 ? std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / length2, 0.0, 1.0) : 0.0;
         nearest = std::min(nearest, std::hypot(p.x - (a.x + t * ex), p.y - (a.y + t * ey)));
