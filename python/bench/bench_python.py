@@ -17,7 +17,7 @@ n = int(sys.argv[3]) if len(sys.argv) > 3 else 1_000_000
 cores = os.cpu_count() or 1
 
 
-def best(f, repeat=3):
+def best(f, repeat=5):
     return min(f() for _ in range(repeat))
 
 

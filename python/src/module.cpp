@@ -24,17 +24,50 @@ constexpr std::size_t kSerialBelow = 16384;  // smaller arrays stay on the calli
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// One sample through the plug-in itself: the package's numbers are CalcFrame_Absolute's by construction.
-std::int32_t Absolute(std::int32_t observer, std::int32_t whiteSelect, const XyzTriple& white, double x, double y,
-                      DominantResult& r) {
-    const YxyTriple sample = {100.0, x, y};
-    const ColorData data = {kColorDataYxy, &sample};
-    return CalcFrame_Absolute(observer, whiteSelect, &data, nullptr, &white, &r);
+// Inputs go to the plug-in in blocks laid out as its records, written a block ahead of the calls that
+// read them: a sample built on the stack just before each call cost a tenth more per call (measured).
+constexpr std::size_t kBlock = 64;
+
+// Elements [begin, end) through CalcFrame_Absolute itself: the package's numbers are the plug-in's.
+void AbsoluteRange(std::int32_t observer, std::int32_t whiteSelect, const XyzTriple& white, const double* xy,
+                   std::size_t begin, std::size_t end, double* wavelength, double* purity, double* sign,
+                   std::int8_t* status) {
+    YxyTriple samples[kBlock];
+    for (std::size_t at = begin; at < end; at += kBlock) {
+        const std::size_t m = std::min(kBlock, end - at);
+        for (std::size_t j = 0; j < m; ++j) samples[j] = {100.0, xy[2 * (at + j)], xy[2 * (at + j) + 1]};
+        for (std::size_t j = 0; j < m; ++j) {
+            const ColorData data = {kColorDataYxy, &samples[j]};
+            DominantResult r;
+            const std::int32_t code = CalcFrame_Absolute(observer, whiteSelect, &data, nullptr, &white, &r);
+            const bool ok = code == kStatusSuccess;
+            wavelength[at + j] = ok ? r.wavelength : NAN;
+            purity[at + j] = ok ? r.purity : NAN;
+            sign[at + j] = ok ? r.sign : NAN;
+            status[at + j] = static_cast<std::int8_t>(code);
+        }
+    }
 }
 
-std::int32_t Invert(std::int32_t observer, double wavelength, double purity, double* out) {
-    const double input[2] = {wavelength, purity};
-    return CalcFrame_Invert(observer, 0, input, out);
+// Elements [begin, end) through CalcFrame_Invert, in the same blocks.
+void InvertRange(std::int32_t observer, const double* wavelength, const double* purity, std::size_t begin,
+                 std::size_t end, double* xy, std::int8_t* status) {
+    double inputs[kBlock][2];
+    for (std::size_t at = begin; at < end; at += kBlock) {
+        const std::size_t m = std::min(kBlock, end - at);
+        for (std::size_t j = 0; j < m; ++j) {
+            inputs[j][0] = wavelength[at + j];
+            inputs[j][1] = purity[at + j];
+        }
+        for (std::size_t j = 0; j < m; ++j) {
+            double point[2];
+            const std::int32_t code = CalcFrame_Invert(observer, 0, inputs[j], point);
+            const bool ok = code == kStatusSuccess;
+            xy[2 * (at + j)] = ok ? point[0] : NAN;
+            xy[2 * (at + j) + 1] = ok ? point[1] : NAN;
+            status[at + j] = static_cast<std::int8_t>(code);
+        }
+    }
 }
 
 // Runs body(begin, end) over [0, n) on `threads` threads; the split does not change any result.
@@ -70,23 +103,8 @@ py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSe
     const std::int32_t observer = ObserverCode(observerDegrees);
     {
         py::gil_scoped_release release;
-        // Captured by value and held in locals: a byte store may alias anything, and every engine call
-        // is opaque, so pointers read through a reference would be reloaded at every element.
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
-            const double* const xy = in;
-            double* const wl = w;
-            double* const pu = p;
-            double* const sg = s;
-            std::int8_t* const code = st;
-            for (std::size_t i = begin; i < end; ++i) {
-                DominantResult r;
-                const std::int32_t status = Absolute(observer, whiteSelect, white, xy[2 * i], xy[2 * i + 1], r);
-                const bool ok = status == kStatusSuccess;
-                wl[i] = ok ? r.wavelength : NAN;
-                pu[i] = ok ? r.purity : NAN;
-                sg[i] = ok ? r.sign : NAN;
-                code[i] = static_cast<std::int8_t>(status);
-            }
+            AbsoluteRange(observer, whiteSelect, white, in, begin, end, w, p, s, st);
         });
     }
     return py::make_tuple(wavelength, purity, sign, status);
@@ -104,17 +122,7 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
     {
         py::gil_scoped_release release;
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
-            const double* const w = wl;
-            const double* const p = pu;
-            double* const xy = out;
-            std::int8_t* const code = st;
-            for (std::size_t i = begin; i < end; ++i) {
-                double point[2];
-                const std::int32_t status = Invert(observer, w[i], p[i], point);
-                xy[2 * i] = status == kStatusSuccess ? point[0] : NAN;
-                xy[2 * i + 1] = status == kStatusSuccess ? point[1] : NAN;
-                code[i] = static_cast<std::int8_t>(status);
-            }
+            InvertRange(observer, wl, pu, begin, end, out, st);
         });
     }
     return py::make_tuple(xy, status);
