@@ -17,27 +17,23 @@ n = int(sys.argv[3]) if len(sys.argv) > 3 else 1_000_000
 cores = os.cpu_count() or 1
 
 
-def best(f, repeat=5):
-    return min(f() for _ in range(repeat))
-
-
 def c_calls(threads):
-    return best(lambda: float(subprocess.check_output([plain, plugin, str(n), str(threads), samples_file])))
+    return float(subprocess.check_output([plain, plugin, str(n), str(threads), samples_file]))
 
 
 def python_calls(xy, threads):
-    def once():
-        start = time.perf_counter()
-        calcframe.dominant_wavelength(xy, white="D65", threads=threads)
-        return time.perf_counter() - start
-    return best(once)
+    start = time.perf_counter()
+    calcframe.dominant_wavelength(xy, white="D65", threads=threads)
+    return time.perf_counter() - start
 
 
 xy = np.random.default_rng(1).uniform(0.0, 0.8, size=(n, 2))
 samples_file = os.path.join(tempfile.mkdtemp(), "xy.bin")  # both sides get the same samples
 xy.tofile(samples_file)
-c1, cn = c_calls(1), c_calls(cores)
-p1, pn = python_calls(xy, 1), python_calls(xy, None)
+# The four measurements take turns, best of five each, so that a slow spell of a shared machine
+# falls on all of them alike.
+passes = [(c_calls(1), python_calls(xy, 1), c_calls(cores), python_calls(xy, None)) for _ in range(5)]
+c1, p1, cn, pn = (min(column) for column in zip(*passes))
 print(f"{n} samples, white D65 as (X, Y, Z), {cores} cores")
 print(f"{'':28} {'seconds':>9} {'ns/sample':>10}")
 print(f"{'plain C, 1 thread':28} {c1:9.3f} {c1 / n * 1e9:10.0f}")

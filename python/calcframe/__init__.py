@@ -105,7 +105,12 @@ def _numbers(values: Any, what: str) -> np.ndarray:
     array = np.asarray(values)
     if array.dtype.kind not in "biuf":
         raise TypeError(f"{what} must be numeric, not an array of {array.dtype}")
-    return array.astype(np.float64, copy=False)
+    return array
+
+
+def _doubles(array: np.ndarray) -> np.ndarray:
+    """C-ordered float64, flat: one copy at most, whatever the dtype and strides."""
+    return np.ascontiguousarray(array, dtype=np.float64).reshape(-1)
 
 
 def dominant_wavelength(xy: Any, white: Any = "E", observer: int = 2, *,
@@ -126,7 +131,7 @@ def dominant_wavelength(xy: Any, white: Any = "E", observer: int = 2, *,
     if array.ndim == 0 or array.shape[-1] != 2:
         raise ValueError(f"xy must have (x, y) on its last axis: shape (..., 2), not {array.shape}")
     shape = array.shape[:-1]
-    flat = np.ascontiguousarray(array.reshape(-1, 2))
+    flat = _doubles(array).reshape(-1, 2)
     wavelength, purity, sign, status = _core.dominant_wavelength(flat, observer, select, X, Y, Z, threads)
     return DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
                               status.reshape(shape))
@@ -139,8 +144,7 @@ def invert(wavelength: Any, purity: Any, observer: int = 2, *, threads: Optional
     threads = _threads(threads)
     w, p = np.broadcast_arrays(_numbers(wavelength, "wavelength"), _numbers(purity, "purity"))
     shape = w.shape
-    xy, status = _core.invert(np.ascontiguousarray(w).reshape(-1), np.ascontiguousarray(p).reshape(-1), observer,
-                              threads)
+    xy, status = _core.invert(_doubles(w), _doubles(p), observer, threads)
     return Inverse(xy.reshape(shape + (2,)), status.reshape(shape))
 
 
@@ -216,6 +220,6 @@ def diagram(xy: Any, white: Any = "E", observer: int = 2) -> Diagram:
         invalid = _core.invalid
         values = [float(v) if status == 1 else invalid for v in (r.wavelength, r.purity, r.sign)]
         return Diagram(_core.sample_svg(observer, wx, wy, name, float(array[0]), float(array[1]), status, *values, text))
-    flat = np.ascontiguousarray(array.reshape(-1, 2))
+    flat = _doubles(array).reshape(-1, 2)
     return Diagram(_core.batch_svg(observer, wx, wy, name, flat, r.status.reshape(-1), r.wavelength.reshape(-1),
                                    r.purity.reshape(-1), r.sign.reshape(-1)))
