@@ -6,9 +6,11 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,21 +72,48 @@ void InvertRange(std::int32_t observer, const double* wavelength, const double* 
     }
 }
 
-// Runs body(begin, end) over [0, n) on `threads` threads; the split does not change any result.
+// Runs body(begin, end) over [0, n) on `threads` threads, the calling thread among them. Each thread
+// starts on its own equal part and, when done, helps with the others' in chunks: on a shared machine
+// a thread that lost its core for a while no longer holds everyone up. Elements are computed alone,
+// so the split never changes a result.
 template <class Body>
 void Split(std::size_t n, unsigned threads, const Body& body) {
     if (threads <= 1 || n < kSerialBelow) {
         body(0, n);
         return;
     }
+    constexpr std::size_t kChunk = 2048;
+    struct alignas(64) Part {
+        std::atomic<std::size_t> next;
+        std::size_t end;
+    };
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, n / (kSerialBelow / 4) + 1));
-    std::vector<std::thread> workers;
     const std::size_t step = (n + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t) {
-        const std::size_t begin = t * step, end = std::min(n, begin + step);
-        if (begin < end) workers.emplace_back([&body, begin, end] { body(begin, end); });
+    std::vector<Part> parts(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        parts[t].next.store(std::min(n, t * step), std::memory_order_relaxed);
+        parts[t].end = std::min(n, (t + 1) * step);
     }
-    body(0, std::min(n, step));
+    auto work = [&](unsigned own) {
+        for (unsigned k = 0; k < threads; ++k) {
+            Part& part = parts[(own + k) % threads];
+            for (;;) {
+                const std::size_t begin = part.next.fetch_add(kChunk, std::memory_order_relaxed);
+                if (begin >= part.end) break;
+                body(begin, std::min(part.end, begin + kChunk));
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;  // the threads already running, this one among them, do every part
+        }
+    }
+    work(0);
     for (std::thread& w : workers) w.join();
 }
 

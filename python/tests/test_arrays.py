@@ -1,5 +1,8 @@
 """calcframe's array functions against the plug-in's C ABI, bit for bit, and the shapes, dtypes,
 thread counts and bad inputs users give them."""
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -66,6 +69,23 @@ def test_any_thread_count_gives_the_same_bits():
     w = np.linspace(-700, 700, 300_000)
     a, b = calcframe.invert(w, 40.0, threads=1), calcframe.invert(w, 40.0, threads=5)
     assert np.array_equal(bits(a.xy), bits(b.xy)) and np.array_equal(a.status, b.status)
+
+
+def test_threads_the_system_refuses_leave_no_element_undone():
+    # Address space for the arrays and a few thread stacks only: the threads that start do every part.
+    script = """
+import resource, numpy as np, calcframe
+xy = np.random.default_rng(5).uniform(0.0, 0.8, size=(300_000, 2))
+one = calcframe.dominant_wavelength(xy, white="D65", threads=1)
+size = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (size + (48 << 20), resource.RLIM_INFINITY))
+many = calcframe.dominant_wavelength(xy, white="D65", threads=64)
+assert np.array_equal(one.wavelength.view(np.uint64), many.wavelength.view(np.uint64))
+assert np.array_equal(one.status, many.status)
+print("ok")
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0 and done.stdout.strip() == "ok", done.stderr[-2000:]
 
 
 def test_shapes_dtypes_and_layouts():
