@@ -16,7 +16,7 @@
 #include "engine/fast_dominant.h"
 #include "engine/fast_inverse.h"
 #include "engine/inverse.h"
-#include "engine/monotone_whites.h"
+#include "engine/search_range.h"
 #include "engine/numeric.h"
 
 namespace calcframe {

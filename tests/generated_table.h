@@ -5,25 +5,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-namespace calcframe_test {
+#include "file_text.h"
 
-inline std::string SlurpFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace calcframe_test {
 
 // `tool` and `committed` are relative to the source folder.
 inline void ExpectRegenerates(const std::string& tool, const std::string& committed) {
     const std::string out = ::testing::TempDir() + "regenerated_" + std::to_string(std::rand()) + ".h";
     const std::string command = std::string(CALCFRAME_PYTHON) + " '" CALCFRAME_SOURCE_DIR "/" + tool + "' '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(SlurpFile(out) == SlurpFile(CALCFRAME_SOURCE_DIR "/" + committed))
+    EXPECT_TRUE(Slurp(out) == Slurp(CALCFRAME_SOURCE_DIR "/" + committed))
         << committed << " is not what " << tool << " writes";
     std::remove(out.c_str());
 }

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "file_text.h"
 
 namespace calcframe_test {
 
@@ -23,17 +23,6 @@ struct HostRun {
     int exit;  // the exit status, or 128 + the signal that ended the process
     std::string out, err;
 };
-
-inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void Spit(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 inline int ExitOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);

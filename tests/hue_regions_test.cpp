@@ -12,7 +12,7 @@
 #include "engine/hue_angles.h"
 #include "generated_table.h"
 #include "engine/hue_order.h"
-#include "engine/hue_regions.h"
+#include "engine/search_range.h"
 #include "engine/numeric.h"
 
 namespace calcframe {

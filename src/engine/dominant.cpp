@@ -2,19 +2,11 @@
 
 #include <cmath>
 
+#include "engine/dominant_steps.h"
 #include "engine/fast_dominant.h"
 #include "engine/numeric.h"
 
 namespace calcframe {
-namespace {
-
-int Fail(DominantResult& result) {
-    result = {kInvalid, kInvalid, kInvalid};
-    return 0;
-}
-
-}  // namespace
-
 int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white, std::int32_t observer,
                  const HueAngleTable& angles, DominantResult& result) {
     const int last = LastLocusIndex(observer);
@@ -62,7 +54,7 @@ int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyT
                 break;
             }
         }
-        if (g < 0) return Fail(result);  // white far outside the locus: no direction brackets the sample
+        if (g < 0) return FailDominant(result);  // white far outside the locus: no direction brackets the sample
         lo = g;
         hi = g + 1;
         const double w = angles[hi] - angles[lo];
@@ -70,47 +62,26 @@ int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyT
     }
     result.wavelength = wavelength;
 
-    // Purity: how far along the ray from the white the sample lies, relative to the bracketing
-    // locus segment or, for a complementary wavelength, the purple line.
-    if (result.sign < 0.0) {
-        lo = 0;
-        hi = kPurpleEnd;
-    }
-    const LocusPoint& l = locus[lo];
-    const LocusPoint& h = locus[hi];
-    const double ex = l.x - h.x;
-    const double ey = l.y - h.y;
-    const double d1 = (h.x - white.x) * ey - (h.y - white.y) * ex;
-    const double d2 = dx * ey - dy * ex;
-    if (std::fabs(d1 - d2) < kEpsilon) {
-        result.purity = 100.0;  // the sample lies on the segment's line
-    } else if (d1 == 0.0) {
-        return Fail(result);  // the white lies on the segment's line
-    } else {
-        result.purity = d2 / d1 * 100.0;
-    }
-    return 1;
+    return PurityAlong(locus, lo, hi, white, dx, dy, result);
 }
 
 int CheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
                         std::int32_t observer) {
-    // Written so that NaN fails too; +-5 itself is accepted.
-    if (!(sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0)) return Fail(result);
-    if (!std::isfinite(white.x) || !std::isfinite(white.y)) return Fail(result);
+    if (!UsableInputs(sample, white)) return FailDominant(result);
     const SpectralLocus& locus = LocusFor(observer);
     HueAngleTable angles;
-    if (BuildHueAngles(locus, white, angles) == 0) return Fail(result);
+    if (BuildHueAngles(locus, white, angles) == 0) return FailDominant(result);
     return FindDominant(locus, sample, white, observer, angles, result);
 }
 
 int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const ColorData* data,
                           const XyzTriple* whiteXyz, DominantResult& result) {
-    if (data == nullptr || data->kind != kColorDataYxy || data->values == nullptr) return Fail(result);
+    if (data == nullptr || data->kind != kColorDataYxy || data->values == nullptr) return FailDominant(result);
     YxyTriple white = kEqualEnergyWhite;
     if ((whiteSelect & 0xFFFF) != 0) {
-        if (whiteXyz == nullptr) return Fail(result);
+        if (whiteXyz == nullptr) return FailDominant(result);
         const double s = (whiteXyz->X + whiteXyz->Y) + whiteXyz->Z;
-        if (!(s >= kEpsilon)) return Fail(result);  // no chromaticity for a zero, negative or NaN sum
+        if (!(s >= kEpsilon)) return FailDominant(result);  // no chromaticity for a zero, negative or NaN sum
         white = {whiteXyz->Y, whiteXyz->X / s, whiteXyz->Y / s};
     }
     return FastCheckedFindDominant(*data->values, white, result, observer);

@@ -4,16 +4,12 @@
 #include <cmath>
 
 #include "engine/dominant.h"
+#include "engine/dominant_steps.h"
 #include "engine/numeric.h"
 #include "engine/search_range.h"
 
 namespace calcframe {
 namespace {
-
-int Fail(DominantResult& result) {
-    result = {kInvalid, kInvalid, kInvalid};
-    return 0;
-}
 
 // Whether the white is exactly one of the locus points, where the table cannot be built.
 bool OnLocusPoint(const SpectralLocus& locus, const YxyTriple& white) {
@@ -170,7 +166,7 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
                 }
             }
         }
-        if (g < 0) return Fail(result);  // white far outside the locus: no direction brackets the sample
+        if (g < 0) return FailDominant(result);  // white far outside the locus: no direction brackets the sample
         lo = g;
         hi = g + 1;
         alo = g == kAnchorIndex ? anchor() : order.Raw(g);
@@ -185,34 +181,15 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
     }
     result.wavelength = wavelength;
 
-    // The purity, by the table path's own expressions (FindDominant), which stays the reference.
-    if (result.sign < 0.0) {
-        lo = 0;
-        hi = kPurpleEnd;
-    }
-    const LocusPoint& l = locus[lo];
-    const LocusPoint& h = locus[hi];
-    const double ex = l.x - h.x;
-    const double ey = l.y - h.y;
-    const double d1 = (h.x - white.x) * ey - (h.y - white.y) * ex;
-    const double d2 = dx * ey - dy * ex;
-    if (std::fabs(d1 - d2) < kEpsilon) {
-        result.purity = 100.0;
-    } else if (d1 == 0.0) {
-        return Fail(result);
-    } else {
-        result.purity = d2 / d1 * 100.0;
-    }
-    return 1;
+    return PurityAlong(locus, lo, hi, white, dx, dy, result);
 }
 
 int FastCheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
                             std::int32_t observer, bool* handedOver) {
-    if (!(sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0)) return Fail(result);
-    if (!std::isfinite(white.x) || !std::isfinite(white.y)) return Fail(result);
+    if (!UsableInputs(sample, white)) return FailDominant(result);
     const SpectralLocus& locus = LocusFor(observer);
     const MonotoneRange range = SearchRange(observer, white);
-    if (!range.clear && OnLocusPoint(locus, white)) return Fail(result);
+    if (!range.clear && OnLocusPoint(locus, white)) return FailDominant(result);
     const int status = FastFindDominant(locus, sample, white, observer, range, result);
     if (status != kFastUndecided) return status;
     if (handedOver != nullptr) *handedOver = true;

@@ -6,7 +6,7 @@
 
 #include "calcframe/calcframe.h"
 #include "engine/hue_order.h"
-#include "engine/monotone_whites.h"
+#include "engine/search_range.h"
 
 namespace calcframe {
 

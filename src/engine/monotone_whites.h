@@ -2,24 +2,9 @@
 // do not edit by hand.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
-
-#include "calcframe/calcframe.h"
 #include "locus/locus_selection.h"
 
 namespace calcframe {
-
-// Entries [down, up] of the hue-angle table around 550 nm over which it falls strictly, seen from a white.
-struct MonotoneRange {
-    int up = kAnchorIndex;
-    int down = kAnchorIndex;
-    const double* guide = nullptr;  // the table's angles, as guesses to be checked: never as values
-    bool clear = false;             // the white is none of the locus points
-};
-
-inline bool Known(const MonotoneRange& r) { return r.up != kAnchorIndex || r.down != kAnchorIndex; }
 
 // The equal-energy white's table in round-to-nearest, computed by the tool's libm: where a search
 // should look first. A runtime library or rounding mode may give other last bits.
@@ -743,15 +728,5 @@ inline constexpr MonotoneWhite kMonotoneWhites[] = {
     {true, 0.31564622263813974, 0.32951209144619564, 341, 0, nullptr},  // F7, 10 deg: 360 to 701 nm
     {true, 0.3854126081196914, 0.3710671520225015, 341, 0, nullptr},  // F11, 10 deg: 360 to 701 nm
 };
-
-// The range for this white, or none (the table's whole walk) for any other white.
-inline MonotoneRange MonotoneRangeFor(std::int32_t observer, const YxyTriple& white) {
-    const bool ten = IsTenDegree(observer);
-    const auto* w = std::find_if(std::begin(kMonotoneWhites), std::end(kMonotoneWhites), [&](const MonotoneWhite& m) {
-        return m.tenDegree == ten && m.x == white.x && m.y == white.y;
-    });
-    if (w == std::end(kMonotoneWhites)) return {};
-    return {w->up, w->down, w->guide, true};
-}
 
 }  // namespace calcframe
