@@ -1,23 +1,20 @@
 #include "batch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "chunk_window.h"
 #include "csv_records.h"
 #include "numbers.h"
 #include "output_file.h"
 #include "platform.h"
+#include "progress_bar.h"
 
 namespace calcframe_host {
 namespace {
@@ -25,28 +22,6 @@ namespace {
 constexpr size_t kRowsPerChunk = 1024;
 constexpr size_t kBytesPerChunk = size_t{1} << 20;
 constexpr size_t kMessageLimit = 20;  // unreadable rows reported on stderr; all of them get a reason
-
-struct RowRecord {
-    size_t offset, size;  // in the chunk's input
-    long long line;
-    RecordSplitter::Status status;
-    long long quoteLine;
-};
-
-// A run of whole input records, then their output text, owned by one worker at a time.
-struct Chunk {
-    std::string input;
-    std::vector<RowRecord> records;
-    long long endByte = 0;  // input bytes read when the chunk was cut, for the progress bar
-    size_t rows = 0;
-    std::string output;
-    std::string messages;  // stderr lines for unreadable rows
-    size_t messageCount = 0;
-    std::vector<calcframe::diagram::SampleResult> results;  // for the diagram, when one is drawn
-    size_t unreadable = 0;
-    bool anyError = false;
-    enum class State { Filled, Claimed, Done } state = State::Filled;
-};
 
 // The header's columns and the way the file writes fields and numbers; fixed before any row is read.
 struct Layout {
@@ -198,136 +173,6 @@ private:
     const BatchOptions& options_;
     std::vector<std::string> fields_;  // the current record's fields: the first count_ of them
     size_t count_ = 0;
-};
-
-// Chunks in input order: the reader appends, workers fill in output, the writer takes them from the front.
-// Each party waits on its own condition, so that a change wakes only whoever it concerns.
-class Window {
-public:
-    explicit Window(size_t limit) : limit_(limit) {}
-
-    // False when the run was abandoned: the chunk is dropped.
-    bool Push(std::unique_ptr<Chunk> chunk) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        space_.wait(lock, [&] { return chunks_.size() < limit_ || aborted_; });
-        if (aborted_) return false;
-        const bool filled = chunk->state == Chunk::State::Filled;
-        chunks_.push_back(std::move(chunk));
-        if (filled) {
-            ++filled_;
-            work_.notify_one();
-        } else if (chunks_.size() == 1) {
-            done_.notify_one();
-        }
-        return true;
-    }
-
-    void Close() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        closed_ = true;
-        work_.notify_all();
-        done_.notify_all();
-    }
-
-    // Stops everyone: the writer could not write.
-    void Abort() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        aborted_ = closed_ = true;
-        work_.notify_all();
-        done_.notify_all();
-        space_.notify_all();
-    }
-
-    // The next chunk to compute, or nullptr when the input is exhausted.
-    Chunk* Claim() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_.wait(lock, [&] { return filled_ > 0 || closed_; });
-        if (filled_ == 0 || aborted_) return nullptr;
-        for (auto& chunk : chunks_) {
-            if (chunk->state == Chunk::State::Filled) {
-                chunk->state = Chunk::State::Claimed;
-                --filled_;
-                return chunk.get();
-            }
-        }
-        return nullptr;  // not reached: filled_ counts the Filled chunks
-    }
-
-    void Finish(Chunk* chunk) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        chunk->state = Chunk::State::Done;
-        if (chunk == chunks_.front().get()) done_.notify_one();
-    }
-
-    // The oldest chunk once it is computed, or nullptr when all are written.
-    std::unique_ptr<Chunk> TakeFront() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] {
-            return aborted_ || (!chunks_.empty() && chunks_.front()->state == Chunk::State::Done) ||
-                   (closed_ && chunks_.empty());
-        });
-        if (chunks_.empty() || aborted_) return nullptr;
-        std::unique_ptr<Chunk> chunk = std::move(chunks_.front());
-        chunks_.pop_front();
-        space_.notify_one();
-        return chunk;
-    }
-
-    bool Aborted() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return aborted_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable work_, done_, space_;
-    std::deque<std::unique_ptr<Chunk>> chunks_;
-    size_t limit_;
-    size_t filled_ = 0;  // chunks no worker has claimed yet
-    bool closed_ = false, aborted_ = false;
-};
-
-class ProgressBar {
-public:
-    ProgressBar(bool enabled, long long totalBytes) : enabled_(enabled), total_(totalBytes) {}
-
-    // Redraws at most five times a second, and only once the run has taken a second. `bytes` are
-    // the input bytes whose rows are written, so 100 % means every row written.
-    void Update(long long rows, long long bytes, bool last = false) {
-        if (!enabled_) return;
-        const auto now = std::chrono::steady_clock::now();
-        const double elapsed = std::chrono::duration<double>(now - start_).count();
-        if (!last && (elapsed < 1.0 || now - drawn_ < std::chrono::milliseconds(200))) return;
-        if (last && !shown_) return;
-        drawn_ = now;
-        shown_ = onScreen_ = true;
-        char line[160];
-        const double rate = elapsed > 0 ? rows / elapsed : 0.0;
-        if (total_ > 0) {
-            const double share = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total_));
-            const int filled = static_cast<int>(share * 30);
-            std::snprintf(line, sizeof line, "\r[%.*s%*s] %3.0f%%  %lld rows  %.0f rows/s ", filled,
-                          "##############################", 30 - filled, "", share * 100, rows, rate);
-        } else {
-            std::snprintf(line, sizeof line, "\r%lld rows  %.0f rows/s ", rows, rate);
-        }
-        std::fputs(line, stderr);
-        if (last) EndLine();
-    }
-
-    // Before a message: the message starts on a line of its own.
-    void EndLine() {
-        if (!onScreen_) return;
-        std::fputc('\n', stderr);
-        onScreen_ = false;
-    }
-
-private:
-    bool enabled_;
-    long long total_;
-    bool shown_ = false, onScreen_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point drawn_ = start_;
 };
 
 // Cuts the input into chunks of whole records and hands them on; the workers parse the records.

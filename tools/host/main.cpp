@@ -5,13 +5,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "batch.h"
+#include "batch_command.h"
 #include "calculation.h"
-#include "diagram.h"
 #include "exit_codes.h"
 #include "numbers.h"
 #include "output_file.h"
@@ -24,8 +22,6 @@ namespace {
 
 constexpr const char* kSubcommands[] = {"info", "absolute", "invert", "difference", "batch"};
 constexpr unsigned kMaxThreads = 256;
-
-void Say(const std::string& text) { std::fprintf(stderr, "calcframe-host: %s\n", text.c_str()); }
 
 // The plug-in beside the program: in the same directory, or in the installed lib directory.
 std::string DefaultPluginPath() {
@@ -132,112 +128,6 @@ int FinishStdout(int exit) {
     if (exit == kExitWriteFailed) return exit;  // already said
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         Say("cannot write standard output: " + platform::ErrorText(errno != 0 ? errno : EIO));
-        return kExitWriteFailed;
-    }
-    return exit;
-}
-
-struct BatchArguments {
-    std::string input = "-", output;
-    unsigned threads = 1;
-    size_t maxRecord = kDefaultMaxRecordBytes;
-    char delimiter = 0;
-    int decimalComma = -1;
-    std::string svg, png;  // the batch diagram's files, or ""
-};
-
-// Whether two output paths name one file: the same file once it exists, the same text before.
-bool SamePlace(const std::string& a, const std::string& b) {
-    const platform::FileIdentity ia = platform::IdentityOf(a), ib = platform::IdentityOf(b);
-    return ia.kind != platform::FileKind::Missing ? ia.SameFileAs(ib) : a == b;
-}
-
-int Batch(const PluginExports& plugin, const ResultExplainer& explainer, const Conditions& conditions,
-          const BatchArguments& a) {
-    BatchOptions options;
-    options.conditions = conditions;
-    options.threads = a.threads;
-    options.maxRecordBytes = a.maxRecord;
-    options.delimiter = a.delimiter;
-    options.decimalComma = a.decimalComma;
-
-    std::FILE* in = stdin;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inFile(nullptr, &std::fclose);
-    if (a.input != "-") {
-        options.inputName = a.input;
-        if (platform::IdentityOf(a.input).kind == platform::FileKind::Directory) {
-            Say("cannot read " + a.input + ": " + platform::ErrorText(EISDIR));
-            return kExitBadInput;
-        }
-        inFile.reset(std::fopen(a.input.c_str(), "rb"));
-        if (!inFile) {
-            Say("cannot read " + a.input + ": " + platform::ErrorText(errno));
-            return kExitBadInput;
-        }
-        in = inFile.get();
-    }
-    const platform::FileIdentity inputId = platform::IdentityOf(in);
-    if (inputId.kind == platform::FileKind::Directory) {
-        Say("cannot read " + options.inputName + ": " + platform::ErrorText(EISDIR));
-        return kExitBadInput;
-    }
-    // The results never overwrite or grow the file they are read from, however its path is spelled.
-    const bool toStdout = a.output.empty() || a.output == "-";
-    const platform::FileIdentity outputId = toStdout ? platform::IdentityOf(stdout) : platform::IdentityOf(a.output);
-    if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(outputId)) {
-        Say("the output " + (toStdout ? std::string("(standard output)") : a.output) + " is the input file " +
-            options.inputName + "; write the results to another file (nothing was written)");
-        return kExitBadInput;
-    }
-    // Nor does a diagram: not over the input, not over the results, not over the other diagram.
-    const std::string* outputs[3] = {&a.output, &a.svg, &a.png};
-    for (int i = 1; i < 3; ++i) {
-        if (outputs[i]->empty()) continue;
-        if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(platform::IdentityOf(*outputs[i]))) {
-            Say("the diagram " + *outputs[i] + " is the input file " + options.inputName + " (nothing was written)");
-            return kExitBadInput;
-        }
-        for (int j = 0; j < i; ++j) {
-            if (!outputs[j]->empty() && SamePlace(*outputs[i], *outputs[j])) {
-                Say("two outputs name the same file " + *outputs[i] + " (nothing was written)");
-                return kExitBadInput;
-            }
-        }
-    }
-    calcframe::diagram::BatchPoints points;
-    if (!a.svg.empty() || !a.png.empty()) options.points = &points;
-    if (inputId.kind == platform::FileKind::Regular) {
-        const long start = std::ftell(in);
-        if (start >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
-            options.inputBytes = std::ftell(in) - start;
-            std::fseek(in, start, SEEK_SET);
-        }
-    }
-
-    OutputFile output;
-    std::string error;
-    if (!output.Open(a.output, error)) {
-        Say(error);
-        return kExitWriteFailed;
-    }
-    options.outputName = output.Name();
-    static char buffer[1 << 16];
-    if (output.Stream() != stdout) std::setvbuf(output.Stream(), buffer, _IOFBF, sizeof buffer);
-    options.progress = platform::IsTerminal(stderr) && !(toStdout && platform::IsTerminal(stdout));
-
-    const int exit = RunBatch(plugin, explainer, in, output.Stream(), options, error);
-    if (exit == kExitBadInput || exit == kExitWriteFailed) {
-        output.Discard();
-        Say(error);
-        return exit;
-    }
-    if (!output.Commit(error)) {
-        Say(error);
-        return kExitWriteFailed;
-    }
-    if (options.points != nullptr &&
-        !WriteDiagramFiles(calcframe::diagram::BatchSvg(DiagramConditions(conditions), points), a.svg, a.png, error)) {
-        Say(error);
         return kExitWriteFailed;
     }
     return exit;
@@ -379,7 +269,7 @@ int Run(int argc, char** argv) {
     if (*info) return FinishStdout(Info(plugin, pluginPath, json));
     const ResultExplainer explainer(plugin);
     if (*absolute) {
-        if (!svgPath.empty() && !pngPath.empty() && SamePlace(svgPath, pngPath)) {
+        if (!svgPath.empty() && !pngPath.empty() && SameOutput(svgPath, pngPath)) {
             Say("--svg and --png name the same file " + svgPath);
             return kExitBadInput;
         }
@@ -389,7 +279,7 @@ int Run(int argc, char** argv) {
     if (*difference) return FinishStdout(Difference(plugin, explainer, conditions, xy, json));
     batchArgs.svg = svgPath;
     batchArgs.png = pngPath;
-    return FinishStdout(Batch(plugin, explainer, conditions, batchArgs));
+    return FinishStdout(BatchCommand(plugin, explainer, conditions, batchArgs));
 }
 
 }  // namespace

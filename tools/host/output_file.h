@@ -20,8 +20,6 @@ public:
     // "" or "-": standard output.
     bool Open(const std::string& path, std::string& error);
     std::FILE* Stream() const { return stream_; }
-    // The file the output will end up in, to compare with the input.
-    const platform::FileIdentity& Target() const { return target_; }
     // "results.csv" or "standard output", for messages.
     const std::string& Name() const { return name_; }
 
@@ -38,6 +36,12 @@ private:
     platform::FileIdentity target_;
     bool direct_ = false;  // standard output, a device or a pipe
 };
+
+// Whether two output paths name one file: the same file once it exists, the same text before.
+inline bool SameOutput(const std::string& a, const std::string& b) {
+    const platform::FileIdentity ia = platform::IdentityOf(a), ib = platform::IdentityOf(b);
+    return ia.kind != platform::FileKind::Missing ? ia.SameFileAs(ib) : a == b;
+}
 
 // Writes every byte of `text`; false (errno set) otherwise.
 inline bool WriteAll(std::FILE* stream, const std::string& text) {

@@ -15,8 +15,6 @@ namespace {
 
 const char* ObserverName(int degrees) { return degrees == 10 ? "1964 10 deg" : "1931 2 deg"; }
 
-void Say(const std::string& text) { std::fprintf(stderr, "calcframe-host: %s\n", text.c_str()); }
-
 // An item's four presets, "100, 0, 100, 80".
 std::string Presets(const ItemRecord& item) {
     std::string presets;
