@@ -27,14 +27,17 @@ nlohmann::json Json(const HostRun& run) {
     return nlohmann::json::parse(run.out);
 }
 
-TEST(Host, InfoShowsTheCatalogue) {
+TEST(Host, InfoShowsTheCatalogueTheCapabilityAndTheVersion) {
     const HostRun text = Host("info");
     EXPECT_EQ(text.exit, 0) << text.err;
     for (const char* expected : {"1300", "3051", "-3051", "53051", "53052", "difference of the excitation purity",
-                                 "(100, 100, 100)"}) {
+                                 "(100, 100, 100)", "version     " CALCFRAME_VERSION,
+                                 "status 0: the record is filled in (0 is the only status it returns)"}) {
         EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " in\n" << text.out;
     }
     const nlohmann::json info = Json(Host("info --json"));
+    EXPECT_EQ(info["version"], CALCFRAME_VERSION);
+    EXPECT_NE(info["plugin"].get<std::string>().find("libcalcframe.so"), std::string::npos);
     EXPECT_EQ(info["capability"]["status"], 0);
     EXPECT_EQ(info["capability"]["firstItemCode"], 3051);
     EXPECT_EQ(info["capability"]["itemCount"], 4);
@@ -43,6 +46,9 @@ TEST(Host, InfoShowsTheCatalogue) {
     EXPECT_EQ(info["items"][3]["resultSlot"], 1);
     EXPECT_EQ(info["items"][0]["presets"], nlohmann::json({100.0, 0.0, 100.0, 80.0}));
     EXPECT_EQ(info["parameters"], nlohmann::json({100.0, 100.0, 100.0}));
+    const HostRun version = Host("--version");
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.out, "calcframe-host " CALCFRAME_VERSION "\n");
 }
 
 TEST(Host, AbsolutePrintsWhatThePluginComputes) {
@@ -197,19 +203,6 @@ TEST(Host, InvertAndDifference) {
     EXPECT_NE(human.out.find("(item -3052)"), std::string::npos) << human.out;
     EXPECT_NE(human.err.find(std::string("warning: ") + kinds), std::string::npos) << human.err;
     EXPECT_FALSE(Json(Host("difference 0.45 0.41 0.5 0.4 --json")).contains("warning")) << "both dominant";
-}
-
-TEST(Host, InfoExplainsTheCapabilityAndNamesTheVersion) {
-    const HostRun text = Host("info");
-    EXPECT_NE(text.out.find("version     " CALCFRAME_VERSION), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("status 0: the record is filled in (0 is the only status it returns)"),
-              std::string::npos) << text.out;
-    const nlohmann::json info = Json(Host("info --json"));
-    EXPECT_EQ(info["version"], CALCFRAME_VERSION);
-    EXPECT_NE(info["plugin"].get<std::string>().find("libcalcframe.so"), std::string::npos);
-    const HostRun version = Host("--version");
-    EXPECT_EQ(version.exit, 0);
-    EXPECT_EQ(version.out, "calcframe-host " CALCFRAME_VERSION "\n");
 }
 
 // The value fields a batch row gets for a successful sample, from a direct call of the plug-in.

@@ -19,7 +19,7 @@ from . import _core
 __all__ = ["DominantWavelength", "Inverse", "dominant_wavelength", "invert", "reason", "white_names",
            "add_dominant_wavelength", "diagram", "Diagram"]
 
-_WHITES = {(name.upper(), observer): xyz for name, observer, xyz in _core.white_points()}
+_NAMES = sorted({name for name, _, _ in _core.white_points()})
 
 # What a status means, in a colour engineer's terms.
 _REASONS = {
@@ -64,7 +64,7 @@ def reason(status: Any) -> np.ndarray:
 
 def white_names() -> list[str]:
     """The illuminants `white` accepts by name, E included."""
-    return sorted({name for name, _ in _WHITES} | {"E"})
+    return list(_NAMES)
 
 
 def _threads(threads: Optional[int]) -> int:
@@ -86,12 +86,11 @@ def _observer(observer: Any) -> int:
 def _white(white: Any, observer: int) -> tuple[int, tuple[float, float, float], str]:
     """(white_select, (X, Y, Z), name) as the plug-in takes a white."""
     if isinstance(white, str):
-        name = white.strip().upper()
-        if name == "E":
-            return 0, (100.0, 100.0, 100.0), "E"
-        if (name, observer) not in _WHITES:
-            raise ValueError(f"unknown white {white!r}: one of {', '.join(white_names())}, or (X, Y, Z)")
-        return 1, _WHITES[(name, observer)], name
+        found = _core.find_white(white.strip(), observer)  # the host's own lookup
+        if found is None:
+            raise ValueError(f"unknown white {white!r}: one of {', '.join(_NAMES)}, or (X, Y, Z)")
+        name, xyz = found
+        return (0 if name == "E" else 1), xyz, name  # E is the plug-in's own white
     try:
         xyz = tuple(float(v) for v in white)
     except (TypeError, ValueError):

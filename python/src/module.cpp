@@ -167,6 +167,13 @@ py::list WhitePoints() {
     return rows;
 }
 
+// The illuminant `name` (case-insensitive) as (name, (X, Y, Z)), or None: the host's lookup.
+py::object FindWhite(const std::string& name, int observerDegrees) {
+    const calcframe::whites::WhitePoint* w = calcframe::whites::FindWhitePoint(name, observerDegrees);
+    if (w == nullptr) return py::none();
+    return py::make_tuple(w->name, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z));
+}
+
 calcframe::diagram::Conditions DiagramConditions(int observerDegrees, double wx, double wy, const std::string& name) {
     return {observerDegrees, {wx, wy}, name};
 }
@@ -198,6 +205,7 @@ PYBIND11_MODULE(_core, m) {
           py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
     m.def("invert", &InvertArrays, py::arg("wavelength"), py::arg("purity"), py::arg("observer"), py::arg("threads"));
     m.def("white_points", &WhitePoints);
+    m.def("find_white", &FindWhite);
     m.def("sample_svg", &SampleSvg);
     m.def("batch_svg", &BatchSvg);
     m.attr("invalid") = kInvalid;
