@@ -29,10 +29,8 @@ Px ToPx(Xy p) { return {kLeft + p.x * kScale, kTop + (kYMax - p.y) * kScale}; }
 
 bool InFrame(Xy p) { return p.x >= 0.0 && p.x <= kXMax && p.y >= 0.0 && p.y <= kYMax; }
 
-std::string Fixed(double v, int decimals) { return Num(v, decimals); }
-
 // Six significant digits, as a sample's coordinates are labelled.
-std::string Shortest(double v) {
+std::string SixDigits(double v) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
     return {text, result.ptr};
@@ -137,13 +135,13 @@ private:
             const double x = i * 0.1;
             if (i > 0 && i < 8) AppendLine(g, ToPx({x, 0}), ToPx({x, kYMax}), "stroke=\"#e3e3e3\"");
             const Px p = ToPx({x, 0});
-            AxisLabel(LabelPlacer::Centred(p.x, p.y + 14.0, Fixed(x, 1), 11.0), Fixed(x, 1));
+            AxisLabel(LabelPlacer::Centred(p.x, p.y + 14.0, Num(x, 1), 11.0), Num(x, 1));
         }
         for (int i = 0; i <= 9; ++i) {
             const double y = i * 0.1;
             if (i > 0 && i < 9) AppendLine(g, ToPx({0, y}), ToPx({kXMax, y}), "stroke=\"#e3e3e3\"");
             const Px p = ToPx({0, y});
-            AxisLabel(LabelPlacer::Centred(p.x - 18.0, p.y, Fixed(y, 1), 11.0), Fixed(y, 1));
+            AxisLabel(LabelPlacer::Centred(p.x - 18.0, p.y, Num(y, 1), 11.0), Num(y, 1));
         }
         g += "<rect x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
              "\" height=\"" + Num(kPlotHeight) + "\" fill=\"none\" stroke=\"#888\"/>\n";
@@ -229,12 +227,12 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     const bool complementary = ok && s.sign < 0;
     const Xy white = conditions.white, sample = {s.x, s.y};
     std::string caption = ok ? std::string(complementary ? "complementary wavelength " : "dominant wavelength ") +
-                                   Fixed(s.wavelength, 2) + " nm, excitation purity " + Fixed(s.purity, 2) + " %"
+                                   Num(s.wavelength, 2) + " nm, excitation purity " + Num(s.purity, 2) + " %"
                              : "no result: " + reason;
     std::vector<std::string> lines = Wrapped(caption, 80);
     if (ok && !reason.empty()) lines.push_back("warning: " + reason);
     lines.push_back(ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " (" +
-                    Fixed(white.x, 4) + ", " + Fixed(white.y, 4) + ")");
+                    Num(white.x, 4) + ", " + Num(white.y, 4) + ")");
     Canvas canvas(conditions.observerDegrees, lines);
     SvgDocument& svg = canvas.Svg();
     LabelPlacer& placer = canvas.Placer();
@@ -269,13 +267,13 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
             out = cl > 0 ? Px{(c.x - w.x) / cl, (c.y - w.y) / cl} : out;
         }
         TextPlace place{};
-        const std::string nm = Fixed(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
+        const std::string nm = Num(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
         if (placer.Place(labelAt, out, 4.0, nm, 12.0, place)) {
             svg.Text(place, nm, 12.0, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
         }
         // The purity beside the middle of the ray from the white to the sample.
         const Px mid = {(w.x + std::clamp(p.x, kPlot.x0, kPlot.x1)) / 2, (w.y + std::clamp(p.y, kPlot.y0, kPlot.y1)) / 2};
-        const std::string purity = "purity " + Fixed(s.purity, 2) + " %";
+        const std::string purity = "purity " + Num(s.purity, 2) + " %";
         if (placer.Place(mid, {-side.x, -side.y}, 4.0, purity, 11.0, place)) {
             svg.Text(place, purity, 11.0, std::string("fill=\"") + kRed + "\"");
         }
@@ -290,7 +288,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
     placer.Block(Box{shown.x - 5, shown.y - 5, shown.x + 5, shown.y + 5});
     TextPlace place{};
-    const std::string sampleText = "sample (" + Shortest(s.x) + ", " + Shortest(s.y) + ")" +
+    const std::string sampleText = "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
                                    (sampleInFrame ? "" : " outside the frame");
     if (placer.Place(shown, side, 6.0, sampleText, 11.0, place)) {
         svg.Text(place, sampleText, 11.0, std::string("fill=\"") + kBlue + "\"");
@@ -313,8 +311,8 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
 
     const std::string title = "Chromaticity diagram: " + caption;
     const std::string description = ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName +
-                                    " at (" + Fixed(white.x, 4) + ", " + Fixed(white.y, 4) + "); sample at (" +
-                                    Shortest(s.x) + ", " + Shortest(s.y) + "); " + caption +
+                                    " at (" + Num(white.x, 4) + ", " + Num(white.y, 4) + "); sample at (" +
+                                    SixDigits(s.x) + ", " + SixDigits(s.y) + "); " + caption +
                                     (reason.empty() || !ok ? "" : "; warning: " + reason) + ".";
     return svg.Finish(title, description);
 }
@@ -342,7 +340,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points) {
             " dominant, " + std::to_string(points.Complementary()) + " complementary, " +
             std::to_string(points.Failed()) + " without a result",
         ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " (" +
-            Fixed(conditions.white.x, 4) + ", " + Fixed(conditions.white.y, 4) + ")"};
+            Num(conditions.white.x, 4) + ", " + Num(conditions.white.y, 4) + ")"};
     Canvas canvas(conditions.observerDegrees, lines);
     SvgDocument& svg = canvas.Svg();
 
