@@ -18,6 +18,135 @@ bool OnLocusPoint(const SpectralLocus& locus, const YxyTriple& white) {
     return on;
 }
 
+// Entry 550 nm's value, computed only when the result reads it; its comparison with theta needs none.
+struct LazyAnchor {
+    HueOrder& order;
+    bool known = false;
+    double value = 0.0;
+    double operator()() {
+        if (!known) value = order.Raw(kAnchorIndex), known = true;
+        return value;
+    }
+};
+
+// The table entries lo < hi whose clamped angles alo, ahi bracket theta.
+struct Bracket {
+    int lo = 0, hi = 0;
+    double alo = 0.0, ahi = 0.0;
+    bool above = false;  // found above 550 nm
+};
+
+// Above 550 nm: the first entry at or below theta; the one before it holds the running minimum.
+Bracket BracketAbove(HueOrder& order, const MonotoneRange& range, int last, double theta, const Direction& target,
+                     int targetSide, LazyAnchor& anchor) {
+    int g = -1;
+    int argmin = kAnchorIndex;
+    int i = kAnchorIndex + 1;
+    const int end = std::min(range.up, last - 1);
+    const int guess = range.guide == nullptr
+                          ? -1
+                          : static_cast<int>(std::partition_point(range.guide + kAnchorIndex + 1, range.guide + end + 1,
+                                                                  [&](double a) { return a > theta; }) -
+                                             range.guide);
+    if (guess > kAnchorIndex && guess <= end && order.AtMost(guess, theta, target, targetSide) &&
+        (guess == kAnchorIndex + 1 || !order.AtMost(guess - 1, theta, target, targetSide))) {
+        g = guess;  // the guide's guess, checked: the first entry at or below theta
+        argmin = g - 1;
+    } else if (end > kAnchorIndex) {
+        if (order.AtMost(end, theta, target, targetSide)) {
+            int a = kAnchorIndex + 1;  // the first true lies in [a, b]
+            int b = end;
+            while (a < b) {
+                const int m = a + (b - a) / 2;
+                if (order.AtMost(m, theta, target, targetSide)) b = m;
+                else a = m + 1;
+            }
+            g = a;
+            argmin = g - 1;  // the entries fall strictly up to `end`
+        } else {
+            argmin = end;
+            i = end + 1;
+        }
+    }
+    for (; g < 0 && i < last; ++i) {
+        if (order.AtMost(i, theta, target, targetSide)) {
+            g = i;
+        } else if (order.Less(i, argmin)) {
+            argmin = i;
+        }
+    }
+    Bracket r;
+    r.above = true;
+    r.alo = argmin == kAnchorIndex ? anchor() : order.Raw(argmin);
+    if (g < 0) {
+        g = last;
+        const double lastValue = order.Raw(last);
+        r.ahi = lastValue > r.alo ? r.alo : lastValue;  // the clamp of the last entry
+    } else {
+        r.ahi = order.Raw(g);
+    }
+    r.lo = g - 1;
+    r.hi = g;
+    return r;
+}
+
+// At or below 550 nm, going down: the last entry at or above theta; the one after it holds the running
+// maximum (or, right after 550 nm, the clamp of entry 551 nm). False when no entry is.
+bool BracketBelow(HueOrder& order, const MonotoneRange& range, double theta, const Direction& target, int targetSide,
+                  LazyAnchor& anchor, Bracket& r) {
+    int g = -1;
+    int argmax = kAnchorIndex;
+    int i = kAnchorIndex - 1;
+    if (order.AtLeast(kAnchorIndex, theta, target, targetSide)) {
+        g = kAnchorIndex;
+    } else {
+        const int end = std::max(range.down, 0);
+        const int guess = range.guide == nullptr
+                              ? -2
+                              : static_cast<int>(std::partition_point(range.guide + end, range.guide + kAnchorIndex,
+                                                                      [&](double a) { return a >= theta; }) -
+                                                 range.guide) - 1;
+        if (guess >= end && guess < kAnchorIndex && order.AtLeast(guess, theta, target, targetSide) &&
+            (guess + 1 == kAnchorIndex || !order.AtLeast(guess + 1, theta, target, targetSide))) {
+            g = guess;  // the guide's guess, checked: the last entry at or above theta
+            argmax = g + 1;
+        } else if (end < kAnchorIndex) {
+            if (order.AtLeast(end, theta, target, targetSide)) {
+                int a = end;  // the last true lies in [a, b]
+                int b = kAnchorIndex - 1;
+                while (a < b) {
+                    const int m = b - (b - a) / 2;
+                    if (order.AtLeast(m, theta, target, targetSide)) a = m;
+                    else b = m - 1;
+                }
+                g = a;
+                argmax = g + 1;  // the entries rise strictly down to `end`
+            } else {
+                argmax = end;
+                i = end - 1;
+            }
+        }
+        for (; g < 0 && i >= 0; --i) {
+            if (order.AtLeast(i, theta, target, targetSide)) {
+                g = i;
+            } else if (order.Less(argmax, i)) {
+                argmax = i;
+            }
+        }
+    }
+    if (g < 0) return false;
+    r.lo = g;
+    r.hi = g + 1;
+    r.alo = g == kAnchorIndex ? anchor() : order.Raw(g);
+    if (g == kAnchorIndex) {
+        const double next = order.Raw(kAnchorIndex + 1);
+        r.ahi = next > anchor() ? anchor() : next;  // the clamp of entry 551 nm
+    } else {
+        r.ahi = argmax == kAnchorIndex ? anchor() : order.Raw(argmax);
+    }
+    return true;
+}
+
 }  // namespace
 
 int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white,
@@ -61,127 +190,20 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
     }
     result.sign = sign;
 
-    // Entry 550 nm's value only when the result reads it; its comparison with theta needs none.
-    bool haveAnchor = false;
-    double anchorValue = 0.0;
-    auto anchor = [&] {
-        if (!haveAnchor) anchorValue = order.Raw(kAnchorIndex), haveAnchor = true;
-        return anchorValue;
-    };
-    int lo = 0;
-    int hi = 0;
-    double alo = 0.0;
-    double ahi = 0.0;
-    double wavelength = 0.0;
+    LazyAnchor anchor{order};
+    Bracket bracket;
     if (!order.AtMost(kAnchorIndex, theta, target, targetSide)) {
-        // First entry above 550 nm at or below theta; the one before it holds the running minimum.
-        int g = -1;
-        int argmin = kAnchorIndex;
-        int i = kAnchorIndex + 1;
-        const int end = std::min(range.up, last - 1);
-        const int guess = range.guide == nullptr
-                              ? -1
-                              : static_cast<int>(std::partition_point(range.guide + kAnchorIndex + 1, range.guide + end + 1,
-                                                                      [&](double a) { return a > theta; }) -
-                                                 range.guide);
-        if (guess > kAnchorIndex && guess <= end && order.AtMost(guess, theta, target, targetSide) &&
-            (guess == kAnchorIndex + 1 || !order.AtMost(guess - 1, theta, target, targetSide))) {
-            g = guess;  // the guide's guess, checked: the first entry at or below theta
-            argmin = g - 1;
-        } else if (end > kAnchorIndex) {
-            if (order.AtMost(end, theta, target, targetSide)) {
-                int a = kAnchorIndex + 1;  // the first true lies in [a, b]
-                int b = end;
-                while (a < b) {
-                    const int m = a + (b - a) / 2;
-                    if (order.AtMost(m, theta, target, targetSide)) b = m;
-                    else a = m + 1;
-                }
-                g = a;
-                argmin = g - 1;  // the entries fall strictly up to `end`
-            } else {
-                argmin = end;
-                i = end + 1;
-            }
-        }
-        for (; g < 0 && i < last; ++i) {
-            if (order.AtMost(i, theta, target, targetSide)) {
-                g = i;
-            } else if (order.Less(i, argmin)) {
-                argmin = i;
-            }
-        }
-        alo = argmin == kAnchorIndex ? anchor() : order.Raw(argmin);
-        if (g < 0) {
-            g = last;
-            const double end_ = order.Raw(last);
-            ahi = end_ > alo ? alo : end_;  // the clamp of the last entry
-        } else {
-            ahi = order.Raw(g);
-        }
-        lo = g - 1;
-        hi = g;
-        const double w = ahi - alo;
-        wavelength = w != 0.0 ? ((theta - alo) / w + 360.0) + lo : 360.0 + lo;
-    } else {
-        // Last entry at or below 550 nm, going down, at or above theta; the one after it holds the
-        // running maximum (or, right after 550 nm, the clamp of entry 551 nm).
-        int g = -1;
-        int argmax = kAnchorIndex;
-        int i = kAnchorIndex - 1;
-        if (order.AtLeast(kAnchorIndex, theta, target, targetSide)) {
-            g = kAnchorIndex;
-        } else {
-            const int end = std::max(range.down, 0);
-            const int guess = range.guide == nullptr
-                                  ? -2
-                                  : static_cast<int>(std::partition_point(range.guide + end, range.guide + kAnchorIndex,
-                                                                          [&](double a) { return a >= theta; }) -
-                                                     range.guide) - 1;
-            if (guess >= end && guess < kAnchorIndex && order.AtLeast(guess, theta, target, targetSide) &&
-                (guess + 1 == kAnchorIndex || !order.AtLeast(guess + 1, theta, target, targetSide))) {
-                g = guess;  // the guide's guess, checked: the last entry at or above theta
-                argmax = g + 1;
-            } else if (end < kAnchorIndex) {
-                if (order.AtLeast(end, theta, target, targetSide)) {
-                    int a = end;  // the last true lies in [a, b]
-                    int b = kAnchorIndex - 1;
-                    while (a < b) {
-                        const int m = b - (b - a) / 2;
-                        if (order.AtLeast(m, theta, target, targetSide)) a = m;
-                        else b = m - 1;
-                    }
-                    g = a;
-                    argmax = g + 1;  // the entries rise strictly down to `end`
-                } else {
-                    argmax = end;
-                    i = end - 1;
-                }
-            }
-            for (; g < 0 && i >= 0; --i) {
-                if (order.AtLeast(i, theta, target, targetSide)) {
-                    g = i;
-                } else if (order.Less(argmax, i)) {
-                    argmax = i;
-                }
-            }
-        }
-        if (g < 0) return FailDominant(result);  // white far outside the locus: no direction brackets the sample
-        lo = g;
-        hi = g + 1;
-        alo = g == kAnchorIndex ? anchor() : order.Raw(g);
-        if (g == kAnchorIndex) {
-            const double next = order.Raw(kAnchorIndex + 1);
-            ahi = next > anchor() ? anchor() : next;  // the clamp of entry 551 nm
-        } else {
-            ahi = argmax == kAnchorIndex ? anchor() : order.Raw(argmax);
-        }
-        const double w = ahi - alo;
-        wavelength = w != 0.0 ? ((theta - alo) / w + 360.0) + lo : 360.0 + hi;
+        bracket = BracketAbove(order, range, last, theta, target, targetSide, anchor);
+    } else if (!BracketBelow(order, range, theta, target, targetSide, anchor, bracket)) {
+        return FailDominant(result);  // white far outside the locus: no direction brackets the sample
     }
+    const double w = bracket.ahi - bracket.alo;
+    // A zero-width bracket gives its lower entry above 550 nm and its upper one below, as the table path does.
+    const int atZero = bracket.above ? bracket.lo : bracket.hi;
+    const double wavelength = w != 0.0 ? ((theta - bracket.alo) / w + 360.0) + bracket.lo : 360.0 + atZero;
     result.wavelength = wavelength;
 
-    return PurityAlong(locus, lo, hi, white, dx, dy, result);
+    return PurityAlong(locus, bracket.lo, bracket.hi, white, dx, dy, result);
 }
 
 int FastCheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
