@@ -381,6 +381,24 @@ std::string QuotedCommaValues(double x, double y) {
 }
 
 // Spreadsheets' ';' with decimal commas, instruments' tabs: read as they are, written back the same way.
+// A batch worker keeps the white's place against the locus while the rows' white stays the same: the
+// reason must still follow each row's own white and observer.
+TEST(Host, BatchReasonsFollowEachRowsWhite) {
+    const ScratchDir dir;
+    Spit(dir / "in.csv", "x,y,observer,white\n"
+                         "0.3,0.6,2,D65\n0.3,0.6,2,5 85 10\n0.3,0.6,2,5 85 10\n0.3,0.6,10,5 85 10\n"
+                         "0.3,0.6,10,\n0.3,0.6,2,5 85 10\n0.3,0.6,2,\n");
+    const HostRun run = Host("batch in.csv -o out.csv", "", dir.Path());
+    ASSERT_EQ(run.exit, 0) << run.err;
+    std::istringstream lines(Slurp(dir / "out.csv"));
+    std::string line;
+    std::getline(lines, line);
+    for (const bool outside : {false, true, true, true, false, true, false}) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.find("white point outside the spectral locus") != std::string::npos, outside) << line;
+    }
+}
+
 TEST(Host, BatchReadsTheFilesPeopleHave) {
     const std::string tail = "wavelength;purity;sign;status;reason\n";
     const struct {

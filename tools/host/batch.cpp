@@ -163,8 +163,22 @@ private:
         }
         chunk.output += std::to_string(outcome.status);
         chunk.output.push_back(d);
-        AppendField(chunk.output, explainer_.Explain(conditions, x, y, outcome), d);
+        AppendField(chunk.output, explainer_.Explain(conditions, WhitePlacement(conditions), x, y, outcome), d);
         chunk.output.push_back('\n');
+    }
+
+    // The white's place against the locus outline, kept while the rows' white stays the same.
+    Placement WhitePlacement(const Conditions& c) {
+        const Conditions& p = placedFor_;
+        if (!placed_ || c.observerDegrees != p.observerDegrees || c.whiteSelect != p.whiteSelect ||
+            c.white.X != p.white.X || c.white.Y != p.white.Y || c.white.Z != p.white.Z) {
+            placement_ = explainer_.WhitePlacement(c);
+            placedFor_.observerDegrees = c.observerDegrees;
+            placedFor_.whiteSelect = c.whiteSelect;
+            placedFor_.white = c.white;
+            placed_ = true;
+        }
+        return placement_;
     }
 
     const PluginExports& plugin_;
@@ -173,6 +187,9 @@ private:
     const BatchOptions& options_;
     std::vector<std::string> fields_;  // the current record's fields: the first count_ of them
     size_t count_ = 0;
+    Conditions placedFor_;
+    Placement placement_ = Placement::Inside;
+    bool placed_ = false;
 };
 
 // Cuts the input into chunks of whole records and hands them on; the workers parse the records.

@@ -5,10 +5,9 @@
 
 namespace calcframe_host {
 
-std::string ResultExplainer::Explain(const Conditions& conditions, double x, double y,
+std::string ResultExplainer::Explain(const Conditions& conditions, Placement whitePlace, double x, double y,
                                      const AbsoluteOutcome& outcome) const {
     const Xy white = WhiteChromaticity(conditions);
-    const Placement whitePlace = Outline(conditions.observerDegrees).Locate(white);
     if (outcome.status != kStatusSuccess) {
         if (outcome.result.purity == 0.0 && outcome.result.sign == 1.0) return "sample at the white point";
         if (!(std::fabs(x) <= 5.0 && std::fabs(y) <= 5.0)) return "sample outside the accepted range -5 to 5";

@@ -15,7 +15,17 @@ public:
 
     // For a failure, why; for a success, a warning when the sample or the white lies outside the
     // spectral locus or the wavelength outside the locus's range; "" for a sound result.
-    std::string Explain(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const;
+    std::string Explain(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
+        return Explain(conditions, WhitePlacement(conditions), x, y, outcome);
+    }
+    // The same with the white's placement known: a batch shares it between the rows of one white.
+    std::string Explain(const Conditions& conditions, Placement whitePlace, double x, double y,
+                        const AbsoluteOutcome& outcome) const;
+
+    // Where the conditions' white lies against the observer's locus outline.
+    Placement WhitePlacement(const Conditions& conditions) const {
+        return Outline(conditions.observerDegrees).Locate(WhiteChromaticity(conditions));
+    }
 
     const LocusOutline& Outline(int observerDegrees) const { return observerDegrees == 10 ? outline10_ : outline2_; }
 
