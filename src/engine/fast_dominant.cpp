@@ -19,14 +19,18 @@ bool OnLocusPoint(const SpectralLocus& locus, const YxyTriple& white) {
 }
 
 // Entry 550 nm's value, computed only when the result reads it; its comparison with theta needs none.
-struct LazyAnchor {
-    HueOrder& order;
-    bool known = false;
-    double value = 0.0;
+class LazyAnchor {
+public:
+    explicit LazyAnchor(HueOrder& order) : order_(order) {}
     double operator()() {
-        if (!known) value = order.Raw(kAnchorIndex), known = true;
-        return value;
+        if (!known_) value_ = order_.Raw(kAnchorIndex), known_ = true;
+        return value_;
     }
+
+private:
+    HueOrder& order_;
+    bool known_ = false;
+    double value_ = 0.0;
 };
 
 // The table entries lo < hi whose clamped angles alo, ahi bracket theta.
@@ -190,7 +194,7 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
     }
     result.sign = sign;
 
-    LazyAnchor anchor{order};
+    LazyAnchor anchor(order);
     Bracket bracket;
     if (!order.AtMost(kAnchorIndex, theta, target, targetSide)) {
         bracket = BracketAbove(order, range, last, theta, target, targetSide, anchor);
