@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin_loader.h"
+#include "client/plugin_loader.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ std::vector<Row> WriteCsv(const std::string& path, size_t rows, bool keep = true
 
 // Seconds the plug-in itself needs for the rows, called in-process on one thread.
 double PluginSeconds(const std::vector<Row>& rows) {
-    calcframe_host::PluginLibrary library;
-    calcframe_host::PluginExports plugin;
+    calcframe::client::PluginLibrary library;
+    calcframe::client::PluginExports plugin;
     std::string error;
     if (!library.Open(CALCFRAME_PLUGIN_PATH, error) || !library.Resolve(plugin, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "calcframe/calcframe.h"
-#include "engine/dominant.h"
-#include "engine/inverse.h"
+#include "engine/reference/dominant.h"
+#include "engine/reference/inverse.h"
 #include "engine/numeric.h"
 #include "locus/locus_selection.h"
 

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "batch.h"
+#include "client/linked_plugin.h"
 #include "csv_records.h"
 #include "fuzz_input.h"
 
 using namespace calcframe_fuzz;
-using calcframe_host::BatchOptions;
+using calcframe::host::BatchOptions;
 
 namespace {
 
@@ -28,7 +29,7 @@ long long RecordsAfterHeader(std::string_view text, char forcedDelimiter) {
             ++records;
         } else if (end > start) {
             header = true;
-            delimiter = forcedDelimiter != 0 ? forcedDelimiter : calcframe_host::DetectDelimiter(text.substr(start, end - start));
+            delimiter = forcedDelimiter != 0 ? forcedDelimiter : calcframe::host::DetectDelimiter(text.substr(start, end - start));
         }
         fieldStart = true;
     };
@@ -65,10 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const size_t used = size > 0 ? 1 : 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + used, size - used);
 
-    calcframe_host::PluginExports plugin;
-    plugin.absolute = &CalcFrame_Absolute;
-    plugin.invert = &CalcFrame_Invert;
-    static const calcframe_host::ResultExplainer explainer(plugin);
+    static const calcframe::client::PluginExports plugin = calcframe::client::LinkedPlugin();
+    static const calcframe::client::ResultExplainer explainer(plugin);
 
     BatchOptions options;
     static const char kDelimiters[4] = {0, ',', ';', '\t'};
@@ -84,18 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     size_t writtenSize = 0;
     std::FILE* output = open_memstream(&written, &writtenSize);
     std::string error;
-    const int exit = calcframe_host::RunBatch(plugin, explainer, input, output, options, error);
+    const int exit = calcframe::host::RunBatch(plugin, explainer, input, output, options, error);
     std::fclose(output);
     std::fclose(input);
     std::fclose(options.messages);
 
     const long long records = RecordsAfterHeader(text, options.delimiter);
     const std::string_view out(written, writtenSize);
-    if (exit == calcframe_host::kExitBadInput) {
+    if (exit == calcframe::host::kExitBadInput) {
         Check(out.empty(), "wrote rows for an input it refused");
         Check(!error.empty(), "refused an input without saying why");
     } else {
-        Check(exit == calcframe_host::kExitOk || exit == calcframe_host::kExitFailed, "unexpected exit status");
+        Check(exit == calcframe::host::kExitOk || exit == calcframe::host::kExitFailed, "unexpected exit status");
         Check(records >= 0, "accepted an input without a header");
         // Every output row ends in a line break, and none of them is inside a quoted field.
         long long rows = 0;

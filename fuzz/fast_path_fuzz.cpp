@@ -3,10 +3,10 @@
 #include <cfenv>
 #include <cmath>
 
-#include "engine/dominant.h"
-#include "engine/fast_dominant.h"
-#include "engine/fast_inverse.h"
-#include "engine/inverse.h"
+#include "engine/reference/dominant.h"
+#include "engine/fast/fast_dominant.h"
+#include "engine/fast/fast_inverse.h"
+#include "engine/reference/inverse.h"
 #include "fuzz_input.h"
 
 using namespace calcframe_fuzz;
@@ -30,10 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const int d = calcframe::CheckedPointFromDominant(record, q, observer);
     std::fesetround(FE_TONEAREST);
 
-    Check(a == b, "forward: the fast path's status differs");
-    Check(Bits(fast.wavelength) == Bits(reference.wavelength) && Bits(fast.purity) == Bits(reference.purity) &&
-              Bits(fast.sign) == Bits(reference.sign),
-          "forward: the fast path's bits differ");
+    // Where the fast path cannot vouch for an input, the exports run the table path: nothing to compare.
+    if (a != calcframe::kFastUndecided) {
+        Check(a == b, "forward: the fast path's status differs");
+        Check(Bits(fast.wavelength) == Bits(reference.wavelength) && Bits(fast.purity) == Bits(reference.purity) &&
+                  Bits(fast.sign) == Bits(reference.sign),
+              "forward: the fast path's bits differ");
+    }
     Check(c == d && Bits(p[0]) == Bits(q[0]) && Bits(p[1]) == Bits(q[1]), "inverse: the fast path differs");
     return 0;
 }

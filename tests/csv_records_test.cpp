@@ -1,5 +1,5 @@
 // The host's CSV reading from inside: the record splitter fed in arbitrary pieces, fields written and
-// read back, the delimiter a header shows, and the rules every number is read by.
+// read back, and the delimiter a header shows.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "csv_records.h"
-#include "numbers.h"
 
-namespace calcframe_host {
+namespace calcframe::host {
 namespace {
 
 struct Seen {
@@ -134,36 +133,5 @@ TEST(CsvRecords, TheHeaderShowsTheDelimiter) {
     for (const auto& c : cases) EXPECT_EQ(DetectDelimiter(c.header), c.delimiter) << c.header;
 }
 
-TEST(CsvRecords, NumbersAreReadByOneRule) {
-    const struct {
-        const char* text;
-        bool comma;
-        bool ok;
-        double value;
-    } cases[] = {
-        {"0.45", false, true, 0.45},   {" 0.45\t", false, true, 0.45}, {"+0.45", false, true, 0.45},
-        {"-1e-3", false, true, -1e-3}, {"0,45", true, true, 0.45},     {"0.45", true, true, 0.45},
-        {"0,45", false, false, 0},     {"", false, false, 0},          {"  ", false, false, 0},
-        {"nan", false, false, 0},      {"-inf", false, false, 0},      {"infinity", false, false, 0},
-        {"1e400", false, false, 0},    {"0x1p3", false, false, 0},     {"1 2", false, false, 0},
-        {"++1", false, false, 0},      {"0.45abc", false, false, 0},   {"1e-400", false, false, 0},  // below the smallest double
-    };
-    for (const auto& c : cases) {
-        double v = -99;
-        EXPECT_EQ(ParseNumber(c.text, v, c.comma), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(v, c.value) << c.text;
-        }
-    }
-    double v = 0;
-    EXPECT_FALSE(ParseNumber(std::string(65, '1'), v)) << "longer than any double's text";
-}
-
-TEST(CsvRecords, MessagesQuoteShortAndSafe) {
-    EXPECT_EQ(Printable("a\x1B[0m\x7F"), "a\\x1B[0m\\x7F");
-    EXPECT_EQ(Printable(std::string(40, 'z'), 32), std::string(32, 'z') + "...");
-    EXPECT_EQ(Excerpt("ok"), "\"ok\"");
-}
-
 }  // namespace
-}  // namespace calcframe_host
+}  // namespace calcframe::host

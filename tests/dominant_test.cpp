@@ -1,7 +1,7 @@
 // Forward calculation internals: the unsigned wavelength, and the geometric failures.
 #include <string>
 
-#include "engine/dominant.h"
+#include "engine/reference/dominant.h"
 #include "engine/numeric.h"
 #include "test_support.h"
 

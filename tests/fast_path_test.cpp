@@ -12,11 +12,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/dominant.h"
-#include "engine/fast_dominant.h"
-#include "engine/fast_inverse.h"
-#include "engine/inverse.h"
-#include "engine/search_range.h"
+#include "engine/reference/dominant.h"
+#include "engine/fast/fast_dominant.h"
+#include "engine/fast/fast_inverse.h"
+#include "engine/reference/inverse.h"
+#include "engine/fast/search_range.h"
 #include "engine/numeric.h"
 
 namespace calcframe {
@@ -104,6 +104,14 @@ private:
     std::mt19937_64 random_;
 };
 
+// The fast path, and the table path where it cannot vouch for an input, as the dispatch runs them.
+int FastThenTable(const YxyTriple& sample, const YxyTriple& white, DominantResult& result, int observer,
+                  bool& handedOver) {
+    const int status = FastCheckedFindDominant(sample, white, result, observer);
+    handedOver = status == kFastUndecided;
+    return handedOver ? CheckedFindDominant(sample, white, result, observer) : status;
+}
+
 struct Tally {
     long cases = 0, differing = 0, undecided = 0;
 };
@@ -122,7 +130,7 @@ Tally Differential(std::uint64_t seed, long count, double guard = kHueGuard, boo
         int got = 0;
         bool handedOver = false;
         if (guard == kHueGuard) {
-            got = FastCheckedFindDominant(sample, white, fast, observer, &handedOver);
+            got = FastThenTable(sample, white, fast, observer, handedOver);
         } else {
             HueAngleTable angles;
             const bool usable = sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0 &&
@@ -181,7 +189,7 @@ TEST(FastPath, RarelyHandsOverOnOrdinaryInputs) {
         const YxyTriple sample = {0.0, xy(random), xy(random)};
         DominantResult fast, reference;
         bool handedOver = false;
-        const int a = FastCheckedFindDominant(sample, white, fast, observer, &handedOver);
+        const int a = FastThenTable(sample, white, fast, observer, handedOver);
         const int b = CheckedFindDominant(sample, white, reference, observer);
         differing += a != b || !SameBits(fast, reference);
         undecided += handedOver;

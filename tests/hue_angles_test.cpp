@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hue_angles.h"
+#include "engine/reference/hue_angles.h"
 #include "engine/numeric.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "plugin_loader.h"
+#include "client/plugin_loader.h"
 
 namespace calcframe_test {
 
@@ -16,9 +16,9 @@ inline std::string PluginPath() {
     return path != nullptr && *path != '\0' ? path : CALCFRAME_PLUGIN_PATH;
 }
 
-inline const calcframe_host::PluginExports& Plugin() {
-    static calcframe_host::PluginLibrary library;
-    static calcframe_host::PluginExports exports;
+inline const calcframe::client::PluginExports& Plugin() {
+    static calcframe::client::PluginLibrary library;
+    static calcframe::client::PluginExports exports;
     static const bool loaded = [] {
         std::string error;
         if (!library.Open(PluginPath(), error)) {

@@ -9,7 +9,7 @@ computes them (the same engine, the same bits), vectorised and multithreaded.
 from __future__ import annotations
 
 import os
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Any, Optional
 
 import numpy as np
@@ -21,16 +21,6 @@ __all__ = ["DominantWavelength", "Inverse", "dominant_wavelength", "invert", "re
 
 _NAMES = sorted({name for name, _, _ in _core.white_points()})
 
-# What a status means, in a colour engineer's terms.
-_REASONS = {
-    1: "",
-    0: "no result: the sample is at the white point or outside -5 to 5, or the white point is not usable "
-       "or lies where no locus direction brackets the sample",
-    -1: "out of range: wavelength outside the locus, purity outside 0 to 120 %, or a complementary "
-        "wavelength whose point is not on the purple side of the white",
-}
-
-
 @dataclass(frozen=True)
 class DominantWavelength:
     """Results of `dominant_wavelength`, each of the input's shape without its last axis."""
@@ -39,10 +29,17 @@ class DominantWavelength:
     purity: np.ndarray      # excitation purity, %
     sign: np.ndarray        # +1 dominant, -1 complementary
     status: np.ndarray      # int8: the plug-in's status, 1 for a result
+    _inputs: Any = field(default=None, repr=False, compare=False)  # (xy, observer, white) for reasons()
 
     def reasons(self) -> np.ndarray:
-        """The reason for each element's status ("" for a result), as an array of str."""
-        return reason(self.status)
+        """Each element's reason for no result, or its warning for a result no real colour has ("" for a
+        sound result), in calcframe-host's words, as an array of str of the result's shape."""
+        if self._inputs is None:
+            return reason(self.status)
+        xy, observer, (select, (X, Y, Z), name) = self._inputs
+        flat = _doubles(np.asarray(xy)).reshape(-1, 2)
+        texts = _core.explain(flat, observer, select, X, Y, Z, name)
+        return np.array(texts, dtype=object).reshape(np.shape(self.status))
 
 
 @dataclass(frozen=True)
@@ -51,15 +48,24 @@ class Inverse:
 
     xy: np.ndarray
     status: np.ndarray
+    _inputs: Any = field(default=None, repr=False, compare=False)  # (wavelength, purity, observer)
 
     def reasons(self) -> np.ndarray:
-        return reason(self.status)
+        """Each element's reason for no result ("" for a result), in calcframe-host's words."""
+        if self._inputs is None:
+            return reason(self.status)
+        wavelength, purity, observer = self._inputs
+        status = np.asarray(self.status)
+        texts = _core.inverse_reasons(_doubles(np.asarray(wavelength)), _doubles(np.asarray(purity)), observer,
+                                      np.ascontiguousarray(status, dtype=np.int8).reshape(-1))
+        return np.array(texts, dtype=object).reshape(status.shape)
 
 
 def reason(status: Any) -> np.ndarray:
-    """The text for each status value: "" for 1 (a result), why for 0 and -1."""
+    """The text for each status value alone: "" for 1 (a result), the possible causes for 0 and -1. A
+    result's `reasons()` names each element's actual cause."""
     codes = np.asarray(status)
-    return np.vectorize(lambda s: _REASONS.get(int(s), f"status {int(s)}"), otypes=[object])(codes)
+    return np.vectorize(lambda s: _core.status_text(int(s)), otypes=[object])(codes)
 
 
 def white_names() -> list[str]:
@@ -86,11 +92,10 @@ def _observer(observer: Any) -> int:
 def _white(white: Any, observer: int) -> tuple[int, tuple[float, float, float], str]:
     """(white_select, (X, Y, Z), name) as the plug-in takes a white."""
     if isinstance(white, str):
-        found = _core.find_white(white.strip(), observer)  # the host's own lookup
-        if found is None:
-            raise ValueError(f"unknown white {white!r}: one of {', '.join(_NAMES)}, or (X, Y, Z)")
-        name, xyz = found
-        return (0 if name == "E" else 1), xyz, name  # E is the plug-in's own white
+        select, xyz, name = _core.parse_white(white, observer)  # the host's own reading: a name or "X,Y,Z"
+        return select, xyz, name
+    if isinstance(white, tuple) and len(white) == 3 and isinstance(white[1], tuple):
+        return white  # already read: (white_select, (X, Y, Z), name)
     try:
         xyz = tuple(float(v) for v in white)
     except (TypeError, ValueError):
@@ -124,7 +129,7 @@ def dominant_wavelength(xy: Any, white: Any = "E", observer: int = 2, *,
     Elements the plug-in fails on have status 0 and NaN in wavelength, purity and sign.
     """
     observer = _observer(observer)
-    select, (X, Y, Z), _ = _white(white, observer)
+    select, (X, Y, Z), name = _white(white, observer)
     threads = _threads(threads)
     array = _numbers(xy, "xy")
     if array.ndim == 0 or array.shape[-1] != 2:
@@ -133,7 +138,7 @@ def dominant_wavelength(xy: Any, white: Any = "E", observer: int = 2, *,
     flat = _doubles(array).reshape(-1, 2)
     wavelength, purity, sign, status = _core.dominant_wavelength(flat, observer, select, X, Y, Z, threads)
     return DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
-                              status.reshape(shape))
+                              status.reshape(shape), (flat, observer, (select, (X, Y, Z), name)))
 
 
 def invert(wavelength: Any, purity: Any, observer: int = 2, *, threads: Optional[int] = None) -> Inverse:
@@ -144,7 +149,7 @@ def invert(wavelength: Any, purity: Any, observer: int = 2, *, threads: Optional
     w, p = np.broadcast_arrays(_numbers(wavelength, "wavelength"), _numbers(purity, "purity"))
     shape = w.shape
     xy, status = _core.invert(_doubles(w), _doubles(p), observer, threads)
-    return Inverse(xy.reshape(shape + (2,)), status.reshape(shape))
+    return Inverse(xy.reshape(shape + (2,)), status.reshape(shape), (w, p, observer))
 
 
 def add_dominant_wavelength(frame: Any, x: str = "x", y: str = "y", *, observer: Any = 2, white: Any = "E",
@@ -172,15 +177,13 @@ def add_dominant_wavelength(frame: Any, x: str = "x", y: str = "y", *, observer:
         return [default if (v is None or (isinstance(v, float) and np.isnan(v)) or str(v).strip() == "") else v
                 for v in frame[column].tolist()]
 
-    def white_key(w: Any) -> Any:
-        if isinstance(w, str) and len(w.replace(",", " ").split()) == 3:
-            return tuple(float(v) for v in w.replace(",", " ").split())  # "X,Y,Z" or "X Y Z"
-        return w if isinstance(w, str) else tuple(float(v) for v in w)
+    def white_key(w: Any, o: int) -> Any:
+        return _white(w, o) if isinstance(w, str) else w  # a text as the batch's white column reads it
 
     observers = [_observer(int(float(o))) for o in per_row(observer_column, observer)]
     groups: dict = {}
     for i, (o, w) in enumerate(zip(observers, per_row(white_column, white))):
-        groups.setdefault((o, white_key(w)), []).append(i)
+        groups.setdefault((o, white_key(w, o)), []).append(i)
     for (o, w), rows in groups.items():
         index = np.asarray(rows)
         r = dominant_wavelength(xy[index], white=w, observer=o, threads=threads)
@@ -209,16 +212,15 @@ def diagram(xy: Any, white: Any = "E", observer: int = 2) -> Diagram:
     """One sample (shape (2,)) as its construction, or many (shape (..., 2)) as a batch of dots."""
     observer = _observer(observer)
     select, (X, Y, Z), name = _white(white, observer)
-    s = (X + Y) + Z
-    wx, wy = (1.0 / 3.0, 1.0 / 3.0) if select == 0 else (X / s, Y / s)
     array = _numbers(xy, "xy")
     r = dominant_wavelength(array, white=white, observer=observer)
     if array.shape == (2,):
         status = int(r.status)
-        text = str(reason(status)) if status != 1 else ""
+        text = str(r.reasons())  # the reason, or the warning, as the host's caption gives it
         invalid = _core.invalid
         values = [float(v) if status == 1 else invalid for v in (r.wavelength, r.purity, r.sign)]
-        return Diagram(_core.sample_svg(observer, wx, wy, name, float(array[0]), float(array[1]), status, *values, text))
+        return Diagram(_core.sample_svg(observer, select, X, Y, Z, name, float(array[0]), float(array[1]), status,
+                                        *values, text))
     flat = _doubles(array).reshape(-1, 2)
-    return Diagram(_core.batch_svg(observer, wx, wy, name, flat, r.status.reshape(-1), r.wavelength.reshape(-1),
-                                   r.purity.reshape(-1), r.sign.reshape(-1)))
+    return Diagram(_core.batch_svg(observer, select, X, Y, Z, name, flat, r.status.reshape(-1),
+                                   r.wavelength.reshape(-1), r.purity.reshape(-1), r.sign.reshape(-1)))

@@ -21,14 +21,14 @@ def dominant_wavelength(xy: da.Array, white: Any = "E", observer: int = 2) -> ca
     """As calcframe.dominant_wavelength, lazily: each field is a dask array of xy's shape without its
     last axis. Each block is computed once, by one worker, on one thread."""
     calcframe._observer(observer)
-    calcframe._white(white, observer)  # a bad white fails here, not on the workers
+    parsed = calcframe._white(white, observer)  # a bad white fails here, not on the workers
     if xy.ndim == 0 or xy.shape[-1] != 2:
         raise ValueError(f"xy must have (x, y) on its last axis: shape (..., 2), not {xy.shape}")
     xy = xy.rechunk({xy.ndim - 1: 2})
     stacked = da.map_blocks(_forward_block, xy, white, observer, dtype=np.float64,
                             chunks=xy.chunks[:-1] + ((4,),))
     return calcframe.DominantWavelength(stacked[..., 0], stacked[..., 1], stacked[..., 2],
-                                        stacked[..., 3].astype(np.int8))
+                                        stacked[..., 3].astype(np.int8), (xy, observer, parsed))
 
 
 def _inverse_block(wavelength: np.ndarray, purity: np.ndarray, observer: int) -> np.ndarray:

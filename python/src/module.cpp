@@ -1,6 +1,7 @@
 // calcframe._core: the plug-in's forward and inverse calculations over numpy arrays, on worker
-// threads with the GIL released, and the shared diagrams. Every number comes from the plug-in's own
-// exports, linked in: the same engine, the same build, the same bits.
+// threads with the GIL released, the client library's whites, reasons and warnings, and the shared
+// diagrams. Every number comes from the plug-in's own exports, linked in: the same engine, the same
+// build, the same bits; every text is the host's.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -15,10 +16,15 @@
 #include <vector>
 
 #include "calcframe/calcframe.h"
+#include "client/conditions.h"
+#include "client/explain.h"
+#include "client/linked_plugin.h"
+#include "client/observer.h"
+#include "client/white_points.h"
 #include "diagram/diagram.h"
-#include "whites/white_points.h"
 
 namespace py = pybind11;
+namespace client = calcframe::client;
 
 namespace {
 
@@ -117,7 +123,7 @@ void Split(std::size_t n, unsigned threads, const Body& body) {
     for (std::thread& w : workers) w.join();
 }
 
-std::int32_t ObserverCode(int degrees) { return degrees == 10 ? kObserver10Degree : kObserver2Degree; }
+using calcframe::client::ObserverCode;
 
 // xy: (n, 2) doubles. Returns wavelength, purity, sign (n each) and status (n, int8).
 py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSelect, double X, double Y, double Z,
@@ -160,33 +166,79 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
 // The table of named whites: [(name, observer, (X, Y, Z)), ...].
 py::list WhitePoints() {
     py::list rows;
-    for (int i = 0; i < calcframe::whites::kWhitePointCount; ++i) {
-        const auto& w = calcframe::whites::kWhitePoints[i];
-        rows.append(py::make_tuple(w.name, w.observerDegrees, py::make_tuple(w.xyz.X, w.xyz.Y, w.xyz.Z)));
+    for (const auto* w = client::WhitePointsBegin(); w != client::WhitePointsEnd(); ++w) {
+        rows.append(py::make_tuple(w->name, w->observerDegrees, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z)));
     }
     return rows;
 }
 
 // The illuminant `name` (case-insensitive) as (name, (X, Y, Z)), or None: the host's lookup.
 py::object FindWhite(const std::string& name, int observerDegrees) {
-    const calcframe::whites::WhitePoint* w = calcframe::whites::FindWhitePoint(name, observerDegrees);
+    const client::WhitePoint* w = client::FindWhitePoint(name, observerDegrees);
     if (w == nullptr) return py::none();
     return py::make_tuple(w->name, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z));
 }
 
-calcframe::diagram::Conditions DiagramConditions(int observerDegrees, double wx, double wy, const std::string& name) {
-    return {observerDegrees, {wx, wy}, name};
+// A white as the host's --white and white column read it: (white_select, (X, Y, Z), name), or ValueError
+// with the host's message.
+py::tuple ParseWhite(const std::string& text, int observerDegrees) {
+    client::Conditions c;
+    c.observerDegrees = observerDegrees;
+    std::string error;
+    if (!client::ParseWhite(text, c, error)) throw py::value_error(error);
+    return py::make_tuple(c.whiteSelect, py::make_tuple(c.white.X, c.white.Y, c.white.Z), c.whiteName);
 }
 
-std::string SampleSvg(int observerDegrees, double wx, double wy, const std::string& name, double x, double y,
-                      int status, double wavelength, double purity, double sign, const std::string& reason) {
-    return calcframe::diagram::SampleSvg(DiagramConditions(observerDegrees, wx, wy, name),
+client::Conditions ConditionsOf(int observerDegrees, int whiteSelect, double X, double Y, double Z,
+                                const std::string& name) {
+    client::Conditions c;
+    c.observerDegrees = observerDegrees;
+    c.whiteSelect = whiteSelect;
+    c.white = {X, Y, Z};
+    c.whiteName = name;
+    return c;
+}
+
+// Each sample's reason or warnings, in the host's words, for xy (n, 2) under the conditions: the
+// plug-in's outcome is computed again (the same bits), failures' triples included.
+py::list Explain(const Doubles& xy, int observerDegrees, int whiteSelect, double X, double Y, double Z,
+                 const std::string& name) {
+    static const client::PluginExports plugin = client::LinkedPlugin();
+    static const client::ResultExplainer explainer(plugin);
+    const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
+    const client::Placement white = explainer.WhitePlacement(c);
+    py::list texts;
+    for (py::ssize_t i = 0; i < xy.size() / 2; ++i) {
+        const double x = xy.data()[2 * i], y = xy.data()[2 * i + 1];
+        const client::AbsoluteOutcome o = client::CallAbsolute(plugin, c, x, y);
+        texts.append(client::TextOf(explainer.Explain(c, white, x, y, o), observerDegrees));
+    }
+    return texts;
+}
+
+// Why CalcFrame_Invert gave each status, in the host's words ("" for 1).
+py::list InverseReasons(const Doubles& wavelength, const Doubles& purity, int observerDegrees,
+                        const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status) {
+    py::list texts;
+    for (py::ssize_t i = 0; i < status.size(); ++i) {
+        texts.append(client::ReasonText(
+            client::InverseReason(status.data()[i], observerDegrees, wavelength.data()[i], purity.data()[i]),
+            observerDegrees));
+    }
+    return texts;
+}
+
+std::string SampleSvg(int observerDegrees, int whiteSelect, double X, double Y, double Z, const std::string& name,
+                      double x, double y, int status, double wavelength, double purity, double sign,
+                      const std::string& reason) {
+    const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
+    return calcframe::diagram::SampleSvg(calcframe::diagram::DrawingConditions(c),
                                          {x, y, status, wavelength, purity, sign}, reason);
 }
 
 // xy (n, 2), status, wavelength, purity, sign: n each.
-std::string BatchSvg(int observerDegrees, double wx, double wy, const std::string& name, const Doubles& xy,
-                     const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status,
+std::string BatchSvg(int observerDegrees, int whiteSelect, double X, double Y, double Z, const std::string& name,
+                     const Doubles& xy, const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status,
                      const Doubles& wavelength, const Doubles& purity, const Doubles& sign) {
     calcframe::diagram::BatchPoints points;
     const std::size_t n = static_cast<std::size_t>(status.size());
@@ -194,7 +246,8 @@ std::string BatchSvg(int observerDegrees, double wx, double wy, const std::strin
         points.Add({xy.data()[2 * i], xy.data()[2 * i + 1], status.data()[i], wavelength.data()[i], purity.data()[i],
                     sign.data()[i]});
     }
-    return calcframe::diagram::BatchSvg(DiagramConditions(observerDegrees, wx, wy, name), points);
+    const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
+    return calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(c), points);
 }
 
 }  // namespace
@@ -206,6 +259,10 @@ PYBIND11_MODULE(_core, m) {
     m.def("invert", &InvertArrays, py::arg("wavelength"), py::arg("purity"), py::arg("observer"), py::arg("threads"));
     m.def("white_points", &WhitePoints);
     m.def("find_white", &FindWhite);
+    m.def("parse_white", &ParseWhite);
+    m.def("explain", &Explain);
+    m.def("inverse_reasons", &InverseReasons);
+    m.def("status_text", [](int status) { return std::string(client::StatusText(status)); });
     m.def("sample_svg", &SampleSvg);
     m.def("batch_svg", &BatchSvg);
     m.attr("invalid") = kInvalid;

@@ -1,5 +1,7 @@
 """calcframe's array functions against the plug-in's C ABI, bit for bit, and the shapes, dtypes,
 thread counts and bad inputs users give them."""
+import json
+import os
 import subprocess
 import sys
 
@@ -112,10 +114,32 @@ def test_failures_are_statuses_not_exceptions():
     r = calcframe.dominant_wavelength([[1 / 3, 1 / 3], [9.0, 9.0], [np.nan, 0.3]])
     assert list(r.status) == [0, 0, 0]
     assert np.isnan(r.wavelength).all()
-    assert r.reasons()[0].startswith("no result")
+    assert list(r.reasons()) == ["sample at the white point", "sample outside the accepted range -5 to 5",
+                                 "sample outside the accepted range -5 to 5"]
     inv = calcframe.invert([800.0, 520.0], [50.0, 150.0])
     assert list(inv.status) == [-1, -1]
-    assert calcframe.reason(1) == ""
+    assert list(inv.reasons()) == ["wavelength outside 360 to 699 nm", "purity outside 0 to 120 %"]
+    assert calcframe.reason(1) == "" and str(calcframe.reason(0)).startswith("no result")
+
+
+def test_reasons_and_warnings_are_the_hosts_words(tmp_path):
+    """Every text a result carries is the one calcframe-host prints for the same sample, white and observer."""
+    host = os.environ.get("CALCFRAME_HOST")
+    if not host:
+        pytest.skip("CALCFRAME_HOST names calcframe-host to compare with")
+    cases = [([0.65, 0.75], "D65", 2), ([1 / 3, 1 / 3], "E", 2), ([0.8, 0.15], "30,10,60", 10),
+             ([0.3, 0.3], "0,0,0", 2), ([9.0, 0.3], "E", 10), ([0.45, 0.41], "D65", 2)]
+    for xy, white, observer in cases:
+        run = subprocess.run([host, "absolute", repr(xy[0]), repr(xy[1]), "--white", white, "--observer",
+                              str(observer), "--json"], capture_output=True, text=True)
+        printed = json.loads(run.stdout)
+        expected = printed.get("reason", printed.get("warning", ""))
+        assert str(calcframe.dominant_wavelength(xy, white=white, observer=observer).reasons()) == expected
+        svg = calcframe.diagram(xy, white=white, observer=observer)._repr_svg_()
+        path = tmp_path / "host.svg"
+        subprocess.run([host, "absolute", repr(xy[0]), repr(xy[1]), "--white", white, "--observer", str(observer),
+                        "--svg", str(path)], capture_output=True)
+        assert svg == path.read_text(), f"{xy} {white}: the diagram differs from the host's"
 
 
 @pytest.mark.parametrize("call, error, message", [

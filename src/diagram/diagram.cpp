@@ -222,6 +222,14 @@ Px EdgeMark(SvgDocument& svg, Px at, Px inside) {
 
 }  // namespace
 
+Conditions DrawingConditions(const client::Conditions& conditions) {
+    return {conditions.observerDegrees, client::WhiteChromaticity(conditions), conditions.whiteName};
+}
+
+SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& o) {
+    return {x, y, o.status, o.result.wavelength, o.result.purity, o.result.sign};
+}
+
 std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const std::string& reason) {
     const bool ok = s.status == 1;
     const bool complementary = ok && s.sign < 0;

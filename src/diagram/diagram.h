@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace calcframe::diagram {
+#include "client/conditions.h"
+#include "locus/chromaticity.h"
 
-struct Xy {
-    double x, y;
-};
+namespace calcframe::diagram {
 
 // One sample and what the plug-in returned for it.
 struct SampleResult {
@@ -28,6 +27,12 @@ struct Conditions {
     Xy white = {1.0 / 3.0, 1.0 / 3.0};
     std::string whiteName = "E";
 };
+
+// The drawing's conditions for a calculation's: the white's chromaticity as the plug-in computes it.
+Conditions DrawingConditions(const client::Conditions& conditions);
+
+// One sample and the plug-in's outcome for it.
+SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& outcome);
 
 // The construction for one sample; `reason` is the caption of a failed call, or a warning.
 std::string SampleSvg(const Conditions& conditions, const SampleResult& sample, const std::string& reason);

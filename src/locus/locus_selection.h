@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "locus/locus_point.h"
-#include "locus/locus_tables.h"
+#include "generated/locus_tables.h"
 
 namespace calcframe {
 

@@ -1,6 +1,6 @@
 // Exported entry of the forward calculation.
 #include "calcframe/calcframe.h"
-#include "engine/dominant.h"
+#include "engine/dispatch.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t whiteSelect, const ColorData* data,
                                                     const void* /*reserved*/, const XyzTriple* whiteXyz,

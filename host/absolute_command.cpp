@@ -1,0 +1,73 @@
+// absolute: one sample's dominant wavelength and excitation purity, and its diagram.
+#include <cstdio>
+
+#include "client/numbers.h"
+#include "client/observer.h"
+#include "command_line.h"
+#include "diagram.h"
+#include "exit_codes.h"
+#include "output_file.h"
+#include "result_text.h"
+#include "subcommand.h"
+
+namespace calcframe::host {
+namespace {
+
+class AbsoluteCommand : public Subcommand {
+public:
+    CLI::App* Add(CLI::App& app, SharedOptions& shared) override {
+        CLI::App* absolute = app.add_subcommand("absolute", "dominant wavelength and excitation purity of (x, y)");
+        absolute->add_option("X", text_[0], "chromaticity x")->required();
+        absolute->add_option("Y", text_[1], "chromaticity y")->required();
+        shared.AddObserver(absolute);
+        shared.AddWhite(absolute);
+        shared.AddJson(absolute);
+        absolute->add_option("--svg", shared.svgPath, "write a chromaticity diagram of the construction to FILE");
+        absolute->add_option("--png", shared.pngPath, "render the diagram to FILE as a PNG picture");
+        return absolute;
+    }
+
+    int ReadArguments(const SharedOptions& /*shared*/) override {
+        return ReadNumber(text_[0], "x", x_) && ReadNumber(text_[1], "y", y_) ? kExitOk : kExitBadInput;
+    }
+
+    int Run(const Session& s) override {
+        const SharedOptions& o = s.options;
+        if (!o.svgPath.empty() && !o.pngPath.empty() && SameOutput(o.svgPath, o.pngPath)) {
+            Say("--svg and --png name the same file " + o.svgPath);
+            return kExitBadInput;
+        }
+        const client::Conditions& c = s.conditions;
+        const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, c, x_, y_);
+        const std::string explanation = s.explainer.Text(c, x_, y_, outcome);
+        if (o.json) {
+            JsonObject j = SampleJson(x_, y_, outcome, explanation);
+            AddConditions(j, c);
+            j.Object("units", Units());
+            std::printf("%s\n", j.Str().c_str());
+        } else {
+            std::printf("sample (x, y) = (%s, %s), CIE %s observer, white %s\n", client::Shortest(x_).c_str(),
+                        client::Shortest(y_).c_str(), client::ObserverName(c.observerDegrees), c.whiteName.c_str());
+            PrintResult(outcome);
+        }
+        const int exit = Report("", outcome, explanation);
+        if (!o.svgPath.empty() || !o.pngPath.empty()) {
+            std::string error;
+            if (!WriteDiagramFiles(DiagramSvg(c, x_, y_, outcome, explanation), o.svgPath, o.pngPath, error)) {
+                Say(error);
+                return kExitWriteFailed;
+            }
+        }
+        return exit;
+    }
+
+private:
+    std::string text_[2];
+    double x_ = 0.0, y_ = 0.0;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> AbsoluteSubcommand() { return std::make_unique<AbsoluteCommand>(); }
+
+}  // namespace calcframe::host

@@ -1,0 +1,67 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "batch_reader.h"
+#include "batch_rows.h"
+#include "batch_writer.h"
+#include "chunk_window.h"
+#include "platform.h"
+
+namespace calcframe::host {
+
+int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::FILE* in,
+             std::FILE* out, const BatchOptions& options, std::string& error) {
+    const unsigned threads = std::max(1u, options.threads);
+    Layout layout;
+    Window window(2 * threads + 2);  // bounds the rows in memory, whatever the input's size
+
+    // Chunks reach the window only after the header, so the workers always see the final layout.
+    std::vector<std::thread> workers;
+    auto work = [&] {
+        RowWorker worker(plugin, explainer, layout, options);
+        while (Chunk* chunk = window.Claim()) {
+            worker.Process(*chunk);
+            window.Finish(chunk);
+        }
+    };
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            if (workers.empty()) throw;
+            break;  // the system gives no more threads: go on with those it gave
+        }
+    }
+    BatchWriter writer(window, out, options);
+    std::thread writing([&] { writer.Run(); });
+
+    Reader reader(window, layout, options);
+    std::string readError;
+    bool read = false;
+    try {
+        read = reader.Run(in, readError);
+    } catch (...) {
+        window.Abort();
+        for (std::thread& worker : workers) worker.join();
+        writing.join();
+        throw;
+    }
+    window.Close();
+    for (std::thread& worker : workers) worker.join();
+    writing.join();
+    if (writer.WriteErrno() != 0) {
+        error = "cannot write " + options.outputName + ": " + platform::ErrorText(writer.WriteErrno());
+        return kExitWriteFailed;
+    }
+    if (!read) {
+        error = readError;
+        return kExitBadInput;
+    }
+    return writer.AnyError() ? kExitFailed : kExitOk;
+}
+
+}  // namespace calcframe::host

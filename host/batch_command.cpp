@@ -1,0 +1,173 @@
+// batch: the files checked against one another, then the run, the results written whole or not at
+// all, and the diagram.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "batch.h"
+#include "command_line.h"
+#include "diagram.h"
+#include "exit_codes.h"
+#include "output_file.h"
+#include "platform.h"
+#include "subcommand.h"
+
+namespace calcframe::host {
+namespace {
+
+struct BatchArguments {
+    std::string input = "-", output;
+    unsigned threads = 1;
+    size_t maxRecord = kDefaultMaxRecordBytes;
+    char delimiter = 0;
+    int decimalComma = -1;
+    std::string svg, png;  // the batch diagram's files, or ""
+};
+
+// Returns an exit status from exit_codes.h; says why on standard error.
+int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExplainer& explainer,
+                    const client::Conditions& conditions, const BatchArguments& a) {
+    BatchOptions options;
+    options.conditions = conditions;
+    options.threads = a.threads;
+    options.maxRecordBytes = a.maxRecord;
+    options.delimiter = a.delimiter;
+    options.decimalComma = a.decimalComma;
+
+    std::FILE* in = stdin;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inFile(nullptr, &std::fclose);
+    if (a.input != "-") {
+        options.inputName = a.input;
+        if (platform::IdentityOf(a.input).kind == platform::FileKind::Directory) {
+            Say("cannot read " + a.input + ": " + platform::ErrorText(EISDIR));
+            return kExitBadInput;
+        }
+        inFile.reset(std::fopen(a.input.c_str(), "rb"));
+        if (!inFile) {
+            Say("cannot read " + a.input + ": " + platform::ErrorText(errno));
+            return kExitBadInput;
+        }
+        in = inFile.get();
+    }
+    const platform::FileIdentity inputId = platform::IdentityOf(in);
+    if (inputId.kind == platform::FileKind::Directory) {
+        Say("cannot read " + options.inputName + ": " + platform::ErrorText(EISDIR));
+        return kExitBadInput;
+    }
+    // The results never overwrite or grow the file they are read from, however its path is spelled.
+    const bool toStdout = a.output.empty() || a.output == "-";
+    const platform::FileIdentity outputId = toStdout ? platform::IdentityOf(stdout) : platform::IdentityOf(a.output);
+    if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(outputId)) {
+        Say("the output " + (toStdout ? std::string("(standard output)") : a.output) + " is the input file " +
+            options.inputName + "; write the results to another file (nothing was written)");
+        return kExitBadInput;
+    }
+    // Nor does a diagram: not over the input, not over the results, not over the other diagram.
+    const std::string* outputs[3] = {&a.output, &a.svg, &a.png};
+    for (int i = 1; i < 3; ++i) {
+        if (outputs[i]->empty()) continue;
+        if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(platform::IdentityOf(*outputs[i]))) {
+            Say("the diagram " + *outputs[i] + " is the input file " + options.inputName + " (nothing was written)");
+            return kExitBadInput;
+        }
+        for (int j = 0; j < i; ++j) {
+            if (!outputs[j]->empty() && SameOutput(*outputs[i], *outputs[j])) {
+                Say("two outputs name the same file " + *outputs[i] + " (nothing was written)");
+                return kExitBadInput;
+            }
+        }
+    }
+    diagram::BatchPoints points;
+    if (!a.svg.empty() || !a.png.empty()) options.points = &points;
+    if (inputId.kind == platform::FileKind::Regular) {
+        const long start = std::ftell(in);
+        if (start >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
+            options.inputBytes = std::ftell(in) - start;
+            std::fseek(in, start, SEEK_SET);
+        }
+    }
+
+    OutputFile output;
+    std::string error;
+    if (!output.Open(a.output, error)) {
+        Say(error);
+        return kExitWriteFailed;
+    }
+    options.outputName = output.Name();
+    static char buffer[1 << 16];
+    if (output.Stream() != stdout) std::setvbuf(output.Stream(), buffer, _IOFBF, sizeof buffer);
+    options.progress = platform::IsTerminal(stderr) && !(toStdout && platform::IsTerminal(stdout));
+
+    const int exit = RunBatch(plugin, explainer, in, output.Stream(), options, error);
+    if (exit == kExitBadInput || exit == kExitWriteFailed) {
+        output.Discard();
+        Say(error);
+        return exit;
+    }
+    if (!output.Commit(error)) {
+        Say(error);
+        return kExitWriteFailed;
+    }
+    if (options.points != nullptr &&
+        !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(conditions), points), a.svg, a.png, error)) {
+        Say(error);
+        return kExitWriteFailed;
+    }
+    return exit;
+}
+
+class BatchCommand : public Subcommand {
+public:
+    CLI::App* Add(CLI::App& app, SharedOptions& shared) override {
+        arguments_.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+        threadsText_ = std::to_string(arguments_.threads);
+        CLI::App* batch = app.add_subcommand("batch", "a CSV file with x and y columns, results appended to each row");
+        batch->add_option("INPUT", arguments_.input, "CSV input, - for standard input");
+        batch->add_option("-o,--output", arguments_.output,
+                          "CSV output, written whole or not at all (default: standard output)");
+        shared.AddObserver(batch);
+        shared.AddWhite(batch);
+        batch->add_option("--threads", threadsText_, "calculation threads, 1 to 256 (default: all cores)");
+        batch->add_option("--max-record", maxRecordText_, "longest record read; a longer one becomes an error row");
+        batch->add_option("--delimiter", delimiterText_, "comma, semicolon or tab (default: the header's)");
+        batch->add_option("--svg", shared.svgPath, "write a chromaticity diagram of every row to FILE");
+        batch->add_option("--png", shared.pngPath, "render the batch diagram to FILE as a PNG picture");
+        auto* comma = batch->add_flag("--decimal-comma", decimalComma_, "numbers are written 0,45 (default: when the "
+                                                                         "delimiter is not a comma)");
+        batch->add_flag("--decimal-point", decimalPoint_, "numbers are written 0.45, whatever the delimiter")
+            ->excludes(comma);
+        batch->footer(
+            "Columns: x and y, required; observer (2 or 10) and white (a name, or X Y Z) optional, for that row.\n"
+            "Appended: wavelength (nm, negative when complementary), purity (%), sign, status, reason.\n"
+            "status: 1 a result; 0 the plug-in gave none; error the row could not be read. reason: why, or a\n"
+            "warning for a result no real colour has. Blank lines are kept in place. The output has the input's\n"
+            "delimiter and decimal mark, and is never the input file.");
+        return batch;
+    }
+
+    int ReadArguments(const SharedOptions& shared) override {
+        if (!ReadThreads(threadsText_, arguments_.threads) || !ReadSize(maxRecordText_, arguments_.maxRecord) ||
+            (!delimiterText_.empty() && !ReadDelimiter(delimiterText_, arguments_.delimiter))) {
+            return kExitBadInput;
+        }
+        arguments_.decimalComma = decimalComma_ ? 1 : decimalPoint_ ? 0 : -1;
+        arguments_.svg = shared.svgPath;
+        arguments_.png = shared.pngPath;
+        return kExitOk;
+    }
+
+    int Run(const Session& s) override { return RunBatchCommand(s.plugin, s.explainer, s.conditions, arguments_); }
+
+private:
+    BatchArguments arguments_;
+    std::string threadsText_, maxRecordText_ = "4M", delimiterText_;
+    bool decimalComma_ = false, decimalPoint_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> BatchSubcommand() { return std::make_unique<BatchCommand>(); }
+
+}  // namespace calcframe::host

@@ -1,0 +1,127 @@
+// The batch's chunks of input records and the window that keeps them in input order between the
+// reader, the workers and the writer.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "csv_records.h"
+#include "diagram/diagram.h"
+
+namespace calcframe::host {
+
+struct RowRecord {
+    size_t offset, size;  // in the chunk's input
+    long long line;
+    RecordSplitter::Status status;
+    long long quoteLine;
+};
+
+// A run of whole input records, then their output text, owned by one worker at a time.
+struct Chunk {
+    std::string input;
+    std::vector<RowRecord> records;
+    long long endByte = 0;  // input bytes read when the chunk was cut, for the progress bar
+    size_t rows = 0;
+    std::string output;
+    std::string messages;  // stderr lines for unreadable rows
+    size_t messageCount = 0;
+    std::vector<calcframe::diagram::SampleResult> results;  // for the diagram, when one is drawn
+    size_t unreadable = 0;
+    bool anyError = false;
+    enum class State { Filled, Claimed, Done } state = State::Filled;
+};
+
+// Chunks in input order: the reader appends, workers fill in output, the writer takes them from the front.
+// Each party waits on its own condition, so that a change wakes only whoever it concerns.
+class Window {
+public:
+    explicit Window(size_t limit) : limit_(limit) {}
+
+    // False when the run was abandoned: the chunk is dropped.
+    bool Push(std::unique_ptr<Chunk> chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        space_.wait(lock, [&] { return chunks_.size() < limit_ || aborted_; });
+        if (aborted_) return false;
+        const bool filled = chunk->state == Chunk::State::Filled;
+        chunks_.push_back(std::move(chunk));
+        if (filled) {
+            ++filled_;
+            work_.notify_one();
+        } else if (chunks_.size() == 1) {
+            done_.notify_one();
+        }
+        return true;
+    }
+
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        work_.notify_all();
+        done_.notify_all();
+    }
+
+    // Stops everyone: the writer could not write.
+    void Abort() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = closed_ = true;
+        work_.notify_all();
+        done_.notify_all();
+        space_.notify_all();
+    }
+
+    // The next chunk to compute, or nullptr when the input is exhausted.
+    Chunk* Claim() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [&] { return filled_ > 0 || closed_; });
+        if (filled_ == 0 || aborted_) return nullptr;
+        for (auto& chunk : chunks_) {
+            if (chunk->state == Chunk::State::Filled) {
+                chunk->state = Chunk::State::Claimed;
+                --filled_;
+                return chunk.get();
+            }
+        }
+        return nullptr;  // not reached: filled_ counts the Filled chunks
+    }
+
+    void Finish(Chunk* chunk) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        chunk->state = Chunk::State::Done;
+        if (chunk == chunks_.front().get()) done_.notify_one();
+    }
+
+    // The oldest chunk once it is computed, or nullptr when all are written.
+    std::unique_ptr<Chunk> TakeFront() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] {
+            return aborted_ || (!chunks_.empty() && chunks_.front()->state == Chunk::State::Done) ||
+                   (closed_ && chunks_.empty());
+        });
+        if (chunks_.empty() || aborted_) return nullptr;
+        std::unique_ptr<Chunk> chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        space_.notify_one();
+        return chunk;
+    }
+
+    bool Aborted() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return aborted_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable work_, done_, space_;
+    std::deque<std::unique_ptr<Chunk>> chunks_;
+    size_t limit_;
+    size_t filled_ = 0;  // chunks no worker has claimed yet
+    bool closed_ = false, aborted_ = false;
+};
+
+}  // namespace calcframe::host

@@ -1,0 +1,118 @@
+#include "csv_records.h"
+
+namespace calcframe::host {
+
+char DetectDelimiter(std::string_view header) {
+    size_t comma = 0, semicolon = 0, tab = 0;
+    bool quoted = false;
+    for (char c : header) {
+        if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
+        if (quoted) continue;
+        comma += c == ',';
+        semicolon += c == ';';
+        tab += c == '\t';
+    }
+    if (tab > semicolon && tab > comma) return '\t';
+    if (semicolon > comma) return ';';
+    return ',';
+}
+
+void SplitFields(std::string_view record, char delimiter, std::vector<std::string>& fields, size_t& count) {
+    count = 0;
+    size_t i = 0;
+    for (;;) {
+        if (count == fields.size()) fields.emplace_back();
+        std::string& field = fields[count++];  // keeps its capacity from record to record
+        field.clear();
+        if (i < record.size() && record[i] == '"') {
+            for (++i; i < record.size(); ++i) {
+                if (record[i] != '"') {
+                    field.push_back(record[i]);
+                } else if (i + 1 < record.size() && record[i + 1] == '"') {
+                    field.push_back('"');
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        const size_t end = record.find(delimiter, i);
+        field.append(record.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+        if (end == std::string_view::npos) return;
+        i = end + 1;
+    }
+}
+
+void AppendField(std::string& out, std::string_view field, char delimiter) {
+    bool plain = true;
+    for (char c : field) plain = plain && c != delimiter && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
+        out.append(field);
+        return;
+    }
+    out.push_back('"');
+    for (char c : field) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void RecordSplitter::Emit(Sink& sink, Status status) {
+    if (tooLong_ && status == Status::Complete) status = Status::TooLong;
+    const std::string_view bytes = status == Status::Complete ? std::string_view(record_) : std::string_view();
+    sink.OnRecord({bytes, recordLine_, status, quoteLine_});
+    record_.clear();
+    tooLong_ = false;
+    pending_ = false;
+    fieldStart_ = true;
+    recordLine_ = lineEnds_ + 1;
+}
+
+void RecordSplitter::Feed(std::string_view data, Sink& sink) {
+    for (const char c : data) {
+        if (quoted_ && quotePending_) {
+            quotePending_ = false;
+            if (c != '"') quoted_ = false;  // that was the closing quote: c is read as outside the field
+        } else if (quoted_) {
+            if (c == '"') quotePending_ = true;
+            if (c == '\r' || (c == '\n' && !afterCr_)) ++lineEnds_;
+        }
+        if (!quoted_ && (c == '\n' || c == '\r')) {
+            const bool secondHalfOfCrlf = c == '\n' && afterCr_;
+            afterCr_ = c == '\r';
+            if (secondHalfOfCrlf) continue;
+            ++lineEnds_;
+            Emit(sink, Status::Complete);
+            continue;
+        }
+        afterCr_ = c == '\r';
+        pending_ = true;
+        if (!quoted_) {
+            if (c == '"' && fieldStart_) {
+                quoted_ = true;
+                quoteLine_ = lineEnds_ + 1;
+            }
+            fieldStart_ = IsDelimiter(c);
+        }
+        if (tooLong_) continue;
+        if (record_.size() < max_) {
+            record_.push_back(c);
+        } else {
+            tooLong_ = true;
+            record_.clear();  // the capacity stays: at most the limit
+        }
+    }
+}
+
+void RecordSplitter::Finish(Sink& sink) {
+    if (quoted_ && !quotePending_) {
+        Emit(sink, Status::Unterminated);
+    } else if (pending_) {
+        Emit(sink, Status::Complete);
+    }
+    quoted_ = quotePending_ = afterCr_ = false;
+}
+
+}  // namespace calcframe::host

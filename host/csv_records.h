@@ -1,0 +1,74 @@
+// CSV as spreadsheets and instruments write it: records, fields, the delimiter and the decimal mark.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calcframe::host {
+
+// How a file writes its fields and numbers; the output is written the same way.
+struct CsvDialect {
+    char delimiter = ',';       // ',', ';' or '\t'
+    bool decimalComma = false;  // numbers written 0,45
+};
+
+// The delimiter a header line uses: the most frequent of tab, ';' and ',' outside quotes; ',' when none.
+char DetectDelimiter(std::string_view header);
+
+// Splits one whole record into its fields, quotes removed and doubled quotes made single. A quote
+// opens a quoted field only at the field's start; text after the closing quote is kept as it is.
+void SplitFields(std::string_view record, char delimiter, std::vector<std::string>& fields, size_t& count);
+
+// Appends `field`, quoted when it holds the delimiter, a quote or a line break.
+void AppendField(std::string& out, std::string_view field, char delimiter);
+
+// Cuts a byte stream into records. A line break (LF, CRLF or a lone CR) outside a quoted field ends a
+// record. A record longer than the limit is not kept: it is reported, bytes dropped, and the stream
+// goes on after it, so memory stays bounded by the limit however long a line is.
+class RecordSplitter {
+public:
+    enum class Status { Complete, TooLong, Unterminated };
+    struct Record {
+        std::string_view bytes;  // empty unless Complete
+        long long line;          // the input line the record starts on, from 1
+        Status status;
+        long long quoteLine;     // for Unterminated: the line the open quoted field starts on
+    };
+    class Sink {
+    public:
+        virtual void OnRecord(const Record& record) = 0;
+
+    protected:
+        ~Sink() = default;
+    };
+
+    explicit RecordSplitter(size_t maxRecordBytes) : max_(maxRecordBytes) {}
+
+    // 0 (until the header is read): any of ',', ';' and tab starts a field, for the quote rule.
+    void SetDelimiter(char delimiter) { delimiter_ = delimiter; }
+
+    void Feed(std::string_view data, Sink& sink);
+    // The end of the input: a last record without a line break, or a quoted field never closed.
+    void Finish(Sink& sink);
+
+private:
+    bool IsDelimiter(char c) const { return delimiter_ != 0 ? c == delimiter_ : c == ',' || c == ';' || c == '\t'; }
+    void Emit(Sink& sink, Status status);
+
+    size_t max_;
+    char delimiter_ = 0;
+    std::string record_;
+    bool tooLong_ = false;
+    bool quoted_ = false;        // inside a quoted field
+    bool quotePending_ = false;  // a quote inside a quoted field: the closing one, or the first of two
+    bool fieldStart_ = true;
+    bool afterCr_ = false;       // the last byte was a CR, so an LF now completes a CRLF
+    bool pending_ = false;       // bytes of an unfinished record were read
+    long long lineEnds_ = 0;     // line breaks read so far
+    long long recordLine_ = 1;
+    long long quoteLine_ = 0;
+};
+
+}  // namespace calcframe::host

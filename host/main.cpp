@@ -1,0 +1,71 @@
+// calcframe-host: loads the plug-in by path, as the colour-data host does, and runs its calculations.
+#include <CLI/CLI.hpp>
+
+#include "command_line.h"
+#include "exit_codes.h"
+#include "platform.h"
+#include "subcommand.h"
+
+namespace calcframe::host {
+namespace {
+
+int Run(int argc, char** argv) {
+    platform::InstallStopHandlers();
+    const std::vector<std::unique_ptr<Subcommand>> subcommands = Subcommands();
+
+    CLI::App app{"Runs the dominant-wavelength plug-in's calculations, loading it by path as the host does."};
+    app.option_defaults()->always_capture_default();
+    app.set_version_flag("--version", "calcframe-host " CALCFRAME_VERSION);
+    app.allow_windows_style_options(false);  // one syntax everywhere: a /path is a path, not an option
+    app.fallthrough();
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 success; 1 the plug-in gave no result or a batch row could not be read; 2 bad "
+               "arguments, input or plug-in; 3 the output could not be written; 130, 143, 141 stopped by SIGINT, "
+               "SIGTERM, SIGPIPE.");
+    SharedOptions shared;
+    app.add_option("--plugin", shared.pluginPath, "the plug-in library (default: the one beside this program)");
+    std::vector<std::string> names;
+    std::vector<std::pair<CLI::App*, Subcommand*>> added;
+    for (const auto& s : subcommands) {
+        added.emplace_back(s->Add(app, shared), s.get());
+        names.push_back(added.back().first->get_name());
+    }
+    if (UnknownSubcommand(argc, argv, names)) return kExitBadInput;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? FinishStdout(kExitOk) : kExitBadInput;
+    }
+    Subcommand* chosen = nullptr;
+    for (const auto& [command, subcommand] : added) {
+        if (command->parsed()) chosen = subcommand;
+    }
+    if (const int exit = chosen->ReadArguments(shared); exit != kExitOk) return exit;
+
+    client::Conditions conditions;
+    conditions.observerDegrees = shared.observerDegrees;
+    std::string error;
+    if (!client::ParseWhite(shared.whiteText, conditions, error)) {
+        Say(error);
+        return kExitBadInput;
+    }
+    if (shared.pluginPath.empty()) shared.pluginPath = DefaultPluginPath();
+    client::PluginLibrary library;
+    client::PluginExports plugin;
+    if (!library.Open(shared.pluginPath, error)) {
+        Say("cannot load the plug-in " + shared.pluginPath + ": " + error);
+        return kExitBadInput;
+    }
+    if (!library.Resolve(plugin, error)) {
+        Say("the plug-in " + shared.pluginPath + " lacks the export " + error);
+        return kExitBadInput;
+    }
+    const client::ResultExplainer explainer(plugin);
+    return FinishStdout(chosen->Run({plugin, shared.pluginPath, explainer, conditions, shared}));
+}
+
+}  // namespace
+}  // namespace calcframe::host
+
+int main(int argc, char** argv) { return calcframe::host::Run(argc, argv); }

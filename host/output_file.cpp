@@ -1,0 +1,82 @@
+#include "output_file.h"
+
+#include <cerrno>
+
+namespace calcframe::host {
+
+bool OutputFile::Open(const std::string& path, std::string& error) {
+    Discard();
+    if (path.empty() || path == "-") {
+        stream_ = stdout;
+        name_ = "standard output";
+        target_ = platform::IdentityOf(stdout);
+        direct_ = true;
+        return true;
+    }
+    name_ = path;
+    target_ = platform::IdentityOf(path);
+    if (target_.kind == platform::FileKind::Directory) {
+        error = "cannot write " + path + ": " + platform::ErrorText(EISDIR);
+        return false;
+    }
+    if (target_.kind == platform::FileKind::Other) {  // /dev/stdout, a named pipe: no rename possible
+        stream_ = std::fopen(path.c_str(), "wb");
+        direct_ = true;
+        if (stream_ == nullptr) return Fail(error, errno);
+        return true;
+    }
+    finalPath_ = platform::ResolvedPath(path);
+    std::string why;
+    stream_ = platform::CreateTempBeside(finalPath_, tempPath_, why);
+    if (stream_ == nullptr) {
+        error = "cannot write " + path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Fail(std::string& error, int errorNumber) {
+    error = "cannot write " + name_ + ": " + platform::ErrorText(errorNumber);
+    Discard();
+    return false;
+}
+
+bool OutputFile::Commit(std::string& error) {
+    if (stream_ == nullptr) return true;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) return Fail(error, errno != 0 ? errno : EIO);
+    if (stream_ == stdout) {
+        stream_ = nullptr;
+        return true;
+    }
+    if (!direct_ && !platform::SyncToDisk(stream_)) return Fail(error, errno);
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    if (std::fclose(stream) != 0) {
+        const int why = errno;
+        Discard();
+        error = "cannot write " + name_ + ": " + platform::ErrorText(why);
+        return false;
+    }
+    if (direct_) return true;
+    std::string why;
+    if (!platform::MoveIntoPlace(tempPath_, finalPath_, why)) {
+        Discard();
+        error = "cannot write " + name_ + ": " + why;
+        return false;
+    }
+    tempPath_.clear();
+    platform::RemoveOnStop("");
+    return true;
+}
+
+void OutputFile::Discard() {
+    if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
+    stream_ = nullptr;
+    if (!tempPath_.empty()) {
+        std::remove(tempPath_.c_str());
+        tempPath_.clear();
+        platform::RemoveOnStop("");
+    }
+}
+
+}  // namespace calcframe::host

@@ -1,0 +1,50 @@
+// The few things the host needs from the operating system, one implementation per system.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace calcframe::host::platform {
+
+enum class FileKind { Missing, Regular, Directory, Other };  // Other: a terminal, pipe or device
+
+// What a path or an open file is, and which file it is however its path is spelled.
+struct FileIdentity {
+    FileKind kind = FileKind::Missing;
+    unsigned long long device = 0, file = 0;
+    bool SameFileAs(const FileIdentity& o) const {
+        return kind != FileKind::Missing && o.kind != FileKind::Missing && device == o.device && file == o.file;
+    }
+};
+FileIdentity IdentityOf(std::FILE* stream);
+FileIdentity IdentityOf(const std::string& path);  // follows links
+
+bool IsTerminal(std::FILE* stream);
+
+// The folder this program runs from.
+std::string ProgramDirectory();
+
+// The file a path names once links are followed, so that replacing it keeps the link; `path` if missing.
+std::string ResolvedPath(const std::string& path);
+
+// A new empty file in `target`'s folder, with the mode `target` has (or a new file would get).
+std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, std::string& error);
+
+// Flushes the system's buffers of `stream` to the disk.
+bool SyncToDisk(std::FILE* stream);
+
+// Puts `from` in the place of `to` in one step.
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
+
+// SIGINT, SIGTERM (and SIGPIPE where it exists) stop the program at once: the file named by
+// RemoveOnStop is removed, one line says why, and the exit status is 128 + the signal's number.
+void InstallStopHandlers();
+void RemoveOnStop(const std::string& path);  // "" for none
+
+// The version a library file carries (its file name's or its version resource's), or "".
+std::string LibraryVersion(const std::string& path);
+
+// The system's text for an error number.
+std::string ErrorText(int error);
+
+}  // namespace calcframe::host::platform

@@ -1,0 +1,139 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+namespace calcframe::host::platform {
+namespace {
+
+FileIdentity FromStat(const struct stat& s) {
+    FileIdentity id;
+    id.kind = S_ISREG(s.st_mode) ? FileKind::Regular : S_ISDIR(s.st_mode) ? FileKind::Directory : FileKind::Other;
+    id.device = static_cast<unsigned long long>(s.st_dev);
+    id.file = static_cast<unsigned long long>(s.st_ino);
+    return id;
+}
+
+// Read by the signal handler: a fixed buffer, written before the flag that says it is valid.
+char g_removeOnStop[PATH_MAX + 1];
+volatile sig_atomic_t g_haveRemoveOnStop = 0;
+
+void Say(const char* text) {
+    const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+extern "C" void OnStopSignal(int signal) {
+    const bool removed = g_haveRemoveOnStop != 0 && ::unlink(g_removeOnStop) == 0;
+    Say(signal == SIGINT    ? "\ncalcframe-host: interrupted (SIGINT)"
+        : signal == SIGPIPE ? "calcframe-host: the output's reader went away (SIGPIPE)"
+                            : "\ncalcframe-host: terminated (SIGTERM)");
+    Say(removed ? "; the unfinished output was removed, no output file was written\n" : "; stopped\n");
+    ::_exit(128 + signal);
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(std::FILE* stream) {
+    struct stat s;
+    return ::fstat(::fileno(stream), &s) == 0 ? FromStat(s) : FileIdentity{};
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat s;
+    return ::stat(path.c_str(), &s) == 0 ? FromStat(s) : FileIdentity{};
+}
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
+std::string ProgramDirectory() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    const std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(".");
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, std::string& error) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    // The temporary name is removed by a stop signal from the moment the file can exist.
+    tempPath.clear();
+    RemoveOnStop("");
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        error = ErrorText(errno);
+        return nullptr;
+    }
+    tempPath = pattern;
+    RemoveOnStop(tempPath);
+    struct stat s;
+    mode_t mode;
+    if (::stat(target.c_str(), &s) == 0) {
+        mode = s.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        error = ErrorText(errno);
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        RemoveOnStop("");
+    }
+    return stream;
+}
+
+bool SyncToDisk(std::FILE* stream) { return ::fsync(::fileno(stream)) == 0; }
+
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = ErrorText(errno);
+    return false;
+}
+
+void InstallStopHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) {
+        sigaddset(&action.sa_mask, signal);  // one handler at a time
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) ::sigaction(signal, &action, nullptr);
+}
+
+void RemoveOnStop(const std::string& path) {
+    g_haveRemoveOnStop = 0;
+    if (path.empty() || path.size() > PATH_MAX) return;
+    std::memcpy(g_removeOnStop, path.c_str(), path.size() + 1);
+    g_haveRemoveOnStop = 1;
+}
+
+std::string LibraryVersion(const std::string& path) {
+    // libcalcframe.so.1 links to libcalcframe.so.1.0.0: the version is the real file's suffix.
+    const std::string real = ResolvedPath(path);
+    const size_t so = real.rfind(".so.");
+    return so == std::string::npos ? "" : real.substr(so + 4);
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+}  // namespace calcframe::host::platform

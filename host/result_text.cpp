@@ -1,0 +1,52 @@
+#include "result_text.h"
+
+#include <cstdio>
+
+#include "client/numbers.h"
+#include "exit_codes.h"
+
+namespace calcframe::host {
+
+JsonObject Units() {
+    JsonObject units;
+    units.Text("wavelength", "nm").Text("purity", "%");
+    return units;
+}
+
+void AddConditions(JsonObject& o, const client::Conditions& c) {
+    o.Integer("observer", c.observerDegrees).Text("white", c.whiteName);
+    if (c.whiteSelect != 0) {
+        o.Raw("whiteXYZ", "[" + client::Shortest(c.white.X) + ", " + client::Shortest(c.white.Y) + ", " +
+                              client::Shortest(c.white.Z) + "]");
+    }
+}
+
+JsonObject SampleJson(double x, double y, const client::AbsoluteOutcome& o, const std::string& explanation) {
+    JsonObject j;
+    j.Number("x", x).Number("y", y).Integer("status", o.status);
+    if (o.status == kStatusSuccess) {
+        j.Number("wavelength", o.result.wavelength).Number("purity", o.result.purity).Number("sign", o.result.sign);
+    }
+    if (!explanation.empty()) j.Text(o.status == kStatusSuccess ? "warning" : "reason", explanation);
+    return j;
+}
+
+void PrintResult(const client::AbsoluteOutcome& o) {
+    if (o.status != kStatusSuccess) return;
+    const bool complementary = o.result.sign < 0;
+    std::printf("  %-26s %s nm\n", complementary ? "complementary wavelength" : "dominant wavelength",
+                client::Rounded(o.result.wavelength).c_str());
+    std::printf("  %-26s %s %%\n", "excitation purity", client::Rounded(o.result.purity).c_str());
+    std::printf("  %-26s %s (%s)\n", "sign", complementary ? "-1" : "+1", complementary ? "complementary" : "dominant");
+}
+
+int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation) {
+    if (o.status != kStatusSuccess) {
+        Say(who + "no result (status " + std::to_string(o.status) + "): " + explanation);
+        return kExitFailed;
+    }
+    if (!explanation.empty()) Say("warning: " + who + explanation);
+    return kExitOk;
+}
+
+}  // namespace calcframe::host

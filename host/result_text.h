@@ -1,0 +1,25 @@
+// How the one-shot subcommands show a result: as text lines, as JSON fields, and on standard error.
+#pragma once
+
+#include <string>
+
+#include "client/conditions.h"
+#include "json_object.h"
+
+namespace calcframe::host {
+
+JsonObject Units();
+
+// The conditions of a call, as its JSON echoes them.
+void AddConditions(JsonObject& o, const client::Conditions& c);
+
+// One sample's inputs, status, result and its explanation: "reason" for a failure, "warning" otherwise.
+JsonObject SampleJson(double x, double y, const client::AbsoluteOutcome& o, const std::string& explanation);
+
+// The result's three lines (nothing for a failure).
+void PrintResult(const client::AbsoluteOutcome& o);
+
+// A failure's reason (exit 1) or a warning (exit 0) on standard error.
+int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation);
+
+}  // namespace calcframe::host

@@ -1,0 +1,58 @@
+// A subcommand of calcframe-host: it adds itself and its options to the command line, reads its own
+// arguments once they are parsed, and runs with the loaded plug-in.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/conditions.h"
+#include "client/explain.h"
+#include "client/plugin_loader.h"
+
+namespace calcframe::host {
+
+// The options several subcommands share, filled in by the parse.
+struct SharedOptions {
+    std::string pluginPath;
+    int observerDegrees = 2;
+    std::string whiteText = "E";
+    bool json = false;
+    std::string svgPath, pngPath;
+
+    void AddObserver(CLI::App* command);
+    void AddWhite(CLI::App* command);
+    void AddJson(CLI::App* command);
+};
+
+// What a subcommand runs with: the plug-in, where it came from, and the observer and white asked for.
+struct Session {
+    const client::PluginExports& plugin;
+    const std::string& pluginPath;
+    const client::ResultExplainer& explainer;
+    const client::Conditions& conditions;
+    const SharedOptions& options;
+};
+
+class Subcommand {
+public:
+    Subcommand() = default;
+    Subcommand(const Subcommand&) = delete;
+    Subcommand& operator=(const Subcommand&) = delete;
+    virtual ~Subcommand() = default;
+
+    // Adds the subcommand, its arguments and its options.
+    virtual CLI::App* Add(CLI::App& app, SharedOptions& shared) = 0;
+    // After the parse, before the plug-in is loaded: reads the arguments' text; says why and returns a
+    // non-zero exit status when they are unusable.
+    virtual int ReadArguments(const SharedOptions& /*shared*/) { return 0; }
+    // Prints or writes the results; returns the exit status.
+    virtual int Run(const Session& session) = 0;
+};
+
+// Every subcommand, in the order --help lists them.
+std::vector<std::unique_ptr<Subcommand>> Subcommands();
+
+}  // namespace calcframe::host

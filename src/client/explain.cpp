@@ -1,0 +1,58 @@
+#include "client/explain.h"
+
+#include <cmath>
+
+#include "client/observer.h"
+
+namespace calcframe::client {
+
+Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whitePlace, double x, double y,
+                                     const AbsoluteOutcome& outcome) const {
+    Explanation e;
+    if (outcome.status != kStatusSuccess) {
+        Xy white;
+        const bool whiteUsable = conditions.whiteSelect == 0 ||
+                                 (ChromaticityOf(conditions.white, white) && std::isfinite(white.x) &&
+                                  std::isfinite(white.y));
+        if (outcome.result.purity == 0.0 && outcome.result.sign == 1.0) e.reason = Reason::SampleAtWhite;
+        else if (!(std::fabs(x) <= 5.0 && std::fabs(y) <= 5.0)) e.reason = Reason::SampleOutOfRange;
+        else if (!whiteUsable) e.reason = Reason::WhiteUnusable;
+        else if (whitePlace == Placement::OnBoundary) e.reason = Reason::WhiteOnLocus;
+        else if (whitePlace == Placement::Outside) e.reason = Reason::WhiteOutside;
+        else e.reason = Reason::WhiteOnBracketLine;
+        return e;
+    }
+    if (whitePlace == Placement::Outside) e.warnings |= kWarningWhiteOutside;
+    const double nm = std::fabs(outcome.result.wavelength);
+    if (!(nm >= 360.0 && nm <= 701.0)) e.warnings |= kWarningWavelengthOutside;
+    if (outcome.result.purity > 100.0 + 1e-9) {
+        e.warnings |= kWarningPurityAbove100;
+    } else if (Outline(conditions.observerDegrees).Locate({x, y}) == Placement::Outside) {
+        e.warnings |= kWarningSampleOutside;
+    }
+    return e;
+}
+
+std::string TextOf(const Explanation& explanation, int observerDegrees) {
+    return explanation.reason != Reason::None ? ReasonText(explanation.reason, observerDegrees)
+                                              : WarningText(explanation.warnings);
+}
+
+Reason InverseReason(int status, int observerDegrees, double wavelength, double purity) {
+    const double magnitude = std::fabs(wavelength);
+    if (status == kStatusSuccess) return Reason::None;
+    if (status == 0) return Reason::InverseNoTable;
+    if (!(magnitude >= 360.0 && magnitude <= LastWavelength(observerDegrees)) ||
+        (wavelength == 0.0 && std::signbit(wavelength))) {
+        return Reason::InverseWavelength;
+    }
+    if (!(purity >= 0.0 && purity <= 120.0)) return Reason::InversePurity;
+    return Reason::InverseNotPurple;
+}
+
+unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample) {
+    if (reference.status != kStatusSuccess || sample.status != kStatusSuccess) return 0;
+    return (reference.result.sign < 0) == (sample.result.sign < 0) ? 0u : unsigned{kWarningKindsDiffer};
+}
+
+}  // namespace calcframe::client

@@ -1,0 +1,56 @@
+// What a result means in a colour engineer's terms: the reason a call failed, or the warnings on a
+// result that the plug-in returns as a success but that belongs to no real colour.
+#pragma once
+
+#include <string>
+
+#include "client/conditions.h"
+#include "client/locus_outline.h"
+#include "client/reasons.h"
+
+namespace calcframe::client {
+
+struct Explanation {
+    Reason reason = Reason::None;  // for a failure
+    unsigned warnings = 0;         // for a success: Warning bits
+};
+
+// The reason's or the warnings' text.
+std::string TextOf(const Explanation& explanation, int observerDegrees = 2);
+
+class ResultExplainer {
+public:
+    explicit ResultExplainer(const PluginExports& plugin) : outline2_(plugin, 2), outline10_(plugin, 10) {}
+
+    // For a failure, why; for a success, whether the sample or the white lies outside the spectral
+    // locus or the wavelength outside the locus's range.
+    Explanation Explain(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
+        return Explain(conditions, WhitePlacement(conditions), x, y, outcome);
+    }
+    // The same with the white's placement known: a batch shares it between the rows of one white.
+    Explanation Explain(const Conditions& conditions, Placement whitePlace, double x, double y,
+                        const AbsoluteOutcome& outcome) const;
+
+    // The explanation's text: the reason, or the warnings ("" for a sound result).
+    std::string Text(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
+        return TextOf(Explain(conditions, x, y, outcome));
+    }
+
+    // Where the conditions' white lies against the observer's locus outline.
+    Placement WhitePlacement(const Conditions& conditions) const {
+        return Outline(conditions.observerDegrees).Locate(WhiteChromaticity(conditions));
+    }
+
+    const LocusOutline& Outline(int observerDegrees) const { return observerDegrees == 10 ? outline10_ : outline2_; }
+
+private:
+    LocusOutline outline2_, outline10_;
+};
+
+// Why CalcFrame_Invert gave `status` for these inputs (Reason::None for status 1).
+Reason InverseReason(int status, int observerDegrees, double wavelength, double purity);
+
+// kWarningKindsDiffer when one result is dominant and the other complementary; 0 otherwise.
+unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample);
+
+}  // namespace calcframe::client

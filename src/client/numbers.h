@@ -1,0 +1,79 @@
+// Numbers as the host prints and reads them, and input text as messages quote it.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace calcframe::client {
+
+// Shortest text that reads back to the same double; with a decimal comma when asked.
+inline std::string Shortest(double v, bool decimalComma = false) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    std::string s = ec == std::errc() ? std::string(text, end) : std::string("nan");
+    if (decimalComma) {
+        const size_t point = s.find('.');
+        if (point != std::string::npos) s[point] = ',';
+    }
+    return s;
+}
+
+// Rounded for reading: nine decimals, as the worked examples are printed.
+inline std::string Rounded(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9f", v);
+    return text;
+}
+
+// Leading and trailing blanks (spaces and tabs) removed: every field and argument is read this way.
+inline std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The whole of `text`, blanks around it aside, as a finite double; false for anything else, "nan",
+// "inf" and numbers beyond the double range (1e400, 1e-400) included. With `decimalComma` the mark may be ',' or '.'.
+inline bool ParseNumber(std::string_view text, double& value, bool decimalComma = false) {
+    text = Trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.size() > 64) return false;
+    char copy[65];
+    text.copy(copy, text.size());
+    if (decimalComma) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (copy[i] == ',') copy[i] = '.';
+        }
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(copy, copy + text.size(), v);
+    if (ec != std::errc() || end != copy + text.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+// At most a short prefix of `text`, control bytes shown as \xNN: safe to print on a terminal.
+inline std::string Printable(std::string_view text, size_t limit = 32) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    if (text.size() > limit) out += "...";
+    return out;
+}
+
+// Input text as a message quotes it.
+inline std::string Excerpt(std::string_view text, size_t limit = 32) { return "\"" + Printable(text, limit) + "\""; }
+
+}  // namespace calcframe::client

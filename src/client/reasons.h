@@ -1,0 +1,57 @@
+// Why a calculation gave no result, or why a result the plug-in returns as a success belongs to no
+// real colour: one list of codes, one text each, for every front end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace calcframe::client {
+
+enum class Reason : std::uint8_t {
+    None,                   // a result
+    SampleAtWhite,          // CalcFrame_Absolute, status 0
+    SampleOutOfRange,
+    WhiteUnusable,
+    WhiteOnLocus,
+    WhiteOutside,
+    WhiteOnBracketLine,
+    InverseNoTable,         // CalcFrame_Invert, status 0
+    InverseWavelength,      // status -1
+    InversePurity,
+    InverseNotPurple,
+};
+
+// Warnings on a result, as bits: several may hold at once.
+enum Warning : unsigned {
+    kWarningWhiteOutside = 1u << 0,
+    kWarningWavelengthOutside = 1u << 1,
+    kWarningPurityAbove100 = 1u << 2,
+    kWarningSampleOutside = 1u << 3,  // outside the outline, the purity not above 100 %
+    kWarningKindsDiffer = 1u << 4,    // a difference of a dominant and a complementary result
+};
+
+struct ReasonEntry {
+    Reason code;
+    const char* name;  // a stable identifier
+    const char* text;  // for a person; InverseWavelength's is completed by ReasonText
+};
+
+struct WarningEntry {
+    unsigned bit;
+    const char* name;
+    const char* text;
+};
+
+extern const ReasonEntry kReasons[11];
+extern const WarningEntry kWarnings[5];
+
+// The reason's text; the wavelength range is the observer's.
+std::string ReasonText(Reason reason, int observerDegrees = 2);
+
+// What a status alone says, where the inputs that would name the cause are not at hand: "" for 1.
+const char* StatusText(int status);
+
+// The texts of the warnings set in `warnings`, in the table's order, joined by "; "; "" for none.
+std::string WarningText(unsigned warnings);
+
+}  // namespace calcframe::client

@@ -1,0 +1,28 @@
+// Standard illuminants' white points (X, Y, Z) for both observers, from data/white_points.csv: the
+// names every front end accepts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "calcframe/calcframe.h"
+
+namespace calcframe::client {
+
+struct WhitePoint {
+    const char* name;
+    int observerDegrees;  // 2 or 10
+    XyzTriple xyz;
+};
+
+// The table, in data/white_points.csv's order.
+const WhitePoint* WhitePointsBegin();
+const WhitePoint* WhitePointsEnd();
+
+// The white of illuminant `name` (case-insensitive) for the observer, or nullptr.
+const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees);
+
+// "A, C, D50, ..." for messages.
+std::string WhitePointNames();
+
+}  // namespace calcframe::client

@@ -1,0 +1,27 @@
+#!/usr/bin/env python3
+"""Writes src/generated/white_points.h: the illuminants' white points (X, Y, Z) of data/white_points.csv
+for both observers, the names every front end accepts.
+
+Usage: tools/gen/gen_white_points.py [OUTPUT]   (default: the committed file)
+"""
+import pathlib
+import sys
+
+import cie_data as cie
+
+FILE = "src/generated/white_points.h"
+
+
+def text():
+    out = [cie.banner("gen_white_points.py", "data/white_points.csv"), "#pragma once", "",
+           '#include "client/white_points.h"', "", "namespace calcframe::client {", "",
+           "// Illuminant, observer (degrees), (X, Y, Z) with Y = 100.",
+           "inline constexpr WhitePoint kWhitePoints[] = {"]
+    for name, degrees, (X, Y, Z) in cie.white_points():
+        out.append(f'    {{"{name}", {degrees}, {{{X!r}, {Y!r}, {Z!r}}}}},')
+    out += ["};", "", "}  // namespace calcframe::client", ""]
+    return "\n".join(out)
+
+
+if __name__ == "__main__":
+    pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else cie.ROOT / FILE).write_text(text())
