@@ -54,7 +54,7 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
 
 Xy WhiteChromaticity(const Conditions& conditions) {
     if (conditions.whiteSelect == 0) return {1.0 / 3.0, 1.0 / 3.0};
-    Xy xy;
+    Xy xy{};
     ChromaticityOf(conditions.white, xy);
     return xy;
 }

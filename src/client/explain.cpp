@@ -10,7 +10,7 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
                                      const AbsoluteOutcome& outcome) const {
     Explanation e;
     if (outcome.status != kStatusSuccess) {
-        Xy white;
+        Xy white{};
         const bool whiteUsable = conditions.whiteSelect == 0 ||
                                  (ChromaticityOf(conditions.white, white) && std::isfinite(white.x) &&
                                   std::isfinite(white.y));
@@ -52,7 +52,7 @@ Reason InverseReason(int status, int observerDegrees, double wavelength, double 
 
 unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample) {
     if (reference.status != kStatusSuccess || sample.status != kStatusSuccess) return 0;
-    return (reference.result.sign < 0) == (sample.result.sign < 0) ? 0u : unsigned{kWarningKindsDiffer};
+    return (reference.result.sign < 0) == (sample.result.sign < 0) ? 0U : unsigned{kWarningKindsDiffer};
 }
 
 }  // namespace calcframe::client

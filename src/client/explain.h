@@ -24,24 +24,24 @@ public:
 
     // For a failure, why; for a success, whether the sample or the white lies outside the spectral
     // locus or the wavelength outside the locus's range.
-    Explanation Explain(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
+    [[nodiscard]] Explanation Explain(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
         return Explain(conditions, WhitePlacement(conditions), x, y, outcome);
     }
     // The same with the white's placement known: a batch shares it between the rows of one white.
-    Explanation Explain(const Conditions& conditions, Placement whitePlace, double x, double y,
+    [[nodiscard]] Explanation Explain(const Conditions& conditions, Placement whitePlace, double x, double y,
                         const AbsoluteOutcome& outcome) const;
 
     // The explanation's text: the reason, or the warnings ("" for a sound result).
-    std::string Text(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
+    [[nodiscard]] std::string Text(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
         return TextOf(Explain(conditions, x, y, outcome));
     }
 
     // Where the conditions' white lies against the observer's locus outline.
-    Placement WhitePlacement(const Conditions& conditions) const {
+    [[nodiscard]] Placement WhitePlacement(const Conditions& conditions) const {
         return Outline(conditions.observerDegrees).Locate(WhiteChromaticity(conditions));
     }
 
-    const LocusOutline& Outline(int observerDegrees) const { return observerDegrees == 10 ? outline10_ : outline2_; }
+    [[nodiscard]] const LocusOutline& Outline(int observerDegrees) const { return observerDegrees == 10 ? outline10_ : outline2_; }
 
 private:
     LocusOutline outline2_, outline10_;

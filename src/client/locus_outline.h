@@ -16,9 +16,9 @@ public:
     // inverse at purity 100 %.
     LocusOutline(const PluginExports& plugin, int observerDegrees);
 
-    const std::vector<Xy>& Points() const { return points_; }
+    [[nodiscard]] const std::vector<Xy>& Points() const { return points_; }
     // Where (x, y) lies against the closed outline; within 1e-9 of it counts as on it.
-    Placement Locate(Xy p) const;
+    [[nodiscard]] Placement Locate(Xy p) const;
 
 private:
     std::vector<Xy> points_;

@@ -24,9 +24,9 @@ inline std::string Shortest(double v, bool decimalComma = false) {
 
 // Rounded for reading: nine decimals, as the worked examples are printed.
 inline std::string Rounded(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9f", v);
-    return text;
+    char text[400];  // "%.9f" of the largest double: 309 digits, the point and nine decimals
+    const int n = std::snprintf(text, sizeof text, "%.9f", v);
+    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
 // Leading and trailing blanks (spaces and tabs) removed: every field and argument is read this way.
@@ -62,9 +62,8 @@ inline std::string Printable(std::string_view text, size_t limit = 32) {
     for (size_t i = 0; i < text.size() && i < limit; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+            constexpr const char* kHex = "0123456789ABCDEF";
+            out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
         } else {
             out.push_back(static_cast<char>(c));
         }

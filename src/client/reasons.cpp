@@ -33,8 +33,8 @@ const WarningEntry kWarnings[5] = {
 };
 
 std::string ReasonText(Reason reason, int observerDegrees) {
-    const std::string text = kReasons[static_cast<int>(reason)].text;
-    if (reason == Reason::InverseWavelength) return text + Shortest(LastWavelength(observerDegrees)) + " nm";
+    std::string text = kReasons[static_cast<int>(reason)].text;
+    if (reason == Reason::InverseWavelength) text += Shortest(LastWavelength(observerDegrees)) + " nm";
     return text;
 }
 

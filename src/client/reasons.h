@@ -23,11 +23,11 @@ enum class Reason : std::uint8_t {
 
 // Warnings on a result, as bits: several may hold at once.
 enum Warning : unsigned {
-    kWarningWhiteOutside = 1u << 0,
-    kWarningWavelengthOutside = 1u << 1,
-    kWarningPurityAbove100 = 1u << 2,
-    kWarningSampleOutside = 1u << 3,  // outside the outline, the purity not above 100 %
-    kWarningKindsDiffer = 1u << 4,    // a difference of a dominant and a complementary result
+    kWarningWhiteOutside = 1U << 0,
+    kWarningWavelengthOutside = 1U << 1,
+    kWarningPurityAbove100 = 1U << 2,
+    kWarningSampleOutside = 1U << 3,  // outside the outline, the purity not above 100 %
+    kWarningKindsDiffer = 1U << 4,    // a difference of a dominant and a complementary result
 };
 
 struct ReasonEntry {

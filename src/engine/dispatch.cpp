@@ -16,7 +16,7 @@ int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const
     if (data == nullptr || data->kind != kColorDataYxy || data->values == nullptr) return FailDominant(result);
     YxyTriple white = kEqualEnergyWhite;
     if ((whiteSelect & 0xFFFF) != 0) {
-        Xy xy;
+        Xy xy{};
         // No chromaticity for a zero, negative or NaN sum: a failure, not the white (kInvalid, kInvalid).
         if (whiteXyz == nullptr || !ChromaticityOf(*whiteXyz, xy)) return FailDominant(result);
         white = {whiteXyz->Y, xy.x, xy.y};
