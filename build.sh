@@ -2,7 +2,7 @@
 # Sets up a Debian machine for calcframe and runs one of its jobs.
 #   ./build.sh example   build, then run calcframe-host on a worked example
 #   ./build.sh test      every check CI runs: tests (Linux, Windows DLL under Wine, ASan+UBSan, TSan),
-#                        the fuzzers for FUZZ_SECONDS each (default 60), clang-tidy and cppcheck
+#                        the fuzzers side by side for FUZZ_SECONDS (default 60), clang-tidy and cppcheck
 #   ./build.sh windows   the Windows x64 DLL alone: cross-built, inspected, its tests run under Wine
 #   ./build.sh python    build the Python package and install it for Debian's python3 (import calcframe)
 #   ./build.sh bench     build the benchmarks and print their table
@@ -58,16 +58,29 @@ windows_leg() {
 }
 
 fuzz_leg() {
-  leg "fuzz: each target for ${FUZZ_SECONDS:-60} s under ASan + UBSan"
+  local targets=(absolute invert get_item batch fast_path)
+  leg "fuzz: ${#targets[@]} targets side by side for ${FUZZ_SECONDS:-60} s under ASan + UBSan"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz
-  for target in absolute invert get_item batch fast_path; do
+  local pids=() target
+  for target in "${targets[@]}"; do
     local work=build/fuzz/corpus/$target
     mkdir -p "$work"
     build/fuzz/bin/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
-      "$work" fuzz/corpus/$target >build/fuzz/$target.log 2>&1 || { tail -40 build/fuzz/$target.log; return 1; }
-    echo "$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build/fuzz/$target.log)"
+      "$work" fuzz/corpus/$target >build/fuzz/$target.log 2>&1 &
+    pids+=($!)
   done
+  local failed=0 i
+  for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    if wait "${pids[$i]}"; then
+      echo "$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build/fuzz/$target.log)"
+    else
+      tail -40 build/fuzz/$target.log
+      failed=1
+    fi
+  done
+  [ $failed -eq 0 ] || return 1
   legs_passed=$((legs_passed + 1))
 }
 

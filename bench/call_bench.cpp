@@ -13,6 +13,7 @@
 #include "engine/reference/dominant.h"
 #include "engine/reference/inverse.h"
 #include "engine/numeric.h"
+#include "locus/chromaticity.h"
 #include "locus/locus_selection.h"
 
 namespace {
@@ -61,10 +62,10 @@ std::vector<Case> Cases() {
 // then the table path.
 int ReferenceAbsolute(int observer, int whiteSelect, const YxyTriple& sample, const XyzTriple& w, DominantResult& r) {
     YxyTriple white = calcframe::kEqualEnergyWhite;
+    calcframe::Xy xy{};
     if (whiteSelect != 0) {
-        const double s = (w.X + w.Y) + w.Z;
-        if (!(s >= calcframe::kEpsilon)) return 0;
-        white = {w.Y, w.X / s, w.Y / s};
+        if (!calcframe::ChromaticityOf(w, xy)) return 0;
+        white = {w.Y, xy.x, xy.y};
     }
     const int status = calcframe::CheckedFindDominant(sample, white, r, observer);
     if (status == 1) r.wavelength = r.sign * r.wavelength;

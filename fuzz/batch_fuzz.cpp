@@ -1,5 +1,6 @@
-// The batch reader on arbitrary bytes: it never crashes or reads out of bounds, and every input
-// record yields exactly one output row (a result or an error row) after the header.
+// The batch reader on arbitrary bytes, in memory and without threads: it never crashes or reads out
+// of bounds, and every input record yields exactly one output row (a result or an error row) after the
+// header. (The threads and files around it are the host tests' and the thread sanitizer's.)
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -73,23 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     static const char kDelimiters[4] = {0, ',', ';', '\t'};
     options.delimiter = kDelimiters[choice & 3];
     options.decimalComma = ((choice >> 2) & 3) % 3 - 1;
-    options.threads = 1 + ((choice >> 4) & 1);
     options.maxRecordBytes = (choice & 0x80) != 0 ? 64 : 4096;
-    options.messages = std::fopen("/dev/null", "w");
+    options.messages = nullptr;
 
-    std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-    if (text.empty()) input = std::fopen("/dev/null", "rb");
-    char* written = nullptr;
-    size_t writtenSize = 0;
-    std::FILE* output = open_memstream(&written, &writtenSize);
-    std::string error;
-    const int exit = calcframe::host::RunBatch(plugin, explainer, input, output, options, error);
-    std::fclose(output);
-    std::fclose(input);
-    std::fclose(options.messages);
+    // In memory and on this thread: the reader, the rows and the writer as the command runs them.
+    std::string out, error;
+    const int exit = calcframe::host::RunBatchText(plugin, explainer, text, options, out, error);
 
     const long long records = RecordsAfterHeader(text, options.delimiter);
-    const std::string_view out(written, writtenSize);
     if (exit == calcframe::host::kExitBadInput) {
         Check(out.empty(), "wrote rows for an input it refused");
         Check(!error.empty(), "refused an input without saying why");
@@ -106,6 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         Check(!quoted && (out.empty() || out.back() == '\n'), "an output row is cut");
         Check(rows == records + 1, "the output's rows are not the header and one row per record");
     }
-    std::free(written);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,6 +13,41 @@
 #include "platform.h"
 
 namespace calcframe::host {
+namespace {
+
+// Each chunk computed and written as soon as the reader hands it over, on the reader's thread.
+class InlineSink : public ChunkSink {
+public:
+    InlineSink(RowWorker& worker, BatchWriter& writer) : worker_(worker), writer_(writer) {}
+
+    bool Push(std::unique_ptr<Chunk> chunk) override {
+        if (failed_) return false;
+        if (chunk->state == Chunk::State::Filled) worker_.Process(*chunk);
+        failed_ = !writer_.Write(*chunk);
+        return !failed_;
+    }
+    bool Aborted() override { return failed_; }
+
+private:
+    RowWorker& worker_;
+    BatchWriter& writer_;
+    bool failed_ = false;
+};
+
+int Outcome(bool read, const std::string& readError, const BatchWriter& writer, const BatchOptions& options,
+            std::string& error) {
+    if (writer.WriteErrno() != 0) {
+        error = "cannot write " + options.outputName + ": " + platform::ErrorText(writer.WriteErrno());
+        return kExitWriteFailed;
+    }
+    if (!read) {
+        error = readError;
+        return kExitBadInput;
+    }
+    return writer.AnyError() ? kExitFailed : kExitOk;
+}
+
+}  // namespace
 
 int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::FILE* in,
              std::FILE* out, const BatchOptions& options, std::string& error) {
@@ -36,8 +72,8 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
             break;  // the system gives no more threads: go on with those it gave
         }
     }
-    BatchWriter writer(window, out, options);
-    std::thread writing([&] { writer.Run(); });
+    BatchWriter writer(out, options);
+    std::thread writing([&] { writer.Drain(window); });
 
     Reader reader(window, layout, options);
     std::string readError;
@@ -53,15 +89,22 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
     window.Close();
     for (std::thread& worker : workers) worker.join();
     writing.join();
-    if (writer.WriteErrno() != 0) {
-        error = "cannot write " + options.outputName + ": " + platform::ErrorText(writer.WriteErrno());
-        return kExitWriteFailed;
-    }
-    if (!read) {
-        error = readError;
-        return kExitBadInput;
-    }
-    return writer.AnyError() ? kExitFailed : kExitOk;
+    writer.Close();
+    return Outcome(read, readError, writer, options, error);
+}
+
+int RunBatchText(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::string_view input,
+                 const BatchOptions& options, std::string& output, std::string& error) {
+    Layout layout;
+    RowWorker worker(plugin, explainer, layout, options);
+    BatchWriter writer(output, options);
+    InlineSink sink(worker, writer);
+    Reader reader(sink, layout, options);
+    std::string readError;
+    reader.Feed(input);  // a refused input is what Finish reports
+    const bool read = reader.Finish(readError);
+    writer.Close();
+    return Outcome(read, readError, writer, options, error);
 }
 
 }  // namespace calcframe::host

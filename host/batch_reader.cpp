@@ -28,19 +28,28 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool Reader::Run(std::FILE* in, std::string& error) {
     std::vector<char> block(size_t{1} << 20);
-    bool first = true;
-    size_t n;
-    while (error_.empty() && (n = std::fread(block.data(), 1, block.size(), in)) > 0) {
-        bytesRead_ += static_cast<long long>(n);
-        std::string_view data(block.data(), n);
-        if (first && data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);  // byte-order mark
-        first = false;
-        splitter_.Feed(data, *this);
-        if (window_.Aborted()) return true;
+    size_t n = 0;
+    while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
+        if (!Feed(std::string_view(block.data(), n))) break;
     }
+    if (sink_.Aborted()) return true;
     if (error_.empty() && std::ferror(in) != 0) {
         error_ = "cannot read " + options_.inputName + ": " + platform::ErrorText(errno);
     }
+    return Finish(error);
+}
+
+bool Reader::Feed(std::string_view data) {
+    if (!error_.empty() || sink_.Aborted()) return false;
+    bytesRead_ += static_cast<long long>(data.size());
+    if (first_ && data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);  // byte-order mark
+    first_ = data.empty() && first_;
+    splitter_.Feed(data, *this);
+    return error_.empty() && !sink_.Aborted();
+}
+
+bool Reader::Finish(std::string& error) {
+    if (sink_.Aborted()) return true;
     if (error_.empty()) splitter_.Finish(*this);
     if (error_.empty() && !headerSeen_) error_ = options_.inputName + " has no header line";
     if (!error_.empty()) {
@@ -107,13 +116,13 @@ void Reader::TakeHeader(std::string_view header) {
     }
     chunk->output += "reason\n";
     chunk->state = Chunk::State::Done;
-    window_.Push(std::move(chunk));
+    sink_.Push(std::move(chunk));
 }
 
 void Reader::Hand() {
     if (!markKnown_) TakeDecimalMark();
     pending_->endByte = bytesRead_;
-    window_.Push(std::move(pending_));
+    sink_.Push(std::move(pending_));
     pending_ = std::make_unique<Chunk>();
 }
 

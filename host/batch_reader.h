@@ -17,14 +17,19 @@ namespace calcframe::host {
 
 class Reader : public RecordSplitter::Sink {
 public:
-    Reader(Window& window, Layout& layout, const BatchOptions& options)
-        : window_(window), layout_(layout), options_(options), splitter_(options.maxRecordBytes) {
+    Reader(ChunkSink& sink, Layout& layout, const BatchOptions& options)
+        : sink_(sink), layout_(layout), options_(options), splitter_(options.maxRecordBytes) {
         if (options.delimiter != 0) splitter_.SetDelimiter(options.delimiter);
     }
 
     // Reads all of `in`; false with a reason when the input cannot be used. Stops early, returning
     // true, when the run was abandoned.
     bool Run(std::FILE* in, std::string& error);
+
+    // The same for input handed over in pieces: Feed each (false once the input proved unusable or the
+    // run was abandoned), then Finish.
+    bool Feed(std::string_view data);
+    bool Finish(std::string& error);
 
     void OnRecord(const RecordSplitter::Record& record) override;
 
@@ -33,7 +38,7 @@ private:
     void Hand();
     void TakeDecimalMark();
 
-    Window& window_;
+    ChunkSink& sink_;
     Layout& layout_;
     const BatchOptions& options_;
     RecordSplitter splitter_;
@@ -42,6 +47,7 @@ private:
     std::string error_;
     bool headerSeen_ = false;
     long long bytesRead_ = 0;
+    bool first_ = true;  // no byte read yet
 };
 
 }  // namespace calcframe::host

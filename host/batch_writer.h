@@ -1,32 +1,41 @@
-// The batch's writer: takes the computed chunks from the window in input order and writes them, with
-// the unreadable rows' messages, the diagram's points and the progress bar.
+// The batch's writer: takes the computed chunks in input order and writes them, with the unreadable
+// rows' messages, the diagram's points and the progress bar.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "batch.h"
 #include "chunk_window.h"
+#include "progress_bar.h"
 
 namespace calcframe::host {
 
 class BatchWriter {
 public:
-    BatchWriter(Window& window, std::FILE* out, const BatchOptions& options)
-        : window_(window), out_(out), options_(options) {}
+    // To a stream, or, with `text`, appended to a string.
+    BatchWriter(std::FILE* out, const BatchOptions& options) : out_(out), options_(options), bar_(options.progress, options.inputBytes) {}
+    BatchWriter(std::string& text, const BatchOptions& options) : text_(&text), options_(options), bar_(options.progress, options.inputBytes) {}
 
-    // Until the window is closed and empty, or a write fails (then the run is abandoned).
-    void Run();
+    // Writes one computed chunk; false (WriteErrno set) when the output failed.
+    bool Write(const Chunk& chunk);
+    // Takes the window's chunks until it is closed and empty, or a write fails (then the run is abandoned).
+    void Drain(Window& window);
+    // After the last chunk: the progress bar's last state and the count of unreported rows.
+    void Close();
 
-    // After Run: the errno of a failed write, or 0; whether any row was an error row.
     [[nodiscard]] int WriteErrno() const { return writeErrno_; }
     [[nodiscard]] bool AnyError() const { return anyError_; }
 
 private:
     static constexpr size_t kMessageLimit = 20;  // unreadable rows reported on stderr; all of them get a reason
 
-    Window& window_;
-    std::FILE* out_;
+    std::FILE* out_ = nullptr;
+    std::string* text_ = nullptr;
     const BatchOptions& options_;
+    ProgressBar bar_;
+    long long written_ = 0;
+    size_t reported_ = 0, unreported_ = 0;
     int writeErrno_ = 0;
     bool anyError_ = false;
 };

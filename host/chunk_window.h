@@ -37,14 +37,24 @@ struct Chunk {
     enum class State { Filled, Claimed, Done } state = State::Filled;
 };
 
+// Where the reader hands its chunks, in input order.
+class ChunkSink {
+public:
+    // False when the run was abandoned: the chunk is dropped.
+    virtual bool Push(std::unique_ptr<Chunk> chunk) = 0;
+    virtual bool Aborted() = 0;
+
+protected:
+    ~ChunkSink() = default;
+};
+
 // Chunks in input order: the reader appends, workers fill in output, the writer takes them from the front.
 // Each party waits on its own condition, so that a change wakes only whoever it concerns.
-class Window {
+class Window : public ChunkSink {
 public:
     explicit Window(size_t limit) : limit_(limit) {}
 
-    // False when the run was abandoned: the chunk is dropped.
-    bool Push(std::unique_ptr<Chunk> chunk) {
+    bool Push(std::unique_ptr<Chunk> chunk) override {
         std::unique_lock<std::mutex> lock(mutex_);
         space_.wait(lock, [&] { return chunks_.size() < limit_ || aborted_; });
         if (aborted_) return false;
@@ -110,7 +120,7 @@ public:
         return chunk;
     }
 
-    bool Aborted() {
+    bool Aborted() override {
         std::lock_guard<std::mutex> lock(mutex_);
         return aborted_;
     }

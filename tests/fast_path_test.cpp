@@ -198,6 +198,35 @@ TEST(FastPath, RarelyHandsOverOnOrdinaryInputs) {
     EXPECT_EQ(differing, 0);
 }
 
+// At the edges of its domain the fast path answers just inside and hands over just outside, and what
+// the dispatch returns is the table path's either way: whites at 1e3, sample directions at 2^-400.
+TEST(FastPath, TheDomainsEdgesHandOver) {
+    const double edge = 1e3, below = std::nextafter(edge, 0.0);
+    const double tiny = 0x1p-400, under = std::nextafter(tiny, 0.0);
+    const struct {
+        YxyTriple white, sample;
+        bool decided;
+    } cases[] = {
+        {{0, below, 0.3}, {0, 0.3, 0.3}, true},   {{0, edge, 0.3}, {0, 0.3, 0.3}, false},
+        {{0, 0.3, -below}, {0, 0.3, 0.3}, true},  {{0, 0.3, -edge}, {0, 0.3, 0.3}, false},
+        // A white at x = 0, so that the sample's tiny x is its direction's exactly.
+        {{0, 0.0, 0.25}, {0, tiny, 0.25}, true},  {{0, 0.0, 0.25}, {0, under, 0.25}, false},
+        {{0, 0.0, 0.25}, {0, -tiny, 0.25}, true}, {{0, 0.0, 0.25}, {0, -under, 0.25}, false},
+    };
+    for (const auto& c : cases) {
+        for (const int observer : {kObserver2Degree, kObserver10Degree}) {
+            DominantResult fast, reference;
+            const int got = FastCheckedFindDominant(c.sample, c.white, fast, observer);
+            const int expected = CheckedFindDominant(c.sample, c.white, reference, observer);
+            EXPECT_EQ(got != kFastUndecided, c.decided) << c.white.x << ", " << c.white.y << " / " << c.sample.x;
+            if (got != kFastUndecided) {
+                EXPECT_EQ(got, expected);
+                EXPECT_TRUE(SameBits(fast, reference));
+            }
+        }
+    }
+}
+
 // The guard has teeth: without it, the same adversarial inputs find differing bits.
 TEST(FastPath, ANarrowerGuardLetsWrongAnswersThrough) {
     const Tally t = Differential(0x5EED, 200000, 0.0, false);

@@ -5,6 +5,7 @@
 
 #include "engine/reference/hue_angles.h"
 #include "engine/numeric.h"
+#include "locus/chromaticity.h"
 #include "test_support.h"
 
 namespace calcframe {
@@ -25,8 +26,9 @@ void RawAngles(const SpectralLocus& locus, const YxyTriple& white, double (&raw)
 }
 
 YxyTriple WhiteFromXyz(const XyzTriple& w) {
-    const double s = (w.X + w.Y) + w.Z;
-    return {w.Y, w.X / s, w.Y / s};
+    Xy xy{};
+    ChromaticityOf(w, xy);
+    return {w.Y, xy.x, xy.y};
 }
 
 struct Angle {

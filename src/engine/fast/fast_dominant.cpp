@@ -154,7 +154,7 @@ bool BracketBelow(HueOrder& order, const MonotoneRange& range, double theta, con
 
 int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white,
                      std::int32_t observer, const MonotoneRange& range, DominantResult& result, double guard) {
-    // Beyond what the guard's argument covers: magnitudes where products overflow or lose precision.
+    // The domain docs/fast-path.md (section 5) argues for; the reference path answers outside it.
     if (!(std::fabs(white.x) < 1e3 && std::fabs(white.y) < 1e3)) return kFastUndecided;
     const int last = LastLocusIndex(observer);
     const double dx = sample.x - white.x;

@@ -6,15 +6,12 @@
 // two signs of cross products: the side of the d0 line each direction lies on, then, on the same side,
 // which of the two comes first.
 //
-// Why the guard is enough: a cross product a x b computed in doubles is within 2^-52 L1(a) L1(b) of
-// the exact one, and |a x b| <= |a| |b| sin(angle) <= L1(a) L1(b) angle. Whenever the computed
-// |a x b| exceeds kGuard L1(a) L1(b) = 2^-33 L1(a) L1(b), the two directions are more than about 2^-33
-// rad (7e-9 degrees) apart. The computed angles differ from the exact ones by a few units in the last
-// place of 360 (atan2's error, the x 57.29... scaling, the +-360 and +180 adjustments: under 1e-13
-// degrees in every rounding mode), so the computed doubles compare as the geometry does. Inside the
-// band, both angles are computed by the table's own expressions and compared as doubles: every answer
-// HueOrder gives is the answer the table's doubles give. A direction near the d0 line is always in the
-// band: that is where the table moves angles by 360.
+// Outside a guard band of kHueGuard L1(a) L1(b) the sign of a computed cross product is the exact one,
+// and the two directions are far enough apart that the reference's computed angles compare as the
+// geometry does, in every rounding mode (docs/fast-path.md, lemmas 1 to 3). Inside the band, both angles
+// are computed by the table's own expressions and compared as doubles: every answer HueOrder gives is
+// the answer the table's doubles give. A direction near the d0 line is always in the band: that is
+// where the table moves angles by 360.
 #pragma once
 
 #include <cmath>
@@ -26,7 +23,7 @@
 
 namespace calcframe {
 
-constexpr double kHueGuard = 0x1p-33;
+constexpr double kHueGuard = 0x1p-33;  // radians: the one guard margin (docs/fast-path.md, section 3)
 
 struct Direction {
     double x, y;
