@@ -9,11 +9,8 @@
 namespace calcframe::host {
 namespace {
 
-int Run(int argc, char** argv) {
-    platform::InstallStopHandlers();
-    const std::vector<std::unique_ptr<Subcommand>> subcommands = Subcommands();
-
-    CLI::App app{"Runs the dominant-wavelength plug-in's calculations, loading it by path as the host does."};
+// The program's description, version, footer and global options.
+void Describe(CLI::App& app, SharedOptions& shared) {
     app.option_defaults()->always_capture_default();
     app.set_version_flag("--version", "calcframe-host " CALCFRAME_VERSION);
     app.allow_windows_style_options(false);  // one syntax everywhere: a /path is a path, not an option
@@ -22,8 +19,31 @@ int Run(int argc, char** argv) {
     app.footer("Exit status: 0 success; 1 the plug-in gave no result or a batch row could not be read; 2 bad "
                "arguments, input or plug-in; 3 the output could not be written; 130, 143, 141 stopped by SIGINT, "
                "SIGTERM, SIGPIPE.");
-    SharedOptions shared;
     app.add_option("--plugin", shared.pluginPath, "the plug-in library (default: the one beside this program)");
+}
+
+// The plug-in named by --plugin, or the one beside the program, with its eight exports; false (said why)
+// when it cannot be used.
+bool LoadPlugin(std::string& path, client::PluginLibrary& library, client::PluginExports& plugin) {
+    if (path.empty()) path = DefaultPluginPath();
+    std::string error;
+    if (!library.Open(path, error)) {
+        Say("cannot load the plug-in " + path + ": " + error);
+        return false;
+    }
+    if (!library.Resolve(plugin, error)) {
+        Say("the plug-in " + path + " lacks the export " + error);
+        return false;
+    }
+    return true;
+}
+
+int Run(int argc, char** argv) {
+    platform::InstallStopHandlers();
+    const std::vector<std::unique_ptr<Subcommand>> subcommands = Subcommands();
+    CLI::App app{"Runs the dominant-wavelength plug-in's calculations, loading it by path as the host does."};
+    SharedOptions shared;
+    Describe(app, shared);
     std::vector<std::string> names;
     std::vector<std::pair<CLI::App*, Subcommand*>> added;
     for (const auto& s : subcommands) {
@@ -50,17 +70,9 @@ int Run(int argc, char** argv) {
         Say(error);
         return kExitBadInput;
     }
-    if (shared.pluginPath.empty()) shared.pluginPath = DefaultPluginPath();
     client::PluginLibrary library;
     client::PluginExports plugin;
-    if (!library.Open(shared.pluginPath, error)) {
-        Say("cannot load the plug-in " + shared.pluginPath + ": " + error);
-        return kExitBadInput;
-    }
-    if (!library.Resolve(plugin, error)) {
-        Say("the plug-in " + shared.pluginPath + " lacks the export " + error);
-        return kExitBadInput;
-    }
+    if (!LoadPlugin(shared.pluginPath, library, plugin)) return kExitBadInput;
     const client::ResultExplainer explainer(plugin);
     return FinishStdout(chosen->Run({plugin, shared.pluginPath, explainer, conditions, shared}));
 }

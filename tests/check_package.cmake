@@ -25,7 +25,10 @@ string(TOLOWER "${CONFIG}" config)
 set(package_files include/calcframe/calcframe.h lib/cmake/calcframe/calcframeConfig.cmake
     lib/cmake/calcframe/calcframeConfigVersion.cmake lib/cmake/calcframe/calcframeTargets-${config}.cmake
     lib/cmake/calcframe/calcframeTargets.cmake lib/pkgconfig/calcframe.pc share/doc/calcframe/LICENSE
-    share/doc/calcframe/README.md share/doc/calcframe/samples.csv)
+    share/doc/calcframe/README.md share/doc/calcframe/ARCHITECTURE.md share/doc/calcframe/samples.csv)
+foreach(page host integrating python fast-path testing benchmarks)
+  list(APPEND package_files share/doc/calcframe/docs/${page}.md)
+endforeach()
 if(WINDOWS)
   set(expected README-windows.txt bin/calcframe-host.exe bin/calcframe.dll bin/calcframe.dll.debug
                lib/calcframe.lib lib/libcalcframe.dll.a ${package_files})

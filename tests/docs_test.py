@@ -33,6 +33,13 @@ def commands(source):
                     yield path.name, command.strip(), comment.strip()
 
 
+def printed_as(quoted, printed):
+    """Whether a number the output prints rounds to the quoted one, to the quoted number's decimals."""
+    decimals = len(quoted.split(".")[1])
+    return any(abs(float(p) - float(quoted)) <= 0.5 * 10.0 ** -decimals * (1 + 1e-9)
+               for p in re.findall(r"-?\d+\.\d+(?:e-?\d+)?", printed))
+
+
 def run_commands(host, source, scratch):
     failures = 0
     count = 0
@@ -45,7 +52,7 @@ def run_commands(host, source, scratch):
         problems = []
         if run.returncode != wanted:
             problems.append(f"exit {run.returncode}, not {wanted}")
-        problems += [f"does not print {n}" for n in NUMBER.findall(comment) if n.rstrip("0") not in printed]
+        problems += [f"does not print {n}" for n in NUMBER.findall(comment) if not printed_as(n, printed)]
         if problems:
             failures += 1
             print(f"{name}: {command}: {'; '.join(problems)}\n{printed}")
@@ -77,7 +84,8 @@ def run_c_example(plugin, compiler, source, scratch):
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__.strip())
-    host, plugin, compiler, source = sys.argv[1], sys.argv[2], sys.argv[3], pathlib.Path(sys.argv[4])
+    host, plugin, compiler = (str(pathlib.Path(a).resolve()) if "/" in a else a for a in sys.argv[1:4])
+    source = pathlib.Path(sys.argv[4]).resolve()
     with tempfile.TemporaryDirectory() as folder:
         scratch = pathlib.Path(folder)
         shutil.copytree(source / "examples", scratch / "examples")

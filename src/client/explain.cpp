@@ -24,7 +24,8 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
     }
     if (whitePlace == Placement::Outside) e.warnings |= kWarningWhiteOutside;
     const double nm = std::fabs(outcome.result.wavelength);
-    if (!(nm >= 360.0 && nm <= 701.0)) e.warnings |= kWarningWavelengthOutside;
+    constexpr double kFirstNm = kFirstWavelength, kLastNm = kFirstWavelength + kLocusSize - 1;  // the tables' 360, 701
+    if (!(nm >= kFirstNm && nm <= kLastNm)) e.warnings |= kWarningWavelengthOutside;
     if (outcome.result.purity > 100.0 + 1e-9) {
         e.warnings |= kWarningPurityAbove100;
     } else if (Outline(conditions.observerDegrees).Locate({x, y}) == Placement::Outside) {

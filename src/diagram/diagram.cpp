@@ -9,6 +9,7 @@
 #include "diagram/chromaticity_colour.h"
 #include "diagram/svg_document.h"
 #include "calcframe/calcframe.h"
+#include "client/observer.h"
 #include "locus/locus_selection.h"
 
 namespace calcframe::diagram {
@@ -42,7 +43,7 @@ std::string ObserverText(int degrees) {
 
 // The observer's locus as the plug-in holds it; the purple line joins its first and last entries.
 std::vector<Xy> LocusPoints(int degrees) {
-    const SpectralLocus& locus = LocusFor(degrees == 10 ? kObserver10Degree : kObserver2Degree);
+    const SpectralLocus& locus = LocusFor(client::ObserverCode(degrees));
     std::vector<Xy> points(std::size(locus));
     std::transform(std::begin(locus), std::end(locus), points.begin(), [](const LocusPoint& p) { return Xy{p.x, p.y}; });
     return points;

@@ -1,5 +1,5 @@
 // The inverse calculation without the hue-angle table: the same doubles as CheckedPointFromDominant,
-// from the two or three table entries it reads.
+// from the two or three table entries it reads (why: docs/fast-path.md, section 7).
 #pragma once
 
 #include <cstdint>
