@@ -5,7 +5,7 @@ folder holding the shipped sample, and the README's C example compiled against t
 A command must exit 0 (or the status its comment names, "exit N"), and every number of six or more
 significant digits that its comment quotes must appear in what it prints.
 
-Usage: tests/docs_test.py HOST PLUGIN C_COMPILER SOURCE_DIR
+Usage: tests/docs_test.py HOST PLUGIN C_COMPILER SOURCE_DIR [C_FLAGS]   (C_FLAGS: one string, as the build's)
 """
 import pathlib
 import re
@@ -59,7 +59,7 @@ def run_commands(host, source, scratch):
     return count, failures
 
 
-def run_c_example(plugin, compiler, source, scratch):
+def run_c_example(plugin, compiler, flags, source, scratch):
     """The README's C fragment inside a main that checks its status, linked with the plug-in."""
     fragment = blocks((source / "README.md").read_text(), "c")[0]
     includes = [l for l in fragment.splitlines() if l.startswith("#include")]
@@ -70,8 +70,9 @@ def run_c_example(plugin, compiler, source, scratch):
     c_file.write_text(program)
     lib = pathlib.Path(plugin).parent
     exe = scratch / "example"
-    build = subprocess.run([compiler, "-std=c99", "-Wall", "-Werror", "-I", str(source / "include"), str(c_file),
-                            "-o", str(exe), str(plugin), f"-Wl,-rpath,{lib}"], capture_output=True, text=True)
+    build = subprocess.run([compiler, *flags, "-std=c99", "-Wall", "-Werror", "-I", str(source / "include"),
+                            str(c_file), "-o", str(exe), str(plugin), f"-Wl,-rpath,{lib}"],
+                           capture_output=True, text=True)
     if build.returncode != 0:
         print(f"README.md: the C example does not build:\n{program}\n{build.stderr}")
         return 1
@@ -82,8 +83,9 @@ def run_c_example(plugin, compiler, source, scratch):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6):
         sys.exit(__doc__.strip())
+    flags = shlex.split(sys.argv[5]) if len(sys.argv) == 6 else []
     host, plugin, compiler = (str(pathlib.Path(a).resolve()) if "/" in a else a for a in sys.argv[1:4])
     source = pathlib.Path(sys.argv[4]).resolve()
     with tempfile.TemporaryDirectory() as folder:
@@ -91,7 +93,7 @@ def main():
         shutil.copytree(source / "examples", scratch / "examples")
         shutil.copy(source / "examples" / "samples.csv", scratch / "samples.csv")
         count, failures = run_commands(host, source, scratch)
-        failures += run_c_example(plugin, compiler, source, scratch)
+        failures += run_c_example(plugin, compiler, flags, source, scratch)
     print(f"{count} documented commands and the C example: {failures} failing")
     sys.exit(1 if failures or count == 0 else 0)
 
