@@ -33,7 +33,7 @@ install_packages() {
 legs_passed=0
 leg() {
   echo
-  echo "==== $1"
+  echo "==== $1 (at ${SECONDS}s)"
 }
 
 build_and_test() {  # preset
