@@ -64,7 +64,7 @@ int ReferenceAbsolute(int observer, int whiteSelect, const YxyTriple& sample, co
     YxyTriple white = calcframe::kEqualEnergyWhite;
     calcframe::Xy xy{};
     if (whiteSelect != 0) {
-        if (!calcframe::ChromaticityOf(w, xy)) return 0;
+        if (!calcframe::UsableWhiteSum(calcframe::ChromaticityOf(w, xy))) return 0;
         white = {w.Y, xy.x, xy.y};
     }
     const int status = calcframe::CheckedFindDominant(sample, white, r, observer);

@@ -1,36 +1,58 @@
 // The batch reader on arbitrary bytes, in memory and without threads: it never crashes or reads out
-// of bounds, and every input record yields exactly one output row (a result or an error row) after the
-// header. (The threads and files around it are the host tests' and the thread sanitizer's.)
+// of bounds, every input record yields exactly one output row (a result or an unreadable row) after
+// the header, and every row has the header's number of fields. (The threads and files around it are
+// the host tests' and the thread sanitizer's.)
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch.h"
 #include "client/linked_plugin.h"
 #include "csv_records.h"
 #include "fuzz_input.h"
+#include "input_text.h"
 
 using namespace calcframe_fuzz;
 using calcframe::host::BatchOptions;
 
 namespace {
 
-// Records in `text` counted in one pass, independently of the streaming splitter: line breaks (LF,
-// CRLF, lone CR) outside quoted fields, a quote opening a field only at its start; the header (the first
-// non-empty record) fixes the delimiter unless it is forced. Returns -1 when there is no header.
-long long RecordsAfterHeader(std::string_view text, char forcedDelimiter) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+// What the input holds, counted in one pass independently of the streaming splitter: records end at
+// line breaks (LF, CRLF, lone CR) outside quoted fields, a quote opens a field only at its start; a first
+// line sep=X and the lines starting with # before the header are no part of the table; the header (the
+// first other non-empty record) fixes the delimiter unless it is forced.
+struct Table {
+    bool header = false;
+    char delimiter = 0;
+    long long preamble = 0;  // the lines before the header that the output keeps: sep=X, # comments
+    long long records = 0;   // after the header
+};
+
+Table Model(std::string_view text, char forcedDelimiter) {
+    Table t;
     char delimiter = forcedDelimiter;  // 0: any of , ; and tab until the header is read
-    bool header = false, quoted = false, fieldStart = true;
-    long long records = 0;
+    bool quoted = false, fieldStart = true, first = true;
     size_t start = 0;
     auto isDelimiter = [&](char c) { return delimiter != 0 ? c == delimiter : c == ',' || c == ';' || c == '\t'; };
     auto endRecord = [&](size_t end) {
-        if (header) {
-            ++records;
-        } else if (end > start) {
-            header = true;
-            delimiter = forcedDelimiter != 0 ? forcedDelimiter : calcframe::host::DetectDelimiter(text.substr(start, end - start));
+        const std::string_view record = text.substr(start, end - start);
+        const bool sep = first && record.size() == 5 && (record[0] | 0x20) == 's' && (record[1] | 0x20) == 'e' &&
+                         (record[2] | 0x20) == 'p' && record[3] == '=' && record[4] != '"';
+        first = false;
+        if (t.header) {
+            ++t.records;
+        } else if (sep) {
+            ++t.preamble;
+            if (forcedDelimiter == 0) t.delimiter = record[4];
+            delimiter = forcedDelimiter != 0 ? forcedDelimiter : record[4];
+        } else if (!record.empty() && record[0] == '#') {
+            ++t.preamble;
+        } else if (!record.empty()) {
+            t.header = true;
+            if (forcedDelimiter != 0) t.delimiter = forcedDelimiter;
+            else if (t.delimiter == 0) t.delimiter = calcframe::host::DetectDelimiter(record);
+            delimiter = t.delimiter;
         }
         fieldStart = true;
     };
@@ -56,7 +78,36 @@ long long RecordsAfterHeader(std::string_view text, char forcedDelimiter) {
         fieldStart = isDelimiter(c);
     }
     if (start < text.size()) endRecord(text.size());
-    return header ? records : -1;
+    return t;
+}
+
+// The output's lines, each as its number of fields (a blank line as 0), after its byte-order mark; its
+// quoted fields are written whole, so a quote opens one only at a field's start.
+std::vector<size_t> FieldCounts(std::string_view out, char delimiter) {
+    if (out.substr(0, 3) == "\xEF\xBB\xBF") out.remove_prefix(3);
+    std::vector<size_t> counts;
+    size_t fields = 1, length = 0;
+    bool quoted = false, fieldStart = true;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        ++length;
+        if (quoted) {
+            if (c == '"' && i + 1 < out.size() && out[i + 1] == '"') ++i;
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') ++i;
+            counts.push_back(length == 1 ? 0 : fields);
+            fields = 1, length = 0, fieldStart = true;
+            continue;
+        }
+        if (c == '"' && fieldStart) quoted = true;
+        fieldStart = c == delimiter;
+        fields += c == delimiter;
+    }
+    if (length > 0) counts.push_back(fields);
+    return counts;
 }
 
 }  // namespace
@@ -81,22 +132,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string out, error;
     const int exit = calcframe::host::RunBatchText(plugin, explainer, text, options, out, error);
 
-    const long long records = RecordsAfterHeader(text, options.delimiter);
+    // The model reads the text the decoder gives (tested on its own): UTF-8, or UTF-16 converted.
+    calcframe::host::InputText decoder;
+    std::string decoded, decodeError;
+    const bool readable = decoder.Feed(text, decoded, decodeError) && decoder.Finish(decoded, decodeError);
+    const Table table = Model(decoded, options.delimiter);
     if (exit == calcframe::host::kExitBadInput) {
         Check(out.empty(), "wrote rows for an input it refused");
         Check(!error.empty(), "refused an input without saying why");
     } else {
         Check(exit == calcframe::host::kExitOk || exit == calcframe::host::kExitFailed, "unexpected exit status");
-        Check(records >= 0, "accepted an input without a header");
-        // Every output row ends in a line break, and none of them is inside a quoted field.
-        long long rows = 0;
-        bool quoted = false;
-        for (char c : out) {
-            if (c == '"') quoted = !quoted;
-            if (c == '\n' && !quoted) ++rows;
+        Check(readable && table.header, "accepted an input without a header");
+        Check(!out.empty() && (out.back() == '\n' || out.back() == '\r'), "an output row is cut");
+        // The lines kept before the header, the header, and one row per record, each row with the
+        // header's number of fields (a blank line keeps its place as a blank line).
+        const std::vector<size_t> counts = FieldCounts(out, table.delimiter);
+        Check(static_cast<long long>(counts.size()) == table.preamble + 1 + table.records,
+              "the output's lines are not the kept lines, the header and one row per record");
+        const size_t width = counts[static_cast<size_t>(table.preamble)];
+        for (size_t i = static_cast<size_t>(table.preamble) + 1; i < counts.size(); ++i) {
+            Check(counts[i] == 0 || counts[i] == width, "a row does not have the header's number of fields");
         }
-        Check(!quoted && (out.empty() || out.back() == '\n'), "an output row is cut");
-        Check(rows == records + 1, "the output's rows are not the header and one row per record");
     }
     return 0;
 }

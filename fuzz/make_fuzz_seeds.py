@@ -37,6 +37,20 @@ INVERT = {
     "negative_zero": (2, 0, (-0.0, 10.0)),
 }
 
+# The batch reader: a choice byte (delimiter, decimal mark, record limit) and then the file as saved.
+BATCH = {
+    "excel_sep_line": b"\x00sep=;\r\nx;y\r\n0,45;0,41\r\n",
+    "comments_before_header": b"\x00# instrument\n#\nx,y\n0.45,0.41\n",
+    "utf8_bom": b"\x00\xef\xbb\xbfnote,x,y\nGr\xc3\xbcn,0.45,0.41\n",
+    "utf16le_bom": b"\x00" + "x;y\r\n0,45;0,41\r\n".encode("utf-16-le").join([b"\xff\xfe", b""]),
+    "utf16be_bom": b"\x00" + "x\ty\n0.45\t0.41\n".encode("utf-16-be").join([b"\xfe\xff", b""]),
+    "xyz_only": b"\x00X,Y,Z\n45,41,14\n0,0,0\n",
+    "yxy": b"\x00Y,x,y\n120.5,0.45,0.41\n",
+    "too_many_fields": b"\x00id,x,y\n2,0.30,0.20,555\n3,0.3,0.2,\n",
+    "its_own_output": b"\x00x,y,wavelength,purity,sign,status,reason\n0.45,0.41,583.3,58.1,1,1,\n",
+    "workbook": b"\x00PK\x03\x04\x14\x00\x06\x00",
+}
+
 GET_ITEM = {"item_0": 0, "item_3": 3, "item_4": 4, "item_minus_1": -1, "item_min": -(2**31)}
 
 
@@ -53,6 +67,8 @@ def main():
         write("invert", name, struct.pack("<ii2d", obs, reserved, *args))
     for name, index in GET_ITEM.items():
         write("get_item", name, struct.pack("<i", index))
+    for name, data in BATCH.items():
+        write("batch", name, data)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,11 @@ public:
 
     int Run(const Session& s) override {
         const SharedOptions& o = s.options;
+        std::string why;
+        if (!DiagramTargetsUsable(o.svgPath, o.pngPath, true, why)) {  // the result is printed on standard output
+            Say(why);
+            return kExitBadInput;
+        }
         if (!o.svgPath.empty() && !o.pngPath.empty() && SameOutput(o.svgPath, o.pngPath)) {
             Say("--svg and --png name the same file " + o.svgPath);
             return kExitBadInput;

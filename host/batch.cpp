@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -36,6 +37,7 @@ private:
 
 int Outcome(bool read, const std::string& readError, const BatchWriter& writer, const BatchOptions& options,
             std::string& error) {
+    if (writer.WriteErrno() == EPIPE) return kExitPipeClosed;  // nothing to say: the reader went away
     if (writer.WriteErrno() != 0) {
         error = "cannot write " + options.outputName + ": " + platform::ErrorText(writer.WriteErrno());
         return kExitWriteFailed;
@@ -44,7 +46,7 @@ int Outcome(bool read, const std::string& readError, const BatchWriter& writer, 
         error = readError;
         return kExitBadInput;
     }
-    return writer.AnyError() ? kExitFailed : kExitOk;
+    return writer.SomeWithoutResult() ? kExitFailed : kExitOk;
 }
 
 }  // namespace

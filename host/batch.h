@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "batch_columns.h"
 #include "client/conditions.h"
+#include "client/explain.h"
 #include "diagram/diagram.h"
 #include "exit_codes.h"
-#include "client/explain.h"
 
 namespace calcframe::host {
 
@@ -19,9 +20,12 @@ struct BatchOptions {
     client::Conditions conditions;  // for rows whose observer / white columns are absent or empty
     unsigned threads = 1;
     size_t maxRecordBytes = kDefaultMaxRecordBytes;  // a longer record becomes one error row
-    char delimiter = 0;     // 0: the header's, as DetectDelimiter finds it
+    ColumnChoice columns;   // the columns named on the command line
+    char delimiter = 0;     // 0: a first line sep=X, else the header's, as DetectDelimiter finds it
     int decimalComma = -1;  // -1: read with ';' or tab, written as the input writes it; 0: never; 1: always
     bool progress = false;  // draw a progress bar on stderr
+    bool streaming = false;       // hand the rows read on at once (standard input, a pipe), not in chunks
+    bool flushEachChunk = false;  // the output is a pipe or a terminal: each chunk reaches it when written
     long long inputBytes = -1;  // size of the input when known, for the progress bar
     std::string inputName = "standard input", outputName = "standard output";  // for messages
     std::FILE* messages = stderr;  // where unreadable rows are reported, or nullptr
@@ -29,8 +33,8 @@ struct BatchOptions {
 };
 
 // Reads CSV from `in` and writes it to `out` with wavelength, purity, sign, status and reason appended
-// to every record, one output record per input record. Returns kExitOk, kExitFailed (some rows are
-// error rows), kExitBadInput or kExitWriteFailed, and then says why in `error`.
+// to every record, one output record per input record. Returns kExitOk (every row has a result),
+// kExitFailed (some row has none), kExitBadInput or kExitWriteFailed, and then says why in `error`.
 int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::FILE* in,
              std::FILE* out, const BatchOptions& options, std::string& error);
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "batch.h"
+#include "client/numbers.h"
 #include "command_line.h"
 #include "diagram.h"
 #include "exit_codes.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct BatchArguments {
     std::string input = "-", output;
+    ColumnChoice columns;
     unsigned threads = 1;
     size_t maxRecord = kDefaultMaxRecordBytes;
     char delimiter = 0;
@@ -35,6 +37,13 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
     options.maxRecordBytes = a.maxRecord;
     options.delimiter = a.delimiter;
     options.decimalComma = a.decimalComma;
+    options.columns = a.columns;
+    const bool toStdout = a.output.empty() || a.output == "-";
+    std::string why;
+    if (!DiagramTargetsUsable(a.svg, a.png, toStdout, why)) {
+        Say(why);
+        return kExitBadInput;
+    }
 
     std::FILE* in = stdin;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> inFile(nullptr, &std::fclose);
@@ -57,7 +66,6 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
         return kExitBadInput;
     }
     // The results never overwrite or grow the file they are read from, however its path is spelled.
-    const bool toStdout = a.output.empty() || a.output == "-";
     const platform::FileIdentity outputId = toStdout ? platform::IdentityOf(stdout) : platform::IdentityOf(a.output);
     if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(outputId)) {
         Say("the output " + (toStdout ? std::string("(standard output)") : a.output) + " is the input file " +
@@ -81,13 +89,7 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
     }
     diagram::BatchPoints points;
     if (!a.svg.empty() || !a.png.empty()) options.points = &points;
-    if (inputId.kind == platform::FileKind::Regular) {
-        const long start = std::ftell(in);
-        if (start >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
-            options.inputBytes = std::ftell(in) - start;
-            std::fseek(in, start, SEEK_SET);
-        }
-    }
+    if (inputId.kind == platform::FileKind::Regular) options.inputBytes = platform::BytesLeft(in);
 
     OutputFile output;
     std::string error;
@@ -96,14 +98,17 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
         return kExitWriteFailed;
     }
     options.outputName = output.Name();
+    // From a pipe or a terminal, rows go out as they are computed, not in chunks of a thousand.
+    options.streaming = inputId.kind != platform::FileKind::Regular;
+    options.flushEachChunk = platform::IdentityOf(output.Stream()).kind != platform::FileKind::Regular;
     static char buffer[1 << 16];
     if (output.Stream() != stdout) std::setvbuf(output.Stream(), buffer, _IOFBF, sizeof buffer);
     options.progress = platform::IsTerminal(stderr) && !(toStdout && platform::IsTerminal(stdout));
 
     const int exit = RunBatch(plugin, explainer, in, output.Stream(), options, error);
-    if (exit == kExitBadInput || exit == kExitWriteFailed) {
+    if (exit == kExitBadInput || exit == kExitWriteFailed || exit == kExitPipeClosed) {
         output.Discard();
-        Say(error);
+        if (!error.empty()) Say(error);
         return exit;
     }
     if (!output.Commit(error)) {
@@ -131,7 +136,13 @@ public:
         shared.AddWhite(batch);
         batch->add_option("--threads", threadsText_, "calculation threads, 1 to 256 (default: all cores)");
         batch->add_option("--max-record", maxRecordText_, "longest record read; a longer one becomes an error row");
-        batch->add_option("--delimiter", delimiterText_, "comma, semicolon or tab (default: the header's)");
+        batch->add_option("--delimiter", delimiterText_, "comma, semicolon or tab (default: a first line sep=X, "
+                                                         "else the header's)");
+        batch->add_option("--x-column", arguments_.columns.x, "the column of the chromaticity x (default: the one "
+                                                                "named x)");
+        batch->add_option("--y-column", arguments_.columns.y, "the column of the chromaticity y (default: y)");
+        batch->add_option("--xyz-columns", xyzText_, "read tristimulus values from these columns, as X,Y,Z "
+                                                     "(default: X, Y and Z when there is no x and y)");
         batch->add_option("--svg", shared.svgPath, "write a chromaticity diagram of every row to FILE");
         batch->add_option("--png", shared.pngPath, "render the batch diagram to FILE as a PNG picture");
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_, "numbers are written 0,45 (default: when the "
@@ -139,17 +150,22 @@ public:
         batch->add_flag("--decimal-point", decimalPoint_, "numbers are written 0.45, whatever the delimiter")
             ->excludes(comma);
         batch->footer(
-            "Columns: x and y, required; observer (2 or 10) and white (a name, or X Y Z) optional, for that row.\n"
-            "Appended: wavelength (nm, negative when complementary), purity (%), sign, status, reason.\n"
-            "status: 1 a result; 0 the plug-in gave none; error the row could not be read. reason: why, or a\n"
-            "warning for a result no real colour has. Blank lines are kept in place. The output has the input's\n"
-            "delimiter and decimal mark, and is never the input file.");
+            "Columns: x and y (lower case), or else X, Y and Z (upper case); observer (2 or 10) and white (a name,\n"
+            "X Y Z or x y) optional, for that row. Appended: wavelength (nm, negative when complementary), purity\n"
+            "(%), sign, status, reason (after x_from_XYZ, y_from_XYZ when computed). status: 1 a result; 0 none\n"
+            "(the reason says why: the plug-in's, or unreadable: ...). Exit status 1 when any row has no result.\n"
+            "Blank lines are kept in place. The output has the input's delimiter, decimal mark, line ends and\n"
+            "byte-order mark (UTF-16 is written as UTF-8), and is never the input file.");
         return batch;
     }
 
     int ReadArguments(const SharedOptions& shared) override {
         if (!ReadThreads(threadsText_, arguments_.threads) || !ReadSize(maxRecordText_, arguments_.maxRecord) ||
             (!delimiterText_.empty() && !ReadDelimiter(delimiterText_, arguments_.delimiter))) {
+            return kExitBadInput;
+        }
+        if (!xyzText_.empty() && !ParseXyzColumns(xyzText_, arguments_.columns.xyz)) {
+            Say("--xyz-columns takes three column names, X,Y,Z, not " + client::Excerpt(xyzText_));
             return kExitBadInput;
         }
         arguments_.decimalComma = decimalComma_ ? 1 : decimalPoint_ ? 0 : -1;
@@ -162,7 +178,7 @@ public:
 
 private:
     BatchArguments arguments_;
-    std::string threadsText_, maxRecordText_ = "4M", delimiterText_;
+    std::string threadsText_, maxRecordText_ = "4M", delimiterText_, xyzText_;
     bool decimalComma_ = false, decimalPoint_ = false;
 };
 

@@ -1,21 +1,23 @@
-// The batch's view of its input, fixed by the header before any row is read: the columns and the way
-// the file writes fields and numbers.
+// The batch's view of its input, fixed by the header before any row is read: the columns it reads and
+// writes, and the way the file writes fields, numbers and line ends, which the output follows.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "batch_columns.h"
 #include "csv_records.h"
 
 namespace calcframe::host {
 
-// The header's columns and the way the file writes fields and numbers; fixed before any row is read.
 struct Layout {
-    std::vector<std::string> names;
-    int x = -1, y = -1, observer = -1, white = -1;
+    std::vector<std::string> names;        // the header's fields
+    Columns columns;
+    std::vector<std::string> resultNames;  // written after the input's columns
     CsvDialect dialect;      // as the output is written; its decimal mark is the one the input's numbers use
     bool readComma = false;  // a ',' in a number field is a decimal mark
+    std::string lineEnd = "\n";  // the input's first line end, for every line of the output
 };
 
 // "4 MiB", "64 KiB" or "1000 bytes", for messages.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -28,28 +29,33 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool Reader::Run(std::FILE* in, std::string& error) {
     std::vector<char> block(size_t{1} << 20);
-    size_t n = 0;
-    while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
-        if (!Feed(std::string_view(block.data(), n))) break;
+    long n = 0;
+    while ((n = platform::ReadSome(in, block.data(), block.size())) > 0) {
+        if (!Feed(std::string_view(block.data(), static_cast<size_t>(n)))) break;
     }
     if (sink_.Aborted()) return true;
-    if (error_.empty() && std::ferror(in) != 0) {
-        error_ = "cannot read " + options_.inputName + ": " + platform::ErrorText(errno);
-    }
+    if (error_.empty() && n < 0) error_ = "cannot read " + options_.inputName + ": " + platform::ErrorText(errno);
     return Finish(error);
 }
 
 bool Reader::Feed(std::string_view data) {
     if (!error_.empty() || sink_.Aborted()) return false;
     bytesRead_ += static_cast<long long>(data.size());
-    if (first_ && data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);  // byte-order mark
-    first_ = data.empty() && first_;
-    splitter_.Feed(data, *this);
+    decoded_.clear();
+    if (!text_.Feed(data, decoded_, error_)) return false;
+    return Take(decoded_);
+}
+
+bool Reader::Take(std::string_view decoded) {
+    splitter_.Feed(decoded, *this);
+    if (options_.streaming && error_.empty() && !pending_->records.empty()) Hand();  // rows as they come
     return error_.empty() && !sink_.Aborted();
 }
 
 bool Reader::Finish(std::string& error) {
     if (sink_.Aborted()) return true;
+    decoded_.clear();
+    if (error_.empty() && text_.Finish(decoded_, error_)) Take(decoded_);
     if (error_.empty()) splitter_.Finish(*this);
     if (error_.empty() && !headerSeen_) error_ = options_.inputName + " has no header line";
     if (!error_.empty()) {
@@ -62,6 +68,11 @@ bool Reader::Finish(std::string& error) {
 
 void Reader::OnRecord(const RecordSplitter::Record& record) {
     if (!error_.empty()) return;
+    if (firstRecord_) {  // the first line's end is every output line's
+        firstRecord_ = false;
+        using End = RecordSplitter::LineEnd;
+        layout_.lineEnd = record.lineEnd == End::CrLf ? "\r\n" : record.lineEnd == End::Cr ? "\r" : "\n";
+    }
     if (headerSeen_) {
         Chunk& c = *pending_;
         c.records.push_back({c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine});
@@ -69,19 +80,41 @@ void Reader::OnRecord(const RecordSplitter::Record& record) {
         if (c.records.size() == kRowsPerChunk || c.input.size() >= kBytesPerChunk) Hand();
         return;
     }
+    TakePreamble(record);
+}
+
+void Reader::TakePreamble(const RecordSplitter::Record& record) {
+    const std::string_view line = record.bytes;
     if (record.status == RecordSplitter::Status::TooLong) {
         error_ = "the header line is longer than " + SizeText(options_.maxRecordBytes);
     } else if (record.status == RecordSplitter::Status::Unterminated) {
         error_ = "the header's quoted field starting on line " + std::to_string(record.quoteLine) +
                  " is never closed";
-    } else if (!record.bytes.empty()) {  // blank lines before the header are not part of the table
-        TakeHeader(record.bytes);
+    } else if (line.empty()) {
+        // blank lines before the header are not part of the table
+    } else if (record.line == 1 && line.size() == 5 && SameName(line.substr(0, 4), "sep=") &&
+               line[4] != '"') {
+        // Excel's first line: the delimiter, for this file. The output keeps it, to open the same way.
+        if (options_.delimiter == 0) forcedDelimiter_ = line[4];
+        splitter_.SetDelimiter(options_.delimiter != 0 ? options_.delimiter : line[4]);
+        preamble_.append(line).append(layout_.lineEnd);
+    } else if (line.front() == '#') {
+        preamble_.append(line).append(layout_.lineEnd);  // a comment before the header: kept, not read
+    } else {
+        TakeHeader(line);
     }
 }
 
 void Reader::TakeHeader(std::string_view header) {
+    if (header.find('\0') != std::string_view::npos) {
+        error_ = "the header holds NUL bytes: the file is UTF-16 without a byte-order mark, or not text; save it "
+                 "as \"CSV UTF-8\"";
+        return;
+    }
     CsvDialect& dialect = layout_.dialect;
-    dialect.delimiter = options_.delimiter != 0 ? options_.delimiter : DetectDelimiter(header);
+    dialect.delimiter = options_.delimiter != 0 ? options_.delimiter
+                        : forcedDelimiter_ != 0 ? forcedDelimiter_
+                                                : DetectDelimiter(header);
     if (options_.decimalComma >= 0) {
         layout_.readComma = dialect.decimalComma = options_.decimalComma == 1;
         markKnown_ = true;
@@ -93,30 +126,43 @@ void Reader::TakeHeader(std::string_view header) {
     size_t count = 0;
     SplitFields(header, dialect.delimiter, layout_.names, count);
     layout_.names.resize(count);
-    for (int i = 0; i < static_cast<int>(count); ++i) {
-        const std::string& name = layout_.names[i];
-        for (auto [column, wanted] : {std::pair<int*, const char*>{&layout_.x, "x"}, {&layout_.y, "y"},
-                                      {&layout_.observer, "observer"}, {&layout_.white, "white"}}) {
-            if (*column < 0 && SameName(name, wanted)) *column = i;
-        }
-    }
-    if (layout_.x < 0 || layout_.y < 0) {
-        error_ = std::string("the header has no ") + (layout_.x < 0 ? "x" : "y") + " column (it reads " +
-                 client::Excerpt(header, 60) + ")";
-        return;
-    }
+    if (!ResolveColumns(layout_.names, options_.columns, layout_.columns, error_)) return;
+    layout_.resultNames = ResultNames(layout_.columns);
     headerSeen_ = true;
+    Announce();
     auto chunk = std::make_unique<Chunk>();
-    for (const std::string& name : layout_.names) {
-        AppendField(chunk->output, name, dialect.delimiter);
+    if (text_.HadByteOrderMark()) chunk->output = "\xEF\xBB\xBF";  // UTF-8's, whichever the input had
+    chunk->output += preamble_;
+    for (const int column : layout_.columns.written) {
+        AppendField(chunk->output, layout_.names[column], dialect.delimiter);
         chunk->output.push_back(dialect.delimiter);
     }
-    for (const char* name : {"wavelength", "purity", "sign", "status"}) {
-        chunk->output += std::string(name) + dialect.delimiter;
+    for (size_t i = 0; i < layout_.resultNames.size(); ++i) {
+        if (i > 0) chunk->output.push_back(dialect.delimiter);
+        chunk->output += layout_.resultNames[i];
     }
-    chunk->output += "reason\n";
+    chunk->output += layout_.lineEnd;
     chunk->state = Chunk::State::Done;
     sink_.Push(std::move(chunk));
+}
+
+// What the header made the batch do that a user should hear of: results computed from X, Y, Z, and an
+// earlier run's result columns replaced.
+void Reader::Announce() const {
+    if (options_.messages == nullptr) return;
+    const Columns& c = layout_.columns;
+    auto name = [&](int column) { return client::Printable(client::Trimmed(layout_.names[column])); };
+    if (c.FromXyz()) {
+        std::fprintf(options_.messages, "calcframe-host batch: x and y computed from the columns %s, %s, %s: "
+                     "x = X / (X + Y + Z), y = Y / (X + Y + Z), written as x_from_XYZ, y_from_XYZ\n",
+                     name(c.X).c_str(), name(c.Y).c_str(), name(c.Z).c_str());
+    }
+    if (!c.replaced.empty()) {
+        std::string list;
+        for (const int column : c.replaced) list += (list.empty() ? "" : ", ") + name(column);
+        std::fprintf(options_.messages, "calcframe-host batch: warning: the input's columns %s are named like "
+                     "results (an earlier run's?): the new results replace them\n", list.c_str());
+    }
 }
 
 void Reader::Hand() {
@@ -136,8 +182,9 @@ void Reader::TakeDecimalMark() {
         if (r.status != RecordSplitter::Status::Complete || r.size == 0) continue;
         SplitFields(std::string_view(pending_->input).substr(r.offset, r.size), layout_.dialect.delimiter, fields,
                     count);
-        for (int column : {layout_.x, layout_.y}) {
-            if (static_cast<size_t>(column) >= count) continue;
+        const Columns& c = layout_.columns;
+        for (int column : {c.x, c.y, c.X, c.Y, c.Z}) {
+            if (column < 0 || static_cast<size_t>(column) >= count) continue;
             const std::string& f = fields[column];
             const bool comma = f.find(',') != std::string::npos, point = f.find('.') != std::string::npos;
             if (comma != point) {

@@ -1,6 +1,8 @@
-// The batch's reader: cuts the input into chunks of whole records and hands them on in order; the
-// workers parse the records. Only the header is parsed here: it decides the columns, the delimiter
-// and the decimal mark.
+// The batch's reader: decodes the input (UTF-8 or UTF-16, a byte-order mark), cuts it into chunks of
+// whole records and hands them on in order; the workers parse the records. Only the lines up to the
+// header are read here: a first line sep=X sets the delimiter, lines starting with # before the header
+// are kept but not read, and the header decides the columns, the delimiter, the decimal mark, and (by
+// the first line's end) the output's line ends.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "batch_layout.h"
 #include "chunk_window.h"
 #include "csv_records.h"
+#include "input_text.h"
 
 namespace calcframe::host {
 
@@ -34,7 +37,10 @@ public:
     void OnRecord(const RecordSplitter::Record& record) override;
 
 private:
+    bool Take(std::string_view decoded);
+    void TakePreamble(const RecordSplitter::Record& record);
     void TakeHeader(std::string_view header);
+    void Announce() const;
     void Hand();
     void TakeDecimalMark();
 
@@ -47,7 +53,11 @@ private:
     std::string error_;
     bool headerSeen_ = false;
     long long bytesRead_ = 0;
-    bool first_ = true;  // no byte read yet
+    InputText text_;
+    std::string decoded_;   // the text of the latest piece
+    std::string preamble_;  // the lines before the header that the output keeps: sep=, # comments
+    bool firstRecord_ = true;
+    char forcedDelimiter_ = 0;  // a first line sep=X's
 };
 
 }  // namespace calcframe::host

@@ -4,6 +4,8 @@
 
 #include "client/numbers.h"
 #include "client/observer.h"
+#include "client/reasons.h"
+#include "locus/chromaticity.h"
 
 namespace calcframe::host {
 
@@ -11,13 +13,15 @@ void RowWorker::Process(Chunk& chunk) {
     chunk.output.clear();
     for (const RowRecord& r : chunk.records) {
         if (r.status == RecordSplitter::Status::TooLong) {
-            Unreadable(chunk, 0, r.line, "record longer than " + SizeText(options_.maxRecordBytes) +
-                                             " (--max-record raises the limit)");
+            count_ = 0;
+            Unreadable(chunk, r.line, "record longer than " + SizeText(options_.maxRecordBytes) +
+                                          " (--max-record raises the limit)");
         } else if (r.status == RecordSplitter::Status::Unterminated) {
-            Unreadable(chunk, 0, r.line, "quoted field starting on line " + std::to_string(r.quoteLine) +
-                                             " is never closed");
+            count_ = 0;
+            Unreadable(chunk, r.line, "quoted field starting on line " + std::to_string(r.quoteLine) +
+                                          " is never closed");
         } else if (r.size == 0) {
-            chunk.output.push_back('\n');  // a blank line keeps its place
+            chunk.output += layout_.lineEnd;  // a blank line keeps its place
         } else {
             SplitFields(std::string_view(chunk.input).substr(r.offset, r.size), layout_.dialect.delimiter, fields_,
                         count_);
@@ -38,21 +42,30 @@ std::string RowWorker::ColumnName(int column) const {
            ")";
 }
 
-// An error row: the fields it has (`fieldCount` of them), empty values, status error and the reason.
-void RowWorker::Unreadable(Chunk& chunk, size_t fieldCount, long long line, const std::string& reason) {
+// The input's columns the output keeps, each followed by the delimiter.
+void RowWorker::WriteInputFields(Chunk& chunk) const {
     const char d = layout_.dialect.delimiter;
-    const size_t width = std::max(fieldCount, layout_.names.size());
-    for (size_t i = 0; i < width; ++i) {
-        if (i > 0) chunk.output.push_back(d);
-        if (i < fieldCount) AppendField(chunk.output, fields_[i], d);
+    for (const int column : layout_.columns.written) {
+        if (static_cast<size_t>(column) < count_) AppendField(chunk.output, fields_[column], d);
+        chunk.output.push_back(d);
     }
-    chunk.output += std::string(4, d) + "error" + d;
-    AppendField(chunk.output, reason, d);
-    chunk.output.push_back('\n');
-    chunk.anyError = true;
+}
+
+// A row without a result because it could not be read: its fields, empty values, status 0 and the
+// reason, with the line on standard error.
+void RowWorker::Unreadable(Chunk& chunk, long long line, const std::string& reason) {
+    const char d = layout_.dialect.delimiter;
+    WriteInputFields(chunk);
+    chunk.output.append(layout_.resultNames.size() - 2, d);
+    chunk.output += "0";
+    chunk.output.push_back(d);
+    AppendField(chunk.output, "unreadable: " + reason, d);
+    chunk.output += layout_.lineEnd;
+    ++chunk.tableRows;
+    ++chunk.withoutResult;
+    ++chunk.unreadable;
     chunk.messages += "line " + std::to_string(line) + ": " + reason + "\n";
     ++chunk.messageCount;
-    ++chunk.unreadable;
 }
 
 // A number from one column; false with the reason when it cannot be read.
@@ -68,30 +81,68 @@ bool RowWorker::Read(int column, double& value, std::string& reason) const {
 }
 
 void RowWorker::FormatRow(Chunk& chunk, long long line) {
-    std::string reason;
-    if (count_ > layout_.names.size()) {
-        Unreadable(chunk, count_, line,
-                   std::to_string(count_) + " fields, the header has " + std::to_string(layout_.names.size()));
+    const size_t width = layout_.names.size();
+    // A trailing delimiter on a data row leaves one empty field too many: it is no field of the table.
+    if (count_ == width + 1 && fields_[width].empty()) count_ = width;
+    if (count_ > width) {
+        const size_t extra = count_ - width;
+        count_ = width;
+        Unreadable(chunk, line,
+                   std::to_string(width + extra) + " fields, the header has " + std::to_string(width) + " (the " +
+                       (extra == 1 ? std::string("extra field is") : std::to_string(extra) + " extra fields are") +
+                       " not written)");
         return;
     }
+    const Columns& columns = layout_.columns;
+    std::string reason;
     double x = 0.0, y = 0.0;
-    if (!Read(layout_.x, x, reason) || !Read(layout_.y, y, reason)) {
-        Unreadable(chunk, count_, line, reason);
+    Xy fromXyz{};
+    bool chromaticity = true;  // false: X + Y + Z is not positive
+    if (columns.FromXyz()) {
+        XyzTriple t{};
+        if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason)) {
+            Unreadable(chunk, line, reason);
+            return;
+        }
+        chromaticity = UsableSampleSum(ChromaticityOf(t, fromXyz));
+        x = fromXyz.x;
+        y = fromXyz.y;
+    } else if (!Read(columns.x, x, reason) || !Read(columns.y, y, reason)) {
+        Unreadable(chunk, line, reason);
         return;
     }
     client::Conditions conditions = options_.conditions;
-    const std::string_view observer = Field(layout_.observer);
+    const std::string_view observer = Field(columns.observer);
     if (!client::Trimmed(observer).empty() && !client::ParseObserver(observer, conditions.observerDegrees)) {
-        Unreadable(chunk, count_, line,
-                   ColumnName(layout_.observer) + ": observer " + client::Excerpt(observer) + " is neither 2 nor 10");
+        Unreadable(chunk, line,
+                   ColumnName(columns.observer) + ": observer " + client::Excerpt(observer) + " is neither 2 nor 10");
         return;
     }
     // A per-row observer changes the illuminant's (X, Y, Z) too, so the white is resolved again.
-    const std::string_view white = client::Trimmed(Field(layout_.white));
+    const std::string_view white = client::Trimmed(Field(columns.white));
     if ((!white.empty() || conditions.observerDegrees != options_.conditions.observerDegrees) &&
         !client::ParseWhite(white.empty() ? std::string_view(options_.conditions.whiteName) : white, conditions,
                             reason, !white.empty() && layout_.dialect.decimalComma)) {
-        Unreadable(chunk, count_, line, ColumnName(layout_.white >= 0 ? layout_.white : layout_.observer) + ": " + reason);
+        Unreadable(chunk, line, ColumnName(columns.white >= 0 ? columns.white : columns.observer) + ": " + reason);
+        return;
+    }
+    const char d = layout_.dialect.delimiter;
+    const bool comma = layout_.dialect.decimalComma;
+    WriteInputFields(chunk);
+    if (columns.FromXyz()) {
+        for (const double v : {x, y}) {
+            if (chromaticity) AppendField(chunk.output, client::Shortest(v, comma), d);
+            chunk.output.push_back(d);
+        }
+    }
+    ++chunk.tableRows;
+    if (!chromaticity) {
+        chunk.output.append(3, d);
+        chunk.output += "0";
+        chunk.output.push_back(d);
+        AppendField(chunk.output, client::ReasonText(client::Reason::SampleNoChromaticity), d);
+        chunk.output += layout_.lineEnd;
+        ++chunk.withoutResult;
         return;
     }
     const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, conditions, x, y);
@@ -99,25 +150,20 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
         chunk.results.push_back(
             {x, y, outcome.status, outcome.result.wavelength, outcome.result.purity, outcome.result.sign});
     }
-    const char d = layout_.dialect.delimiter;
-    for (size_t i = 0; i < layout_.names.size(); ++i) {
-        if (i > 0) chunk.output.push_back(d);
-        if (i < count_) AppendField(chunk.output, fields_[i], d);
-    }
-    chunk.output.push_back(d);
     if (outcome.status == kStatusSuccess) {
         for (double v : {outcome.result.wavelength, outcome.result.purity, outcome.result.sign}) {
-            AppendField(chunk.output, client::Shortest(v, layout_.dialect.decimalComma), d);  // "0,45" in a ',' file
+            AppendField(chunk.output, client::Shortest(v, comma), d);  // "0,45" in a ';' file
             chunk.output.push_back(d);
         }
     } else {
-        chunk.output += std::string(3, d);
+        chunk.output.append(3, d);
+        ++chunk.withoutResult;
     }
     chunk.output += std::to_string(outcome.status);
     chunk.output.push_back(d);
     const client::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), x, y, outcome);
     AppendField(chunk.output, client::TextOf(explanation, conditions.observerDegrees), d);
-    chunk.output.push_back('\n');
+    chunk.output += layout_.lineEnd;
 }
 
 // The white's place against the locus outline, kept while the rows' white stays the same.

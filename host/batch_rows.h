@@ -24,7 +24,8 @@ public:
 private:
     [[nodiscard]] std::string_view Field(int column) const;
     [[nodiscard]] std::string ColumnName(int column) const;
-    void Unreadable(Chunk& chunk, size_t fieldCount, long long line, const std::string& reason);
+    void WriteInputFields(Chunk& chunk) const;
+    void Unreadable(Chunk& chunk, long long line, const std::string& reason);
     bool Read(int column, double& value, std::string& reason) const;
     void FormatRow(Chunk& chunk, long long line);
     client::Placement WhitePlacement(const client::Conditions& c);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "client/numbers.h"
 #include "output_file.h"
 
 namespace calcframe::host {
@@ -33,8 +34,13 @@ bool BatchWriter::Write(const Chunk& chunk) {
         for (const auto& result : chunk.results) options_.points->Add(result);
         for (size_t i = 0; i < chunk.unreadable; ++i) options_.points->AddUnreadable();
     }
-    anyError_ = anyError_ || chunk.anyError;
+    tableRows_ += chunk.tableRows;
+    withoutResult_ += chunk.withoutResult;
     written_ += static_cast<long long>(chunk.rows);
+    if (options_.flushEachChunk && out_ != nullptr && std::fflush(out_) != 0) {
+        writeErrno_ = errno != 0 ? errno : EIO;
+        return false;
+    }
     bar_.Update(written_, chunk.endByte);
     return true;
 }
@@ -50,9 +56,15 @@ void BatchWriter::Drain(Window& window) {
 
 void BatchWriter::Close() {
     bar_.Update(written_, options_.inputBytes, true);
-    if (unreported_ > 0 && options_.messages != nullptr) {
+    if (options_.messages == nullptr) return;
+    if (unreported_ > 0) {
         std::fprintf(options_.messages, "calcframe-host batch: %zu more unreadable rows; the reason column says why\n",
                      unreported_);
+    }
+    if (withoutResult_ > 0) {
+        std::fprintf(options_.messages, "calcframe-host batch: %s of %s rows %s no result; see the reason column\n",
+                     client::Grouped(withoutResult_).c_str(), client::Grouped(tableRows_).c_str(),
+                     withoutResult_ == 1 ? "has" : "have");
     }
 }
 

@@ -21,11 +21,13 @@ public:
     bool Write(const Chunk& chunk);
     // Takes the window's chunks until it is closed and empty, or a write fails (then the run is abandoned).
     void Drain(Window& window);
-    // After the last chunk: the progress bar's last state and the count of unreported rows.
+    // After the last chunk: the progress bar's last state, the count of unreported rows, and the summary
+    // of the rows without a result.
     void Close();
 
     [[nodiscard]] int WriteErrno() const { return writeErrno_; }
-    [[nodiscard]] bool AnyError() const { return anyError_; }
+    // Whether some row got no result: unreadable, or the plug-in gave none.
+    [[nodiscard]] bool SomeWithoutResult() const { return withoutResult_ > 0; }
 
 private:
     static constexpr size_t kMessageLimit = 20;  // unreadable rows reported on stderr; all of them get a reason
@@ -37,7 +39,7 @@ private:
     long long written_ = 0;
     size_t reported_ = 0, unreported_ = 0;
     int writeErrno_ = 0;
-    bool anyError_ = false;
+    unsigned long long tableRows_ = 0, withoutResult_ = 0;
 };
 
 }  // namespace calcframe::host

@@ -105,6 +105,7 @@ bool ReadDelimiter(const std::string& text, char& delimiter) {
 int FinishStdout(int exit) {
     if (exit == kExitWriteFailed) return exit;  // already said
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        if (errno == EPIPE) return kExitPipeClosed;  // the reader went away: silent, as pipeline tools are
         Say("cannot write standard output: " + platform::ErrorText(errno != 0 ? errno : EIO));
         return kExitWriteFailed;
     }

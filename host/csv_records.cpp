@@ -59,10 +59,10 @@ void AppendField(std::string& out, std::string_view field, char delimiter) {
     out.push_back('"');
 }
 
-void RecordSplitter::Emit(Sink& sink, Status status) {
+void RecordSplitter::Emit(Sink& sink, Status status, LineEnd lineEnd) {
     if (tooLong_ && status == Status::Complete) status = Status::TooLong;
     const std::string_view bytes = status == Status::Complete ? std::string_view(record_) : std::string_view();
-    sink.OnRecord({bytes, recordLine_, status, quoteLine_});
+    sink.OnRecord({bytes, recordLine_, status, quoteLine_, lineEnd});
     record_.clear();
     tooLong_ = false;
     pending_ = false;
@@ -72,6 +72,11 @@ void RecordSplitter::Emit(Sink& sink, Status status) {
 
 void RecordSplitter::Feed(std::string_view data, Sink& sink) {
     for (const char c : data) {
+        if (crEnded_) {
+            crEnded_ = false;
+            Emit(sink, Status::Complete, c == '\n' ? LineEnd::CrLf : LineEnd::Cr);
+            if (c == '\n') continue;  // the second half of the CRLF
+        }
         if (quoted_ && quotePending_) {
             quotePending_ = false;
             if (c != '"') quoted_ = false;  // that was the closing quote: c is read as outside the field
@@ -80,11 +85,13 @@ void RecordSplitter::Feed(std::string_view data, Sink& sink) {
             if (c == '\r' || (c == '\n' && !afterCr_)) ++lineEnds_;
         }
         if (!quoted_ && (c == '\n' || c == '\r')) {
-            const bool secondHalfOfCrlf = c == '\n' && afterCr_;
             afterCr_ = c == '\r';
-            if (secondHalfOfCrlf) continue;
             ++lineEnds_;
-            Emit(sink, Status::Complete);
+            if (c == '\r') {
+                crEnded_ = true;
+            } else {
+                Emit(sink, Status::Complete, LineEnd::Lf);
+            }
             continue;
         }
         afterCr_ = c == '\r';
@@ -107,10 +114,14 @@ void RecordSplitter::Feed(std::string_view data, Sink& sink) {
 }
 
 void RecordSplitter::Finish(Sink& sink) {
+    if (crEnded_) {
+        crEnded_ = false;
+        Emit(sink, Status::Complete, LineEnd::Cr);
+    }
     if (quoted_ && !quotePending_) {
-        Emit(sink, Status::Unterminated);
+        Emit(sink, Status::Unterminated, LineEnd::None);
     } else if (pending_) {
-        Emit(sink, Status::Complete);
+        Emit(sink, Status::Complete, LineEnd::None);
     }
     quoted_ = quotePending_ = afterCr_ = false;
 }

@@ -30,11 +30,13 @@ void AppendField(std::string& out, std::string_view field, char delimiter);
 class RecordSplitter {
 public:
     enum class Status { Complete, TooLong, Unterminated };
+    enum class LineEnd { None, Lf, CrLf, Cr };  // what ended the record: none at the end of the input
     struct Record {
         std::string_view bytes;  // empty unless Complete
         long long line;          // the input line the record starts on, from 1
         Status status;
         long long quoteLine;     // for Unterminated: the line the open quoted field starts on
+        LineEnd lineEnd;
     };
     class Sink {
     public:
@@ -55,7 +57,7 @@ public:
 
 private:
     bool IsDelimiter(char c) const { return delimiter_ != 0 ? c == delimiter_ : c == ',' || c == ';' || c == '\t'; }
-    void Emit(Sink& sink, Status status);
+    void Emit(Sink& sink, Status status, LineEnd lineEnd);
 
     size_t max_;
     char delimiter_ = 0;
@@ -65,6 +67,7 @@ private:
     bool quotePending_ = false;  // a quote inside a quoted field: the closing one, or the first of two
     bool fieldStart_ = true;
     bool afterCr_ = false;       // the last byte was a CR, so an LF now completes a CRLF
+    bool crEnded_ = false;       // a CR outside quotes ended a record, emitted once the next byte tells CRLF from CR
     bool pending_ = false;       // bytes of an unfinished record were read
     long long lineEnds_ = 0;     // line breaks read so far
     long long recordLine_ = 1;

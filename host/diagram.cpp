@@ -12,6 +12,19 @@ std::string DiagramSvg(const client::Conditions& conditions, double x, double y,
     return diagram::SampleSvg(diagram::DrawingConditions(conditions), diagram::SampleOf(x, y, outcome), reason);
 }
 
+bool DiagramTargetsUsable(const std::string& svgPath, const std::string& pngPath, bool stdoutTaken,
+                          std::string& error) {
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--svg", svgPath}, {"--png", pngPath}}) {
+        if (path == "-" && stdoutTaken) {
+            error = std::string(option) + " - would mix the diagram into the results on standard output: name a file "
+                    "(nothing was written)";
+            return false;
+        }
+    }
+    if (!pngPath.empty()) error = PngUnavailable();
+    return error.empty();
+}
+
 bool WriteDiagramFiles(const std::string& svg, const std::string& svgPath, const std::string& pngPath,
                        std::string& error) {
     std::string png;

@@ -26,6 +26,8 @@ void Describe(CLI::App& app, SharedOptions& shared) {
 // when it cannot be used.
 bool LoadPlugin(std::string& path, client::PluginLibrary& library, client::PluginExports& plugin) {
     if (path.empty()) path = DefaultPluginPath();
+    // A name without a folder is a file in the current folder, never one on the system's library path.
+    if (path.find_first_of(platform::kPathSeparators) == std::string::npos) path = "./" + path;
     std::string error;
     if (!library.Open(path, error)) {
         Say("cannot load the plug-in " + path + ": " + error);

@@ -6,6 +6,13 @@
 
 namespace calcframe::host::platform {
 
+// The characters that separate folders in a path.
+#if defined(_WIN32)
+constexpr const char* kPathSeparators = "/\\:";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 enum class FileKind { Missing, Regular, Directory, Other };  // Other: a terminal, pipe or device
 
 // What a path or an open file is, and which file it is however its path is spelled.
@@ -20,6 +27,13 @@ FileIdentity IdentityOf(std::FILE* stream);
 FileIdentity IdentityOf(const std::string& path);  // follows links
 
 bool IsTerminal(std::FILE* stream);
+
+// Up to `size` bytes from the stream's file, as many as are there now (a pipe's reader gets rows as they
+// come): the count, 0 at the end, -1 with errno on an error. The stream's own buffer is never used.
+long ReadSome(std::FILE* stream, char* buffer, size_t size);
+
+// The bytes of a regular file from its file's position to its end, or -1.
+long long BytesLeft(std::FILE* stream);
 
 // The folder this program runs from.
 std::string ProgramDirectory();

@@ -32,10 +32,11 @@ void Say(const char* text) {
 
 extern "C" void OnStopSignal(int signal) {
     const bool removed = g_haveRemoveOnStop != 0 && ::unlink(g_removeOnStop) == 0;
-    Say(signal == SIGINT    ? "\ncalcframe-host: interrupted (SIGINT)"
-        : signal == SIGPIPE ? "calcframe-host: the output's reader went away (SIGPIPE)"
-                            : "\ncalcframe-host: terminated (SIGTERM)");
-    Say(removed ? "; the unfinished output was removed, no output file was written\n" : "; stopped\n");
+    // A reader that went away (head, less) is how pipelines end: silent, as other pipeline tools are.
+    if (signal != SIGPIPE) {
+        Say(signal == SIGINT ? "\ncalcframe-host: interrupted (SIGINT)" : "\ncalcframe-host: terminated (SIGTERM)");
+        Say(removed ? "; the unfinished output was removed, no output file was written\n" : "; stopped\n");
+    }
     ::_exit(128 + signal);
 }
 
@@ -52,6 +53,19 @@ FileIdentity IdentityOf(const std::string& path) {
 }
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
+long long BytesLeft(std::FILE* stream) {
+    struct stat s;
+    const off_t at = ::lseek(::fileno(stream), 0, SEEK_CUR);
+    return ::fstat(::fileno(stream), &s) == 0 && at >= 0 ? static_cast<long long>(s.st_size - at) : -1;
+}
+
+long ReadSome(std::FILE* stream, char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(::fileno(stream), buffer, size);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
 
 std::string ProgramDirectory() {
     char buffer[PATH_MAX];

@@ -64,6 +64,17 @@ FileIdentity IdentityOf(const std::string& path) {
 
 bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
+long long BytesLeft(std::FILE* stream) {
+    const long long at = ::_telli64(::_fileno(stream));
+    const long long size = ::_filelengthi64(::_fileno(stream));
+    return at >= 0 && size >= 0 ? size - at : -1;
+}
+
+long ReadSome(std::FILE* stream, char* buffer, size_t size) {
+    const unsigned chunk = size > (1U << 30) ? (1U << 30) : static_cast<unsigned>(size);
+    return ::_read(::_fileno(stream), buffer, chunk);  // binary mode: a Ctrl-Z byte is data
+}
+
 std::string ProgramDirectory() {
     char buffer[MAX_PATH];
     const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);

@@ -8,4 +8,7 @@ namespace calcframe::host {
 // False when this build has no librsvg, or the rendering failed; `error` says which.
 bool RenderPng(const std::string& svg, std::string& png, std::string& error);
 
+// "" when this build renders PNGs; else why not, for a refusal before anything is written.
+std::string PngUnavailable();
+
 }  // namespace calcframe::host

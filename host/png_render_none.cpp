@@ -2,10 +2,15 @@
 
 namespace calcframe::host {
 
-// Built without librsvg: the option is there, and says what it needs.
+// Built without librsvg (the Windows program, or a Linux build without librsvg2-dev): the option is
+// there, and says what it needs.
+std::string PngUnavailable() {
+    return "this calcframe-host has no PNG renderer (it is built without librsvg), so --png is not available; "
+           "write the diagram with --svg and convert it (nothing was written)";
+}
+
 bool RenderPng(const std::string&, std::string&, std::string& error) {
-    error = "this calcframe-host was built without librsvg (Debian: librsvg2-dev), so --png is not available; "
-            "write the diagram with --svg and convert it";
+    error = PngUnavailable();
     return false;
 }
 

@@ -15,6 +15,8 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 }  // namespace
 
+std::string PngUnavailable() { return ""; }
+
 bool RenderPng(const std::string& svg, std::string& png, std::string& error) {
     GError* failure = nullptr;
     RsvgHandle* handle =

@@ -16,8 +16,8 @@ JsonObject Units() {
 void AddConditions(JsonObject& o, const client::Conditions& c) {
     o.Integer("observer", c.observerDegrees).Text("white", c.whiteName);
     if (c.whiteSelect != 0) {
-        o.Raw("whiteXYZ", "[" + client::Shortest(c.white.X) + ", " + client::Shortest(c.white.Y) + ", " +
-                              client::Shortest(c.white.Z) + "]");
+        o.Raw("whiteXYZ", "[" + client::Shortest(c.givenWhite.X) + ", " + client::Shortest(c.givenWhite.Y) + ", " +
+                              client::Shortest(c.givenWhite.Z) + "]");
     }
 }
 

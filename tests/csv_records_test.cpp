@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "csv_records.h"
+#include "input_text.h"
 
 namespace calcframe::host {
 namespace {
@@ -131,6 +132,67 @@ TEST(CsvRecords, TheHeaderShowsTheDelimiter) {
         {"id\tx\ty;note", '\t'},
     };
     for (const auto& c : cases) EXPECT_EQ(DetectDelimiter(c.header), c.delimiter) << c.header;
+}
+
+// Each record says what ended it, however the input is cut: the batch writes every line with the
+// first line's end.
+TEST(CsvRecords, EachRecordSaysItsLineEnd) {
+    using E = RecordSplitter::LineEnd;
+    class Ends : public RecordSplitter::Sink {
+    public:
+        void OnRecord(const RecordSplitter::Record& r) override { ends.push_back(r.lineEnd); }
+        std::vector<E> ends;
+    };
+    const std::string text = "a\nb\r\nc\rd\r\r\n\"e\r\nf\"\r\ng";
+    const std::vector<E> expected = {E::Lf, E::CrLf, E::Cr, E::Cr, E::CrLf, E::CrLf, E::None};
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        RecordSplitter splitter(100);
+        Ends sink;
+        splitter.Feed(std::string_view(text).substr(0, cut), sink);
+        splitter.Feed(std::string_view(text).substr(cut), sink);
+        splitter.Finish(sink);
+        EXPECT_EQ(sink.ends, expected) << "cut at " << cut;
+    }
+}
+
+// The decoder gives the same UTF-8 text however the bytes arrive, tells a workbook from its first
+// bytes, and converts UTF-16 of both byte orders, surrogate pairs and broken halves included.
+TEST(CsvRecords, InputTextDecodesWhatSpreadsheetsSave) {
+    const struct {
+        const char* name;
+        std::string bytes, text;
+        bool mark, ok;
+    } cases[] = {
+        {"plain UTF-8", "x,y\n", "x,y\n", false, true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFx\n", "x\n", true, true},
+        {"a mark alone", "\xEF\xBB\xBF", "", true, true},
+        {"almost a mark", "\xEF\xBB", "\xEF\xBB", false, true},
+        {"UTF-16LE", std::string("\xFF\xFEx\0\xFC\0\n\0", 8), "x\xC3\xBC\n", true, true},
+        {"UTF-16BE", std::string("\xFE\xFF\0x\0\xFC\0\n", 8), "x\xC3\xBC\n", true, true},
+        {"a surrogate pair", std::string("\xFF\xFE\x3D\xD8\x08\xDE", 6), "\xF0\x9F\x98\x88", true, true},
+        {"a lone high surrogate", std::string("\xFF\xFE\x3D\xD8x\0", 6), "\xEF\xBF\xBDx", true, true},
+        {"a lone low surrogate", std::string("\xFF\xFE\x08\xDEx\0", 6), "\xEF\xBF\xBDx", true, true},
+        {"an odd last byte", std::string("\xFF\xFEx\0y", 5), "x\xEF\xBF\xBD", true, true},
+        {"a zip: .xlsx or .ods", std::string("PK\x03\x04\x14\0", 6), "", false, false},
+        {"an OLE2 file: .xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", "", false, false},
+        {"PK is text enough", "PK,x,y\n", "PK,x,y\n", false, true},
+    };
+    for (const auto& c : cases) {
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            InputText decoder;
+            std::string text, error;
+            const bool ok = decoder.Feed(std::string_view(c.bytes).substr(0, cut), text, error) &&
+                            decoder.Feed(std::string_view(c.bytes).substr(cut), text, error) &&
+                            decoder.Finish(text, error);
+            EXPECT_EQ(ok, c.ok) << c.name << ", cut at " << cut;
+            if (!ok) {
+                EXPECT_NE(error.find("spreadsheet workbook"), std::string::npos) << c.name;
+                continue;
+            }
+            EXPECT_EQ(text, c.text) << c.name << ", cut at " << cut;
+            EXPECT_EQ(decoder.HadByteOrderMark(), c.mark) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST(HostSafety, AStopSignalLeavesNothingBehind) {
     }
 }
 
-// A reader that goes away (`| head`) stops the run at once, with 141, instead of a stream of failed writes.
+// A reader that goes away (`| head`) stops the run at once, with 141, instead of a stream of failed
+// writes, and silently, as other pipeline tools do.
 TEST(HostSafety, AClosedPipeStopsTheRun) {
     const ScratchDir dir;
     Spit(dir / "in.csv", Rows(200000));
@@ -181,17 +182,24 @@ TEST(HostSafety, AClosedPipeStopsTheRun) {
     ::close(output[0]);
     EXPECT_EQ(WaitHost(pid), 141);
     char said[512] = {};
-    EXPECT_GT(::read(errors[0], said, sizeof said - 1), 0);
+    EXPECT_EQ(::read(errors[0], said, sizeof said - 1), 0) << said;
     ::close(errors[0]);
-    EXPECT_TRUE(Contains(said, "SIGPIPE")) << said;
 }
 
-// Every kind of line end makes records; blank lines keep their place; an unterminated quote and an
-// overlong record each become one error row, and the rows after the long one are still read.
+// Every kind of line end makes records, and the output's lines end as the input's first line does;
+// blank lines keep their place; an unterminated quote and an overlong record each become one
+// unreadable row, and the rows after the long one are still read.
 TEST(HostSafety, EveryRecordGivesOneRow) {
-    const std::string ok1 = "0.45,0.41,583.3008541335593,58.14543558799782,1,1,\n";
-    const std::string ok2 = "0.3,0.2,-563.7167220281572,46.26869505269429,-1,1,\n";
-    const std::string header = "x,y,wavelength,purity,sign,status,reason\n";
+    auto lines = [](const char* end) {
+        const std::string e = end;
+        return std::vector<std::string>{"x,y,wavelength,purity,sign,status,reason" + e,
+                                        "0.45,0.41,583.3008541335593,58.14543558799782,1,1," + e,
+                                        "0.3,0.2,-563.7167220281572,46.26869505269429,-1,1," + e};
+    };
+    const std::vector<std::string> lf = lines("\n"), crlf = lines("\r\n"), cr = lines("\r");
+    const std::string& header = lf[0];
+    const std::string& ok1 = lf[1];
+    const std::string& ok2 = lf[2];
     const std::string longField(5000, '7');
     const struct {
         const char* name;
@@ -199,16 +207,18 @@ TEST(HostSafety, EveryRecordGivesOneRow) {
         int exit;
     } cases[] = {
         {"LF", "x,y\n0.45,0.41\n0.3,0.2\n", "", header + ok1 + ok2, 0},
-        {"CRLF", "x,y\r\n0.45,0.41\r\n0.3,0.2\r\n", "", header + ok1 + ok2, 0},
-        {"CR only", "x,y\r0.45,0.41\r0.3,0.2\r", "", header + ok1 + ok2, 0},
-        {"mixed, no final line end", "x,y\r0.45,0.41\r\n0.3,0.2", "", header + ok1 + ok2, 0},
+        {"CRLF", "x,y\r\n0.45,0.41\r\n0.3,0.2\r\n", "", crlf[0] + crlf[1] + crlf[2], 0},
+        {"CR only", "x,y\r0.45,0.41\r0.3,0.2\r", "", cr[0] + cr[1] + cr[2], 0},
+        {"mixed, no final line end: the first line's end", "x,y\r0.45,0.41\r\n0.3,0.2", "", cr[0] + cr[1] + cr[2], 0},
+        {"CRLF inside a quoted field is data", "note,x,y\r\n\"a\r\nb\",0.45,0.41\r\n", "",
+         "note," + crlf[0] + "\"a\r\nb\"," + crlf[1], 0},
         {"blank lines keep their place", "\nx,y\n0.45,0.41\n\n\r\n0.3,0.2\n\n", "",
          header + ok1 + "\n\n" + ok2 + "\n", 0},
-        {"byte-order mark", "\xEF\xBB\xBFx,y\n0.45,0.41\n", "", header + ok1, 0},
+        {"byte-order mark, kept", "\xEF\xBB\xBFx,y\n0.45,0.41\n", "", "\xEF\xBB\xBF" + header + ok1, 0},
         {"stray quote", "x,y\n0.45,0.41\n\"0.3,0.2\n0.45,0.41\n0.45,0.41\n", "",
-         header + ok1 + ",,,,,error,quoted field starting on line 3 is never closed\n", 1},
+         header + ok1 + ",,,,,0,unreadable: quoted field starting on line 3 is never closed\n", 1},
         {"record over the limit", "x,y\n0.45,0.41\n" + longField + ",1\n0.3,0.2\n", "--max-record 1K",
-         header + ok1 + ",,,,,error,record longer than 1 KiB (--max-record raises the limit)\n" + ok2, 1},
+         header + ok1 + ",,,,,0,unreadable: record longer than 1 KiB (--max-record raises the limit)\n" + ok2, 1},
         {"the limit raised", "x,y,note\n0.45,0.41,\"" + longField + "\"\n", "--max-record 8K",
          "x,y,note,wavelength,purity,sign,status,reason\n0.45,0.41," + longField + ok1.substr(9), 0},
     };
@@ -216,7 +226,7 @@ TEST(HostSafety, EveryRecordGivesOneRow) {
         const HostRun run = Host("batch - --threads 2 " + c.args, c.input);
         EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, c.output) << c.name;
-        EXPECT_LT(run.err.size(), 200u) << c.name << ": " << run.err;
+        EXPECT_LT(run.err.size(), 250u) << c.name << ": " << run.err;
     }
 }
 
@@ -241,7 +251,7 @@ TEST(HostSafety, MemoryStaysFlatOverAnEndlessLine) {
     EXPECT_EQ(WaitHost(pid, &maxRss), 1);
     ::close(errors[0]);
     const std::string out = Slurp(dir / "out.csv");
-    EXPECT_TRUE(Contains(out, "\n,,,,,error,record longer than 4 MiB (--max-record raises the limit)\n0.3,0.2,"))
+    EXPECT_TRUE(Contains(out, "\n,,,,,0,unreadable: record longer than 4 MiB (--max-record raises the limit)\n0.3,0.2,"))
         << out.substr(0, 400);
     if (!kSanitized) {
         EXPECT_LT(maxRss, 48 * 1024) << "KiB at the peak";

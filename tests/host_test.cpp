@@ -224,26 +224,31 @@ TEST(Host, BatchKeepsEveryRowInOrder) {
         "5,0.6,,missing y,\r\n"
         "6,0.6,0.3, kept blanks ,2\r\n";
     const HostRun run = Host("batch - --threads 2", input);
-    EXPECT_EQ(run.exit, 1) << "unreadable rows make the exit status 1";
+    EXPECT_EQ(run.exit, 1) << "rows without a result make the exit status 1";
+    // The output's lines end as the input's first line does: CRLF; the CRLF-free quoted field keeps its LF.
     const std::string expected =
-        "id,x,y,note,observer,wavelength,purity,sign,status,reason\n"
-        "1,0.45,0.41,\"quoted, with comma\",," + Values(1, 0.45, 0.41) + "\n"
-        "2,0.30,0.20,\"two\nlines and \"\"quotes\"\"\",10," + Values(2, 0.30, 0.20) + "\n"
-        "3,abc,0.2,unreadable x,,,,,error,\"column 2 (x): cannot read \"\"abc\"\" as a finite number\"\n"
-        "4,0.3333333333333333,0.3333333333333333,at the white,,,,,0,sample at the white point\n"
-        "5,0.6,,missing y,,,,,error,no value in column 3 (y)\n"
-        "6,0.6,0.3, kept blanks ,2," + Values(1, 0.6, 0.3) + "\n";
+        "id,x,y,note,observer,wavelength,purity,sign,status,reason\r\n"
+        "1,0.45,0.41,\"quoted, with comma\",," + Values(1, 0.45, 0.41) + "\r\n"
+        "2,0.30,0.20,\"two\nlines and \"\"quotes\"\"\",10," + Values(2, 0.30, 0.20) + "\r\n"
+        "3,abc,0.2,unreadable x,,,,,0,\"unreadable: column 2 (x): cannot read \"\"abc\"\" as a finite number\"\r\n"
+        "4,0.3333333333333333,0.3333333333333333,at the white,,,,,0,sample at the white point\r\n"
+        "5,0.6,,missing y,,,,,0,unreadable: no value in column 3 (y)\r\n"
+        "6,0.6,0.3, kept blanks ,2," + Values(1, 0.6, 0.3) + "\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_NE(run.err.find("calcframe-host batch: line 5: column 2 (x): cannot read \"abc\" as a finite number"),
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("line 7: no value in column 3 (y)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("calcframe-host batch: 3 of 6 rows have no result; see the reason column"),
+              std::string::npos) << run.err;
 
     const HostRun clean = Host("batch - --white D65", "x,y\n0.45,0.41\n");
     EXPECT_EQ(clean.exit, 0) << clean.err;
     EXPECT_EQ(clean.out, "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + Values(1, 0.45, 0.41, &kD65) + "\n");
+    EXPECT_EQ(clean.err, "");
     const HostRun noX = Host("batch -", "a,b\n1,2\n");
     EXPECT_EQ(noX.exit, 2);
-    EXPECT_NE(noX.err.find("the header has no x column (it reads \"a,b\")"), std::string::npos) << noX.err;
+    EXPECT_NE(noX.err.find("the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"),
+              std::string::npos) << noX.err;
 }
 
 // Rows far apart in a long input, with line breaks and quotes inside fields, keep their fields and
@@ -267,7 +272,7 @@ TEST(Host, BatchKeepsFieldsAndLinesAcrossALongInput) {
         const Note& note = notes[i % 4];
         if (i == 4321) {
             input += note.in + ",0.45,oops\n";
-            expected += note.out + ",0.45,oops,,,,error,\"column 3 (y): cannot read \"\"oops\"\" as a finite number\"\n";
+            expected += note.out + ",0.45,oops,,,,0,\"unreadable: column 3 (y): cannot read \"\"oops\"\" as a finite number\"\n";
             message = "line " + std::to_string(line) + ": column 3 (y)";
         } else {
             input += note.in + ",0.45,0.41\n";
@@ -408,7 +413,7 @@ TEST(Host, BatchReadsTheFilesPeopleHave) {
         {"; and decimal commas", "x;y\n0,45;0,41\n", "", "x;y;" + tail + "0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
         {"; and decimal points", "x;y\n0.45;0.41\n", "", "x;y;" + tail + "0.45;0.41;" + ValuesIn(';', false, 0.45, 0.41) + "\n"},
         {"; the mark from the first value that has one", "x;y\nabc;1\n0,45;0,41\n", "",
-         "x;y;" + tail + "abc;1;;;;error;\"column 1 (x): cannot read \"\"abc\"\" as a finite number\"\n"
+         "x;y;" + tail + "abc;1;;;;0;\"unreadable: column 1 (x): cannot read \"\"abc\"\" as a finite number\"\n"
          "0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
         {"tab", "x\ty\n0.45\t0.41\n", "", "x\ty\twavelength\tpurity\tsign\tstatus\treason\n0.45\t0.41\t" +
          ValuesIn('\t', false, 0.45, 0.41) + "\n"},
@@ -417,7 +422,7 @@ TEST(Host, BatchReadsTheFilesPeopleHave) {
         {"per-row white in a ; file", "x;y;white\n0,45;0,41;95,047 100 108,883\n", "",
          "x;y;white;" + tail + "0,45;0,41;95,047 100 108,883;" + ValuesIn(';', true, 0.45, 0.41, &kD65) + "\n"},
         {"--decimal-point with ;", "x;y\n0,45;0,41\n", "--decimal-point",
-         "x;y;" + tail + "0,45;0,41;;;;error;\"column 1 (x): cannot read \"\"0,45\"\" as a finite number\"\n"},
+         "x;y;" + tail + "0,45;0,41;;;;0;\"unreadable: column 1 (x): cannot read \"\"0,45\"\" as a finite number\"\n"},
         {"--decimal-comma with ,", "x,y\n\"0,45\",\"0,41\"\n", "--decimal-comma",
          "x,y,wavelength,purity,sign,status,reason\n\"0,45\",\"0,41\"," +
          QuotedCommaValues(0.45, 0.41) + "\n"},
@@ -443,12 +448,12 @@ TEST(Host, BatchReadsEveryColumnByTheSameRules) {
         {"+0.45,0.41, 10 ,", ok10},
         {"0.45,0.41,, D65 ", d65},
         {"0.45,0.41,,\" 95.047,100,108.883 \"", d65},
-        {"nan,0.41,,", ",,,error,\"column 1 (x): cannot read \"\"nan\"\" as a finite number\""},
-        {"0.45,-inf,,", ",,,error,\"column 2 (y): cannot read \"\"-inf\"\" as a finite number\""},
-        {"1e400,0.41,,", ",,,error,\"column 1 (x): cannot read \"\"1e400\"\" as a finite number\""},
-        {"0.45,0x1p-2,,", ",,,error,\"column 2 (y): cannot read \"\"0x1p-2\"\" as a finite number\""},
-        {"0.45,0.41,3,", ",,,error,\"column 3 (observer): observer \"\"3\"\" is neither 2 nor 10\""},
-        {"0.45,0.41,,\"95,100,nan\"", ",,,error,\"column 4 (white): white \"\"95,100,nan\"\" is not three finite numbers X,Y,Z\""},
+        {"nan,0.41,,", ",,,0,\"unreadable: column 1 (x): cannot read \"\"nan\"\" as a finite number\""},
+        {"0.45,-inf,,", ",,,0,\"unreadable: column 2 (y): cannot read \"\"-inf\"\" as a finite number\""},
+        {"1e400,0.41,,", ",,,0,\"unreadable: column 1 (x): cannot read \"\"1e400\"\" as a finite number\""},
+        {"0.45,0x1p-2,,", ",,,0,\"unreadable: column 2 (y): cannot read \"\"0x1p-2\"\" as a finite number\""},
+        {"0.45,0.41,3,", ",,,0,\"unreadable: column 3 (observer): observer \"\"3\"\" is neither 2 nor 10\""},
+        {"0.45,0.41,,\"95,100,nan\"", ",,,0,\"unreadable: column 4 (white): white \"\"95,100,nan\"\" is not three finite numbers X,Y,Z nor two x,y\""},
     };
     std::string input = "x,y,observer,white\n", expected = "x,y,observer,white,wavelength,purity,sign,status,reason\n";
     for (const auto& c : cases) {

@@ -25,7 +25,7 @@ ALLOWED = {
     "src/plugin": ["calcframe/", "engine/dispatch.h"],
     "src/client": ["calcframe/", "locus/", "generated/white_points.h"],
     "src/diagram": ["calcframe/", "locus/", "client/"],
-    "host": ["calcframe/", "client/", "diagram/"],
+    "host": ["calcframe/", "client/", "diagram/", "locus/chromaticity.h"],
     "python/src": ["calcframe/", "client/", "diagram/"],
 }
 # The dispatch is the one file that knows both engine paths.

@@ -61,3 +61,20 @@ def test_dask_on_a_cluster_equals_numpy():
 
     with pytest.raises(ValueError, match="unknown white"):
         cfdask.dominant_wavelength(da.zeros((4, 2)), white="D66")
+
+
+def test_the_hosts_batch_output_reads_back_with_integer_status(tmp_path):
+    """pandas reads calcframe-host batch's status as integers, unreadable rows included."""
+    import os
+    import subprocess
+    host = os.environ.get("CALCFRAME_HOST")
+    if not host:
+        pytest.skip("CALCFRAME_HOST names calcframe-host")
+    source = tmp_path / "in.csv"
+    source.write_text("id,x,y\n1,0.45,0.41\n2,abc,0.2\n3,0.3333333333333333,0.3333333333333333\n4,0.3,0.2,555\n")
+    run = subprocess.run([host, "batch", str(source), "-o", str(tmp_path / "out.csv")], capture_output=True, text=True)
+    assert run.returncode == 1 and "3 of 4 rows have no result" in run.stderr
+    frame = pd.read_csv(tmp_path / "out.csv")
+    assert frame["status"].dtype.kind == "i"
+    assert list(frame.status == 1) == [True, False, False, False]
+    assert frame.reason[1].startswith("unreadable: ") and frame.reason[2] == "sample at the white point"

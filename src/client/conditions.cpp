@@ -1,5 +1,8 @@
 #include "client/conditions.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "client/numbers.h"
@@ -23,31 +26,63 @@ std::vector<std::string_view> TripleParts(std::string_view text, bool decimalCom
     return parts;
 }
 
+// (x, y, z) with fl(fl(x + y) + z) == 1, so that X / S and Y / S are x and y themselves.
+XyzTriple UnitSum(double x, double y) {
+    const double t = x + y;
+    double z = 1.0 - t;
+    for (int step = 0; step < 4 && (t + z) != 1.0; ++step) z = std::nextafter(z, (t + z) < 1.0 ? INFINITY : -INFINITY);
+    return {x, y, z};
+}
+
+// A positive white whose sum the plug-in cannot use (below DBL_EPSILON, or beyond the doubles), scaled
+// by a power of two: every sum and ratio of the chromaticity keeps its bits.
+XyzTriple Usable(const XyzTriple& w) {
+    const double s = (w.X + w.Y) + w.Z;
+    const bool positive = w.X >= 0.0 && w.Y >= 0.0 && w.Z >= 0.0 && s > 0.0;
+    if (!positive || (s >= DBL_EPSILON && std::isfinite(s))) return w;
+    int exponent = 0;
+    std::frexp(std::max({w.X, w.Y, w.Z}), &exponent);
+    return {std::ldexp(w.X, -exponent), std::ldexp(w.Y, -exponent), std::ldexp(w.Z, -exponent)};
+}
+
 }  // namespace
+
+bool WhiteFromNumbers(const double* values, size_t count, std::string name, Conditions& conditions,
+                      std::string& error) {
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) count = 0;
+    }
+    if (count == 3) {
+        conditions.givenWhite = {values[0], values[1], values[2]};
+        conditions.white = Usable(conditions.givenWhite);
+    } else if (count == 2) {
+        conditions.givenWhite = conditions.white = UnitSum(values[0], values[1]);
+    } else {
+        error = "white " + Excerpt(name) + " is not three finite numbers X,Y,Z nor two x,y";
+        return false;
+    }
+    conditions.whiteSelect = 1;
+    conditions.whiteName = std::move(name);
+    return true;
+}
 
 bool ParseWhite(std::string_view text, Conditions& conditions, std::string& error, bool decimalComma) {
     text = Trimmed(text);
     const std::vector<std::string_view> parts = TripleParts(text, decimalComma);
     if (parts.size() > 1) {
-        double v[3];
-        if (parts.size() != 3 || !ParseNumber(parts[0], v[0], decimalComma) ||
-            !ParseNumber(parts[1], v[1], decimalComma) || !ParseNumber(parts[2], v[2], decimalComma)) {
-            error = "white " + Excerpt(text) + " is not three finite numbers X,Y,Z";
-            return false;
-        }
-        conditions.whiteSelect = 1;
-        conditions.white = {v[0], v[1], v[2]};
-        conditions.whiteName = std::string(text);
-        return true;
+        double v[3] = {};
+        bool read = parts.size() <= 3;
+        for (size_t i = 0; read && i < parts.size(); ++i) read = ParseNumber(parts[i], v[i], decimalComma);
+        return WhiteFromNumbers(v, read ? parts.size() : 0, std::string(text), conditions, error);
     }
     const WhitePoint* w = FindWhitePoint(text, conditions.observerDegrees);
     if (w == nullptr) {
-        error = "unknown white " + Excerpt(text) + " (one of " + WhitePointNames() + ", or X,Y,Z)";
+        error = "unknown white " + Excerpt(text) + " (one of " + WhitePointNames() + ", or X,Y,Z, or x,y)";
         return false;
     }
     // E is the plug-in's own white; every other illuminant is passed as (X, Y, Z).
     conditions.whiteSelect = std::string_view(w->name) == "E" ? 0 : 1;
-    conditions.white = w->xyz;
+    conditions.white = conditions.givenWhite = w->xyz;
     conditions.whiteName = w->name;
     return true;
 }

@@ -12,7 +12,7 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
     if (outcome.status != kStatusSuccess) {
         Xy white{};
         const bool whiteUsable = conditions.whiteSelect == 0 ||
-                                 (ChromaticityOf(conditions.white, white) && std::isfinite(white.x) &&
+                                 (UsableWhiteSum(ChromaticityOf(conditions.white, white)) && std::isfinite(white.x) &&
                                   std::isfinite(white.y));
         if (outcome.result.purity == 0.0 && outcome.result.sign == 1.0) e.reason = Reason::SampleAtWhite;
         else if (!(std::fabs(x) <= 5.0 && std::fabs(y) <= 5.0)) e.reason = Reason::SampleOutOfRange;

@@ -29,6 +29,16 @@ inline std::string Rounded(double v) {
     return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
+// A count with its digits in groups of three: "5 000", "1 000 000" (`separator` between the groups).
+inline std::string Grouped(unsigned long long n, std::string_view separator = " ") {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 // Leading and trailing blanks (spaces and tabs) removed: every field and argument is read this way.
 inline std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -5,7 +5,7 @@
 
 namespace calcframe::client {
 
-const ReasonEntry kReasons[11] = {
+const ReasonEntry kReasons[12] = {
     {Reason::None, "", ""},
     {Reason::SampleAtWhite, "sample_at_white", "sample at the white point"},
     {Reason::SampleOutOfRange, "sample_out_of_range", "sample outside the accepted range -5 to 5"},
@@ -20,6 +20,8 @@ const ReasonEntry kReasons[11] = {
     {Reason::InversePurity, "inverse_purity", "purity outside 0 to 120 %"},
     {Reason::InverseNotPurple, "inverse_not_purple",
      "complementary wavelength whose point is not on the purple side of the white"},
+    {Reason::SampleNoChromaticity, "sample_no_chromaticity",
+     "sample without a chromaticity: X + Y + Z is not positive"},
 };
 
 const WarningEntry kWarnings[5] = {

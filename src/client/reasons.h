@@ -19,6 +19,7 @@ enum class Reason : std::uint8_t {
     InverseWavelength,      // status -1
     InversePurity,
     InverseNotPurple,
+    SampleNoChromaticity,   // a tristimulus sample: X + Y + Z not positive
 };
 
 // Warnings on a result, as bits: several may hold at once.
@@ -42,7 +43,7 @@ struct WarningEntry {
     const char* text;
 };
 
-extern const ReasonEntry kReasons[11];
+extern const ReasonEntry kReasons[12];
 extern const WarningEntry kWarnings[5];
 
 // The reason's text; the wavelength range is the observer's.

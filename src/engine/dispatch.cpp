@@ -18,7 +18,7 @@ int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const
     if ((whiteSelect & 0xFFFF) != 0) {
         Xy xy{};
         // No chromaticity for a zero, negative or NaN sum: a failure, not the white (kInvalid, kInvalid).
-        if (whiteXyz == nullptr || !ChromaticityOf(*whiteXyz, xy)) return FailDominant(result);
+        if (whiteXyz == nullptr || !UsableWhiteSum(ChromaticityOf(*whiteXyz, xy))) return FailDominant(result);
         white = {whiteXyz->Y, xy.x, xy.y};
     }
     const YxyTriple& sample = *data->values;

@@ -12,12 +12,17 @@ struct Xy {
 };
 
 // x = X / S, y = Y / S with S = (X + Y) + Z, in that order: the plug-in's white point, and every
-// tristimulus input the front ends turn into a chromaticity. False when S is below DBL_EPSILON (zero,
-// negative or NaN), where the ratios, still written, are no chromaticity.
-inline bool ChromaticityOf(const XyzTriple& t, Xy& xy) {
+// tristimulus input the front ends turn into a chromaticity. Returns S, for the caller's test of it.
+inline double ChromaticityOf(const XyzTriple& t, Xy& xy) {
     const double s = (t.X + t.Y) + t.Z;
     xy = {t.X / s, t.Y / s};
-    return s >= DBL_EPSILON;
+    return s;
 }
+
+// The plug-in's test of a white's sum: at least DBL_EPSILON (so not zero, negative or NaN).
+inline bool UsableWhiteSum(double s) { return s >= DBL_EPSILON; }
+
+// A sample's: positive and finite.
+inline bool UsableSampleSum(double s) { return s > 0.0 && s <= DBL_MAX; }
 
 }  // namespace calcframe

@@ -1,0 +1,311 @@
+// calcframe-host batch on the files colorimeters and spreadsheets write: which columns it reads, the
+// shape of every row it writes, its exit status and summary, and the encodings, first lines and line
+// ends that spreadsheets produce. Each case a real process on a real file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+#include "plugin_fixture.h"
+
+namespace calcframe_test {
+namespace {
+
+std::string Shortest(double v) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+// The result fields of a successful row for (x, y), white E, 2 degrees, as the plug-in computes them.
+std::string Results(double x, double y) {
+    const YxyTriple sample = {100, x, y};
+    const ColorData data = {3, &sample};
+    DominantResult r;
+    EXPECT_EQ(Plugin().absolute(1, 0, &data, nullptr, nullptr, &r), 1);
+    return Shortest(r.wavelength) + "," + Shortest(r.purity) + "," + Shortest(r.sign) + ",1,";
+}
+
+// The fields of each line of a CSV text (quotes respected; a quoted field may hold line breaks).
+std::vector<std::vector<std::string>> Rows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') field += '"', ++i;
+            else if (c == '"') quoted = false;
+            else field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(field), field.clear();
+        } else if (c == '\n') {
+            rows.back().push_back(field), field.clear();
+            rows.emplace_back();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+// The lamp of the issue that brought these rules: (x, y) = (0.45, 0.41), Y = 120.5 cd/m2.
+const std::string kLamp = Results(0.45, 0.41);
+
+// Which columns a header's layout reads: every accepted layout gives the lamp's result.
+TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
+    const struct {
+        const char* name;
+        std::string input, args, output;
+    } cases[] = {
+        {"Yxy: Y is luminance, not y", "Y,x,y\n120.5,0.45,0.41\n", "",
+         "Y,x,y,wavelength,purity,sign,status,reason\n120.5,0.45,0.41," + kLamp + "\n"},
+        {"X,Y,Z,x,y: x and y, whatever else", "X,Y,Z,x,y\n132.2,120.5,41.2,0.45,0.41\n", "",
+         "X,Y,Z,x,y,wavelength,purity,sign,status,reason\n132.2,120.5,41.2,0.45,0.41," + kLamp + "\n"},
+        {"x and y alone", "id,x,y\n1,0.45,0.41\n", "", "id,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n"},
+        {"X, Y, Z alone: x and y computed", "X,Y,Z\n45,41,14\n", "",
+         "X,Y,Z,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,0.45,0.41," + kLamp + "\n"},
+        {"names trimmed of blanks and quotes", "\" x \", y \n0.45,0.41\n", "",
+         " x , y ,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n"},
+        {"--x-column and --y-column", "cx,cy,x\n0.45,0.41,9\n", "--x-column cx --y-column cy",
+         "cx,cy,x,wavelength,purity,sign,status,reason\n0.45,0.41,9," + kLamp + "\n"},
+        {"--xyz-columns", "X1,Y1,Z1,x,y\n45,41,14,9,9\n", "--xyz-columns X1,Y1,Z1",
+         "X1,Y1,Z1,x,y,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,9,9,0.45,0.41," + kLamp + "\n"},
+        {"observer and white in any case", "x,y,OBSERVER,White\n0.45,0.41,2,E\n", "",
+         "x,y,OBSERVER,White,wavelength,purity,sign,status,reason\n0.45,0.41,2,E," + kLamp + "\n"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch - " + c.args, c.input);
+        EXPECT_EQ(run.exit, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, c.output) << c.name;
+    }
+    const HostRun xyz = Host("batch -", "X,Y,Z\n45,41,14\n");
+    EXPECT_NE(xyz.err.find("x and y computed from the columns X, Y, Z"), std::string::npos) << xyz.err;
+}
+
+// Anything the rules cannot read without a guess is refused before any row, naming what it found.
+TEST(HostBatchFiles, AnAmbiguousHeaderIsRefusedBeforeAnyRow) {
+    const struct {
+        const char* name;
+        std::string input, args, message;
+    } cases[] = {
+        {"two x columns", "x,x,y\n1,2,3\n", "", "the header has 2 columns named \"x\" (column 1 (x) and column 2 (x))"},
+        {"x without y", "x,Y\n0.45,0.41\n", "", "the header has an x column but no y column"},
+        {"only X and Y", "X,Y\n0.45,0.41\n", "", "of X, Y and Z lacks Z"},
+        {"only X and Y: the hint", "X,Y\n0.45,0.41\n", "", "--x-column X --y-column Y reads them"},
+        {"no chromaticity at all", "a,b\n1,2\n", "", "the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"},
+        {"the layouts listed", "a,b\n1,2\n", "", "X, Y and Z alone (x and y computed from them)"},
+        {"a named column missing", "x,y\n1,2\n", "--x-column cx --y-column y", "--x-column \"cx\": the header has no such column"},
+        {"both ways named", "x,y\n1,2\n", "--x-column x --y-column y --xyz-columns A,B,C", "give one or the other"},
+        {"two white columns", "x,y,white,WHITE\n1,2,E,E\n", "", "2 columns named \"white\""},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch - " + c.args, c.input);
+        EXPECT_EQ(run.exit, 2) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    }
+}
+
+// Every output row has exactly the header's number of fields, the results under their headings.
+TEST(HostBatchFiles, EveryRowHasTheHeadersFields) {
+    const std::string input =
+        "id,x,y\n"
+        "1,0.45,0.41\n"
+        "2,0.30,0.20,555\n"        // one field too many
+        "3,0.45,0.41,a,b\n"        // two too many
+        "4,0.45\n"                 // too few: y is missing
+        "5,0.45,0.41,\n";          // a trailing delimiter: accepted
+    const HostRun run = Host("batch -", input);
+    EXPECT_EQ(run.exit, 1);
+    const auto rows = Rows(run.out);
+    ASSERT_EQ(rows.size(), 6u) << run.out;
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 8u) << run.out;
+    EXPECT_EQ(rows[2][6], "0");
+    EXPECT_EQ(rows[2][7], "unreadable: 4 fields, the header has 3 (the extra field is not written)");
+    EXPECT_EQ(rows[3][7], "unreadable: 5 fields, the header has 3 (the 2 extra fields are not written)");
+    EXPECT_EQ(rows[4][7], "unreadable: no value in column 3 (y)");
+    EXPECT_EQ(rows[5][6], "1") << "a trailing delimiter is no field";
+
+    // A trailing delimiter on every row, the header's too, as some exports write them.
+    const HostRun trailing = Host("batch -", "x,y,\n0.45,0.41,\n0.45,0.41,\n");
+    EXPECT_EQ(trailing.exit, 0) << trailing.err;
+    EXPECT_EQ(trailing.out, "x,y,,wavelength,purity,sign,status,reason\n0.45,0.41,," + kLamp + "\n0.45,0.41,," +
+                                kLamp + "\n");
+}
+
+// status is always an integer and reason holds the text: the output reads back as numbers.
+TEST(HostBatchFiles, StatusIsAlwaysAnIntegerAndTheExitSaysIfAnyRowHasNone) {
+    const struct {
+        const char* name;
+        std::string input;
+        int exit;
+        std::string summary;  // on stderr, "" for none
+    } cases[] = {
+        {"every row a result", "x,y\n0.45,0.41\n0.3,0.2\n", 0, ""},
+        {"one unreadable", "x,y\n0.45,0.41\nabc,0.2\n", 1, "1 of 2 rows has no result; see the reason column"},
+        {"one the plug-in could not place", "x,y\n0.45,0.41\n0.3333333333333333,0.3333333333333333\n", 1,
+         "1 of 2 rows has no result"},
+        {"no row a result", "x,y\n9,9\nnan,1\n", 1, "2 of 2 rows have no result"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch -", c.input);
+        EXPECT_EQ(run.exit, c.exit) << c.name;
+        if (c.summary.empty()) {
+            EXPECT_EQ(run.err, "") << c.name;
+        } else {
+            EXPECT_NE(run.err.find("calcframe-host batch: " + c.summary), std::string::npos) << c.name << ": " << run.err;
+        }
+        for (const auto& row : Rows(run.out)) {
+            if (row[row.size() - 2] == "status") continue;  // the header
+            EXPECT_TRUE(row[row.size() - 2] == "0" || row[row.size() - 2] == "1") << c.name << ": " << run.out;
+        }
+    }
+    std::string many = "x,y\n";
+    for (int i = 0; i < 5000; ++i) many += i % 1700 == 3 ? "abc,1\n" : "0.45,0.41\n";
+    EXPECT_NE(Host("batch -", many).err.find("3 of 5 000 rows have no result"), std::string::npos);
+}
+
+// Run on its own output, the batch replaces the result columns (and says so) and writes the same bytes.
+TEST(HostBatchFiles, RunOnItsOwnOutputItReplacesTheResults) {
+    for (const std::string input : {"id,x,y,observer\n1,0.45,0.41,\n2,0.30,0.20,10\n3,abc,1,\n",
+                                    "X,Y,Z\n45,41,14\n0,0,0\n"}) {
+        const HostRun first = Host("batch -", input);
+        const HostRun second = Host("batch -", first.out);
+        EXPECT_EQ(second.out, first.out) << input;
+        EXPECT_EQ(second.exit, first.exit);
+        EXPECT_NE(second.err.find("are named like results"), std::string::npos) << second.err;
+    }
+}
+
+std::string Utf16(const std::string& ascii, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+}
+
+// What spreadsheets save: Excel's sep= line, UTF-16 "Unicode text", comment lines, a workbook by mistake.
+TEST(HostBatchFiles, SpreadsheetFilesAreReadAsTheyAre) {
+    const std::string lampSemicolon = "583,3008541335593;58,14543558799782;1;1;";
+    const struct {
+        const char* name;
+        std::string input, output;
+    } cases[] = {
+        {"sep=; sets the delimiter and is kept", "sep=;\nx;y\n0,45;0,41\n",
+         "sep=;\nx;y;wavelength;purity;sign;status;reason\n0,45;0,41;" + lampSemicolon + "\n"},
+        {"sep=, over a header that reads like ;", "sep=,\r\nnote;id,x,y\r\na;b,0.45,0.41\r\n",
+         "sep=,\r\nnote;id,x,y,wavelength,purity,sign,status,reason\r\na;b,0.45,0.41," + kLamp + "\r\n"},
+        {"comment lines before the header are kept, not read", "# instrument: CS-2000\n# date: 2026-12-24\nx,y\n0.45,0.41\n",
+         "# instrument: CS-2000\n# date: 2026-12-24\nx,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n"},
+        {"a UTF-8 mark is kept", "\xEF\xBB\xBFnote,x,y\nGr\xC3\xBCn caf\xC3\xA9,0.45,0.41\n",
+         "\xEF\xBB\xBFnote,x,y,wavelength,purity,sign,status,reason\nGr\xC3\xBCn caf\xC3\xA9,0.45,0.41," + kLamp + "\n"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch -", c.input);
+        EXPECT_EQ(run.exit, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, c.output) << c.name;
+    }
+    // "Grün" in UTF-16, both byte orders: read, and written as UTF-8 with its mark.
+    for (const bool little : {true, false}) {
+        std::string input = Utf16("note;x;y\r\n", little);
+        const std::string row = Utf16("Gr", little).substr(2) + (little ? std::string("\xFC\0", 2) : std::string("\0\xFC", 2)) +
+                                Utf16("n;0,45;0,41\r\n", little).substr(2);
+        const HostRun run = Host("batch -", input + row);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.out, "\xEF\xBB\xBFnote;x;y;wavelength;purity;sign;status;reason\r\nGr\xC3\xBCn;0,45;0,41;" +
+                               lampSemicolon + "\r\n")
+            << (little ? "LE" : "BE");
+    }
+    for (const std::string& workbook : {std::string("PK\x03\x04\x14\0\x06\0", 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)}) {
+        const ScratchDir dir;
+        Spit(dir / "colours.csv", workbook + std::string(200, '\x01'));
+        const HostRun run = Host("batch colours.csv -o out.csv", "", dir.Path());
+        EXPECT_EQ(run.exit, 2);
+        EXPECT_NE(run.err.find("this is a spreadsheet workbook, not CSV: save it as \"CSV UTF-8\""), std::string::npos)
+            << run.err;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"colours.csv"});
+    }
+    const HostRun utf16NoMark = Host("batch -", std::string("x\0,\0y\0\n\0", 8));
+    EXPECT_EQ(utf16NoMark.exit, 2);
+    EXPECT_NE(utf16NoMark.err.find("UTF-16 without a byte-order mark"), std::string::npos) << utf16NoMark.err;
+}
+
+// Line ends follow the input's first line, through -o as through standard output.
+TEST(HostBatchFiles, LineEndsFollowTheInputThroughEveryOutput) {
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        const ScratchDir dir;
+        Spit(dir / "in.csv", "x,y" + end + "0.45,0.41" + end);
+        const std::string expected = "x,y,wavelength,purity,sign,status,reason" + end + "0.45,0.41," + kLamp + end;
+        const HostRun toFile = Host("batch in.csv -o out.csv", "", dir.Path());
+        EXPECT_EQ(toFile.exit, 0) << toFile.err;
+        EXPECT_EQ(Slurp(dir / "out.csv"), expected);
+        EXPECT_EQ(Host("batch in.csv", "", dir.Path()).out, expected);
+    }
+}
+
+// The rest of what a first user met: the diagram on standard output, a slow producer, whites, plug-ins.
+TEST(HostBatchFiles, TheSmallThingsAUserMeets) {
+    const HostRun svgOnStdout = Host("batch - --svg -", "x,y\n0.45,0.41\n");
+    EXPECT_EQ(svgOnStdout.exit, 2);
+    EXPECT_NE(svgOnStdout.err.find("--svg - would mix the diagram into the results"), std::string::npos);
+    EXPECT_EQ(svgOnStdout.out, "");
+    EXPECT_EQ(Host("absolute 0.45 0.41 --svg -").exit, 2);
+    const HostRun svgAlone = Host("batch - -o out.csv --svg -", "x,y\n0.45,0.41\n");
+    EXPECT_EQ(svgAlone.exit, 0) << svgAlone.err;
+    EXPECT_EQ(svgAlone.out.rfind("<svg", 0), 0u);
+
+    // A white as small as it is positive, and a white given as a chromaticity.
+    const HostRun tiny = Host("absolute 0.45 0.41 --white 1e-100,1e-100,1e-100 --json");
+    EXPECT_EQ(tiny.exit, 0) << tiny.err;
+    EXPECT_NE(tiny.out.find("\"wavelength\": " + Shortest(583.3008541335593)), std::string::npos) << tiny.out;
+    const HostRun pair = Host("absolute 0.45 0.41 --white 0.3333333333333333,0.3333333333333333 --json");
+    EXPECT_EQ(pair.exit, 0) << pair.err;
+    EXPECT_NE(pair.out.find("\"wavelength\": " + Shortest(583.3008541335593)), std::string::npos) << pair.out;
+
+    // invert warns as absolute does for the same point, and says what white it is defined for.
+    const HostRun beyond = Host("invert 550 110");
+    EXPECT_EQ(beyond.exit, 0);
+    EXPECT_NE(beyond.err.find("warning: sample outside the spectral locus (purity above 100 %)"), std::string::npos)
+        << beyond.err;
+    const HostRun inverseWhite = Host("invert 550 50 --white D65");
+    EXPECT_EQ(inverseWhite.exit, 2);
+    EXPECT_NE(inverseWhite.err.find("defined for the equal-energy white E only"), std::string::npos) << inverseWhite.err;
+
+    // A plug-in named without a folder is the file in the current folder.
+    const ScratchDir dir;
+    const HostRun missing = Host("--plugin libcalcframe.so info", "", dir.Path());
+    EXPECT_EQ(missing.exit, 2);
+    EXPECT_NE(missing.err.find("./libcalcframe.so"), std::string::npos) << missing.err;
+}
+
+// From a pipe, each row is written as it is computed, not when the input ends.
+TEST(HostBatchFiles, FromAPipeRowsComeAsTheyAreComputed) {
+    int input[2], output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    const ScratchDir dir;
+    const pid_t pid = StartHost({"batch", "-"}, dir.Path(), input[0], output[1], -1);
+    ::close(input[0]);
+    ::close(output[1]);
+    const std::string rows = "x,y\n0.45,0.41\n";
+    ASSERT_EQ(::write(input[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    std::string got;
+    char buffer[256];
+    while (std::count(got.begin(), got.end(), '\n') < 2) {  // the header and the first row, input still open
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << got;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n");
+    ::close(input[1]);
+    EXPECT_EQ(WaitHost(pid), 0);
+    ::close(output[0]);
+}
+
+}  // namespace
+}  // namespace calcframe_test
