@@ -127,11 +127,10 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
         return;
     }
     const char d = layout_.dialect.delimiter;
-    const bool comma = layout_.dialect.decimalComma;
     WriteInputFields(chunk);
     if (columns.FromXyz()) {
         for (const double v : {x, y}) {
-            if (chromaticity) AppendField(chunk.output, client::Shortest(v, comma), d);
+            if (chromaticity) AppendNumber(chunk.output, v);
             chunk.output.push_back(d);
         }
     }
@@ -152,18 +151,41 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
     }
     if (outcome.status == kStatusSuccess) {
         for (double v : {outcome.result.wavelength, outcome.result.purity, outcome.result.sign}) {
-            AppendField(chunk.output, client::Shortest(v, comma), d);  // "0,45" in a ';' file
+            AppendNumber(chunk.output, v);
             chunk.output.push_back(d);
         }
     } else {
         chunk.output.append(3, d);
         ++chunk.withoutResult;
     }
-    chunk.output += std::to_string(outcome.status);
+    if (outcome.status < 0) chunk.output.push_back('-');
+    chunk.output.push_back(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
     chunk.output.push_back(d);
     const client::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), x, y, outcome);
-    AppendField(chunk.output, client::TextOf(explanation, conditions.observerDegrees), d);
+    chunk.output += ReasonField(explanation, conditions.observerDegrees);
     chunk.output += layout_.lineEnd;
+}
+
+// A number in shortest round-trip form, as a field: quoted when it holds the delimiter ("0,45" in a ','
+// file with --decimal-comma), as AppendField quotes it.
+void RowWorker::AppendNumber(std::string& out, double v) const {
+    const size_t at = out.size();
+    client::AppendShortest(out, v, layout_.dialect.decimalComma);
+    if (out.find(layout_.dialect.delimiter, at) != std::string::npos) {
+        out.insert(at, 1, '"');
+        out.push_back('"');
+    }
+}
+
+// The reason column's field for an explanation, made once per kind: a row allocates nothing for it.
+const std::string& RowWorker::ReasonField(const client::Explanation& e, int observerDegrees) {
+    for (const CachedReason& c : reasons_) {
+        if (c.reason == e.reason && c.warnings == e.warnings && c.observerDegrees == observerDegrees) return c.field;
+    }
+    CachedReason made{e.reason, e.warnings, observerDegrees, {}};
+    AppendField(made.field, client::TextOf(e, observerDegrees), layout_.dialect.delimiter);
+    reasons_.push_back(std::move(made));
+    return reasons_.back().field;
 }
 
 // The white's place against the locus outline, kept while the rows' white stays the same.

@@ -25,6 +25,8 @@ private:
     [[nodiscard]] std::string_view Field(int column) const;
     [[nodiscard]] std::string ColumnName(int column) const;
     void WriteInputFields(Chunk& chunk) const;
+    void AppendNumber(std::string& out, double v) const;
+    const std::string& ReasonField(const client::Explanation& e, int observerDegrees);
     void Unreadable(Chunk& chunk, long long line, const std::string& reason);
     bool Read(int column, double& value, std::string& reason) const;
     void FormatRow(Chunk& chunk, long long line);
@@ -39,6 +41,13 @@ private:
     client::Conditions placedFor_;
     client::Placement placement_ = client::Placement::Inside;
     bool placed_ = false;
+    struct CachedReason {
+        client::Reason reason;
+        unsigned warnings;
+        int observerDegrees;
+        std::string field;  // as written: quoted where the text holds the delimiter
+    };
+    std::vector<CachedReason> reasons_;  // a handful: the kinds of reason and warning a batch meets
 };
 
 }  // namespace calcframe::host

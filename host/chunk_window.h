@@ -2,16 +2,15 @@
 // reader, the workers and the writer.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "csv_records.h"
 #include "diagram/diagram.h"
+#include "sync.h"
 
 namespace calcframe::host {
 
@@ -56,7 +55,7 @@ public:
     explicit Window(size_t limit) : limit_(limit) {}
 
     bool Push(std::unique_ptr<Chunk> chunk) override {
-        std::unique_lock<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         space_.wait(lock, [&] { return chunks_.size() < limit_ || aborted_; });
         if (aborted_) return false;
         const bool filled = chunk->state == Chunk::State::Filled;
@@ -71,7 +70,7 @@ public:
     }
 
     void Close() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         closed_ = true;
         work_.notify_all();
         done_.notify_all();
@@ -79,7 +78,7 @@ public:
 
     // Stops everyone: the writer could not write.
     void Abort() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         aborted_ = closed_ = true;
         work_.notify_all();
         done_.notify_all();
@@ -88,7 +87,7 @@ public:
 
     // The next chunk to compute, or nullptr when the input is exhausted.
     Chunk* Claim() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         work_.wait(lock, [&] { return filled_ > 0 || closed_; });
         if (filled_ == 0 || aborted_) return nullptr;
         for (auto& chunk : chunks_) {
@@ -102,14 +101,14 @@ public:
     }
 
     void Finish(Chunk* chunk) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         chunk->state = Chunk::State::Done;
         if (chunk == chunks_.front().get()) done_.notify_one();
     }
 
     // The oldest chunk once it is computed, or nullptr when all are written.
     std::unique_ptr<Chunk> TakeFront() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         done_.wait(lock, [&] {
             return aborted_ || (!chunks_.empty() && chunks_.front()->state == Chunk::State::Done) ||
                    (closed_ && chunks_.empty());
@@ -122,13 +121,13 @@ public:
     }
 
     bool Aborted() override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         return aborted_;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable work_, done_, space_;
+    Mutex mutex_;
+    Condition work_, done_, space_;
     std::deque<std::unique_ptr<Chunk>> chunks_;
     size_t limit_;
     size_t filled_ = 0;  // chunks no worker has claimed yet

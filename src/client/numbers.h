@@ -10,6 +10,23 @@
 
 namespace calcframe::client {
 
+// The shortest text that reads back to the same double, appended to `out` (no string of its own: a batch
+// row writes three); with a decimal comma when asked.
+inline void AppendShortest(std::string& out, double v, bool decimalComma = false) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    if (ec != std::errc()) {
+        out += "nan";
+        return;
+    }
+    const size_t at = out.size();
+    out.append(text, end);
+    if (decimalComma) {
+        const size_t point = out.find('.', at);
+        if (point != std::string::npos) out[point] = ',';
+    }
+}
+
 // Shortest text that reads back to the same double; with a decimal comma when asked.
 inline std::string Shortest(double v, bool decimalComma = false) {
     char text[32];
