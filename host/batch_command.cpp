@@ -53,9 +53,10 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
             Say("cannot read " + a.input + ": " + platform::ErrorText(EISDIR));
             return kExitBadInput;
         }
-        inFile.reset(std::fopen(a.input.c_str(), "rb"));
+        std::string why;
+        inFile.reset(platform::OpenRead(a.input, why));
         if (!inFile) {
-            Say("cannot read " + a.input + ": " + platform::ErrorText(errno));
+            Say("cannot read " + a.input + ": " + why);
             return kExitBadInput;
         }
         in = inFile.get();

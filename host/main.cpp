@@ -1,6 +1,7 @@
 // calcframe-host: loads the plug-in by path, as the colour-data host does, and runs its calculations.
 #include <CLI/CLI.hpp>
 
+#include "client/system_text.h"
 #include "command_line.h"
 #include "exit_codes.h"
 #include "platform.h"
@@ -42,6 +43,7 @@ bool LoadPlugin(std::string& path, client::PluginLibrary& library, client::Plugi
 
 int Run(int argc, char** argv) {
     platform::InstallStopHandlers();
+    platform::PrepareStandardStreams();
     const std::vector<std::unique_ptr<Subcommand>> subcommands = Subcommands();
     CLI::App app{"Runs the dominant-wavelength plug-in's calculations, loading it by path as the host does."};
     SharedOptions shared;
@@ -82,4 +84,16 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace calcframe::host
 
+#if defined(_WIN32)
+// The wide command line, as UTF-8: paths in any script, whatever the ANSI code page (linked -municode).
+int wmain(int argc, wchar_t** wide) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(calcframe::client::Utf8(wide[i]));
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return calcframe::host::Run(argc, argv.data());
+}
+#else
 int main(int argc, char** argv) { return calcframe::host::Run(argc, argv); }
+#endif

@@ -20,10 +20,11 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
         return false;
     }
     if (target_.kind == platform::FileKind::Other) {  // /dev/stdout, a named pipe: no rename possible
-        stream_ = std::fopen(path.c_str(), "wb");
+        std::string why;
+        stream_ = platform::OpenWrite(path, why);
         direct_ = true;
-        if (stream_ == nullptr) return Fail(error, errno);
-        return true;
+        if (stream_ == nullptr) error = "cannot write " + path + ": " + why;
+        return stream_ != nullptr;
     }
     finalPath_ = platform::ResolvedPath(path);
     std::string why;
@@ -73,7 +74,7 @@ void OutputFile::Discard() {
     if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
     stream_ = nullptr;
     if (!tempPath_.empty()) {
-        std::remove(tempPath_.c_str());
+        platform::RemoveFile(tempPath_);
         tempPath_.clear();
         platform::RemoveOnStop("");
     }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace calcframe::host::platform {
 
@@ -23,6 +24,15 @@ struct FileIdentity {
         return kind != FileKind::Missing && o.kind != FileKind::Missing && device == o.device && file == o.file;
     }
 };
+// Standard input and output carry bytes as they are (on Windows: binary mode, so no CRLF is added and a
+// Ctrl-Z byte is data), and a console shows the UTF-8 messages as text.
+void PrepareStandardStreams();
+
+// A file opened for reading or writing bytes, by a UTF-8 path; nullptr with the system's reason.
+std::FILE* OpenRead(const std::string& path, std::string& error);
+std::FILE* OpenWrite(const std::string& path, std::string& error);
+bool RemoveFile(const std::string& path);
+
 FileIdentity IdentityOf(std::FILE* stream);
 FileIdentity IdentityOf(const std::string& path);  // follows links
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "platform.h"
@@ -41,6 +42,22 @@ extern "C" void OnStopSignal(int signal) {
 }
 
 }  // namespace
+
+void PrepareStandardStreams() {}
+
+std::FILE* OpenRead(const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) error = ErrorText(errno);
+    return f;
+}
+
+std::FILE* OpenWrite(const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) error = ErrorText(errno);
+    return f;
+}
+
+bool RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 FileIdentity IdentityOf(std::FILE* stream) {
     struct stat s;

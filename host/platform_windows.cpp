@@ -1,5 +1,7 @@
-// The host's system seam on Windows: file identity by volume and file index, temporary files beside
-// the target, replacement with MoveFileEx, console control events as the stop signals.
+// The host's system seam on Windows: every path through the wide-character API (so names in any
+// script work, whatever the ANSI code page), file identity by volume and file index, temporary files
+// beside the target, replacement with MoveFileEx, console control events as the stop signals, and the
+// system's own words for its errors.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -8,12 +10,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
+#include "client/system_text.h"
 #include "platform.h"
 
 namespace calcframe::host::platform {
 namespace {
+
+using client::SystemMessage;
+using client::Utf8;
+using client::Wide;
 
 FileIdentity FromHandle(HANDLE h) {
     FileIdentity id;
@@ -30,12 +38,29 @@ FileIdentity FromHandle(HANDLE h) {
     return id;
 }
 
+// A stream over a handle CreateFileW opened; nullptr (and the handle closed) when the CRT refuses it.
+std::FILE* StreamOf(HANDLE h, int flags, const char* mode, std::string& error) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(fd, mode);
+    if (stream == nullptr) {
+        error = std::strerror(errno);
+        ::_close(fd);
+    }
+    return stream;
+}
+
 // Read by the console control handler, which Windows runs on a thread of its own.
-char g_removeOnStop[MAX_PATH + 1];
+constexpr size_t kRemoveOnStopChars = 32768;  // the longest path Windows has
+wchar_t g_removeOnStop[kRemoveOnStopChars];
 volatile LONG g_haveRemoveOnStop = 0;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    const bool removed = g_haveRemoveOnStop != 0 && ::DeleteFileA(g_removeOnStop) != 0;
+    const bool removed = g_haveRemoveOnStop != 0 && ::DeleteFileW(g_removeOnStop) != 0;
     const char* what = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? "\ncalcframe-host: interrupted (Ctrl-C)"
                                                                          : "\ncalcframe-host: terminated";
     DWORD ignored;
@@ -49,13 +74,41 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
+void PrepareStandardStreams() {
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::SetConsoleOutputCP(CP_UTF8);  // messages quote names and fields in UTF-8
+}
+
+std::FILE* OpenRead(const std::string& path, std::string& error) {
+    const HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = SystemMessage(::GetLastError());
+        return nullptr;
+    }
+    return StreamOf(h, _O_RDONLY, "rb", error);
+}
+
+std::FILE* OpenWrite(const std::string& path, std::string& error) {
+    const HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = SystemMessage(::GetLastError());
+        return nullptr;
+    }
+    return StreamOf(h, _O_WRONLY, "wb", error);
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileW(Wide(path).c_str()) != 0; }
+
 FileIdentity IdentityOf(std::FILE* stream) {
     return FromHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))));
 }
 
 FileIdentity IdentityOf(const std::string& path) {
-    const HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     const FileIdentity id = FromHandle(h);
     ::CloseHandle(h);
@@ -76,9 +129,17 @@ long ReadSome(std::FILE* stream, char* buffer, size_t size) {
 }
 
 std::string ProgramDirectory() {
-    char buffer[MAX_PATH];
-    const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    const std::string path(buffer, n > 0 && n < MAX_PATH ? n : 0);
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return ".";
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);  // a long path: try again with room for it
+    }
+    const std::string path = Utf8(buffer);
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
@@ -95,33 +156,35 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, st
         const std::string candidate = folder + "." + name + "." + std::to_string(::GetCurrentProcessId()) + "." +
                                       std::to_string(::GetTickCount() + attempt);
         RemoveOnStop(candidate);  // from the moment the file can exist
-        const int fd = ::_open(candidate.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-        if (fd < 0) {
+        const HANDLE h = ::CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD why = ::GetLastError();
             RemoveOnStop("");
-            if (errno == EEXIST) continue;
-            error = ErrorText(errno);
+            if (why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS) continue;
+            error = SystemMessage(why);
             return nullptr;
         }
-        std::FILE* stream = ::_fdopen(fd, "wb");
+        std::FILE* stream = StreamOf(h, _O_WRONLY, "wb", error);
         if (stream == nullptr) {
-            error = ErrorText(errno);
-            ::_close(fd);
-            ::DeleteFileA(candidate.c_str());
+            ::DeleteFileW(Wide(candidate).c_str());
             RemoveOnStop("");
             return nullptr;
         }
         tempPath = candidate;
         return stream;
     }
-    error = ErrorText(EEXIST);
+    error = SystemMessage(ERROR_FILE_EXISTS);
     return nullptr;
 }
 
 bool SyncToDisk(std::FILE* stream) { return ::_commit(::_fileno(stream)) == 0; }
 
 bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return true;
-    error = "Windows error " + std::to_string(::GetLastError());
+    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return true;
+    }
+    error = SystemMessage(::GetLastError());
     return false;
 }
 
@@ -129,26 +192,32 @@ void InstallStopHandlers() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 void RemoveOnStop(const std::string& path) {
     ::InterlockedExchange(&g_haveRemoveOnStop, 0);
-    if (path.empty() || path.size() > MAX_PATH) return;
-    std::memcpy(g_removeOnStop, path.c_str(), path.size() + 1);
+    const std::wstring wide = Wide(path);
+    if (wide.empty() || wide.size() >= kRemoveOnStopChars) return;
+    std::wmemcpy(g_removeOnStop, wide.c_str(), wide.size() + 1);
     ::InterlockedExchange(&g_haveRemoveOnStop, 1);
 }
 
 std::string LibraryVersion(const std::string& path) {
+    const std::wstring file = Wide(path);
     DWORD handle = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &handle);
+    const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &handle);
     if (size == 0) return "";
     std::string block(size, '\0');
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (::GetFileVersionInfoA(path.c_str(), 0, size, block.data()) == 0 ||
-        ::VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) == 0 || info == nullptr) {
+    if (::GetFileVersionInfoW(file.c_str(), 0, size, block.data()) == 0 ||
+        ::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) == 0 || info == nullptr) {
         return "";
     }
     return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
            std::to_string(HIWORD(info->dwFileVersionLS));
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+    // The C runtime's errno keeps the Windows error it came from: the system's words say more.
+    if (error == EACCES && _doserrno != 0) return SystemMessage(static_cast<unsigned long>(_doserrno));
+    return std::strerror(error);
+}
 
 }  // namespace calcframe::host::platform

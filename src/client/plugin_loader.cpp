@@ -8,6 +8,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include "client/system_text.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -17,8 +19,8 @@ namespace calcframe::client {
 bool PluginLibrary::Open(const std::string& path, std::string& error) {
     Close();
 #if defined(_WIN32)
-    handle_ = ::LoadLibraryA(path.c_str());
-    if (handle_ == nullptr) error = "cannot load " + path + " (Windows error " + std::to_string(::GetLastError()) + ")";
+    handle_ = ::LoadLibraryW(Wide(path).c_str());  // a path in any script, not the ANSI code page's
+    if (handle_ == nullptr) error = SystemMessage(::GetLastError());
 #else
     handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
