@@ -1,6 +1,10 @@
-// The spectral locus as the plug-in itself places it, closed by the purple line.
+// The spectral locus as the plug-in itself places it, closed by the purple line, and where a point
+// lies against it: for every batch row, so in constant time for all but the points near the outline.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "client/plugin_loader.h"
@@ -17,11 +21,26 @@ public:
     LocusOutline(const PluginExports& plugin, int observerDegrees);
 
     [[nodiscard]] const std::vector<Xy>& Points() const { return points_; }
-    // Where (x, y) lies against the closed outline; within 1e-9 of it counts as on it.
+
+    // Where (x, y) lies against the closed outline; within 1e-9 of it counts as on it. Always the ray
+    // cast's answer: a grid of cells, built at the first call (a one-sample command never pays for it),
+    // answers for every cell that no edge comes near, the ray cast for the rest. Safe on many threads.
     [[nodiscard]] Placement Locate(Xy p) const;
 
+    // The reference: a ray cast over every edge, and the distance to those whose box comes near.
+    [[nodiscard]] Placement LocateByRayCast(Xy p) const;
+
 private:
+    enum Cell : std::uint8_t { kOutside, kInside, kNearAnEdge };
+    struct Grid {
+        std::once_flag built;
+        double x0 = 0.0, y0 = 0.0, cellsPerUnit = 0.0;  // cell (i, j) is [x0 + i / cellsPerUnit, ...) x ...
+        std::vector<std::uint8_t> cells;                // kGridSize rows of kGridSize cells, row by row
+    };
+    void BuildGrid(Grid& grid) const;
+
     std::vector<Xy> points_;
+    std::unique_ptr<Grid> grid_ = std::make_unique<Grid>();
 };
 
 }  // namespace calcframe::client
