@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 job=${1:-example}
 
-packages=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev librsvg2-dev
+packages=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev libfmt-dev libfast-float-dev nlohmann-json3-dev zlib1g-dev librsvg2-dev
   libcairo2-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)

@@ -10,21 +10,16 @@
 
 namespace calcframe::client {
 
-// The shortest text that reads back to the same double, appended to `out` (no string of its own: a batch
-// row writes three); with a decimal comma when asked.
+// The shortest text that reads back to the same double, exactly as std::to_chars writes it, with a
+// decimal comma when asked, written at `out`; returns its end. It is at most 24 characters, but
+// kShortestRoom bytes at `out` must be writable: it copies digits in fixed-size blocks. Several times
+// faster than to_chars (client/shortest.cpp): a batch row writes three.
+constexpr size_t kShortestRoom = 48;
+char* WriteShortest(char* out, double v, bool decimalComma = false);
+
 inline void AppendShortest(std::string& out, double v, bool decimalComma = false) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-    if (ec != std::errc()) {
-        out += "nan";
-        return;
-    }
-    const size_t at = out.size();
-    out.append(text, end);
-    if (decimalComma) {
-        const size_t point = out.find('.', at);
-        if (point != std::string::npos) out[point] = ',';
-    }
+    char text[kShortestRoom];
+    out.append(text, WriteShortest(text, v, decimalComma));
 }
 
 // Shortest text that reads back to the same double; with a decimal comma when asked.
@@ -64,24 +59,10 @@ inline std::string_view Trimmed(std::string_view text) {
 }
 
 // The whole of `text`, blanks around it aside, as a finite double; false for anything else, "nan",
-// "inf" and numbers beyond the double range (1e400, 1e-400) included. With `decimalComma` the mark may be ',' or '.'.
-inline bool ParseNumber(std::string_view text, double& value, bool decimalComma = false) {
-    text = Trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.size() > 64) return false;
-    char copy[65];
-    text.copy(copy, text.size());
-    if (decimalComma) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (copy[i] == ',') copy[i] = '.';
-        }
-    }
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(copy, copy + text.size(), v);
-    if (ec != std::errc() || end != copy + text.size() || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
+// "inf" and numbers beyond the double range (1e400, 1e-400) included. With `decimalComma` the mark may
+// be ',' or '.'. Exactly what std::from_chars reads, by fast_float (client/parse_number.cpp), and
+// the same on every platform.
+bool ParseNumber(std::string_view text, double& value, bool decimalComma = false);
 
 // At most a short prefix of `text`, control bytes shown as \xNN: safe to print on a terminal.
 inline std::string Printable(std::string_view text, size_t limit = 32) {

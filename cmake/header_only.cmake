@@ -1,0 +1,21 @@
+# A header-only library from Debian: its own CMake package, or, in a cross build, the build machine's
+# headers copied into a folder of their own (so that no other header of the build machine's comes
+# along) behind a target of the same name.
+function(calcframe_header_only package header target)
+  if(TARGET ${target})
+    return()
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING)
+    find_package(${package} CONFIG REQUIRED)
+    return()
+  endif()
+  string(REGEX REPLACE "/.*" "" folder "${header}")
+  find_path(CALCFRAME_${package}_HEADERS ${header} PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(COPY "${CALCFRAME_${package}_HEADERS}/${folder}" DESTINATION "${PROJECT_BINARY_DIR}/header_only/${package}")
+  string(MAKE_C_IDENTIFIER "calcframe_${package}" name)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} SYSTEM INTERFACE "${PROJECT_BINARY_DIR}/header_only/${package}")
+  target_compile_definitions(${name} INTERFACE ${ARGN})
+  add_library(${target} ALIAS ${name})
+  set_property(GLOBAL APPEND PROPERTY CALCFRAME_HEADER_ONLY_TARGETS ${target})
+endfunction()
