@@ -25,6 +25,7 @@ public:
         if (failed_) return false;
         if (chunk->state == Chunk::State::Filled) worker_.Process(*chunk);
         failed_ = !writer_.Write(*chunk);
+        Recycle(std::move(chunk));
         return !failed_;
     }
     bool Aborted() override { return failed_; }
@@ -55,7 +56,17 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
              std::FILE* out, const BatchOptions& options, std::string& error) {
     const unsigned threads = std::max(1u, options.threads);
     Layout layout;
-    Window window(2 * threads + 2);  // bounds the rows in memory, whatever the input's size
+    if (threads == 1) {  // one thread reads, computes and writes each chunk in turn: nothing to hand over
+        RowWorker worker(plugin, explainer, layout, options);
+        BatchWriter writer(out, options);
+        InlineSink sink(worker, writer);
+        Reader reader(sink, layout, options);
+        std::string readError;
+        const bool read = reader.Run(in, readError);
+        writer.Close();
+        return Outcome(read, readError, writer, options, error);
+    }
+    Window window(threads + 4);  // bounds the rows in memory, whatever the input's size
 
     // Chunks reach the window only after the header, so the workers always see the final layout.
     std::vector<std::thread> workers;

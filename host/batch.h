@@ -26,6 +26,8 @@ struct BatchOptions {
     bool progress = false;  // draw a progress bar on stderr
     bool streaming = false;       // hand the rows read on at once (standard input, a pipe), not in chunks
     bool flushEachChunk = false;  // the output is a pipe or a terminal: each chunk reaches it when written
+    // Records found byte by byte and fields copied: the plain reference the tests hold the program to.
+    bool plainReference = false;
     long long inputBytes = -1;  // size of the input when known, for the progress bar
     std::string inputName = "standard input", outputName = "standard output";  // for messages
     std::FILE* messages = stderr;  // where unreadable rows are reported, or nullptr

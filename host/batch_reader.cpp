@@ -12,8 +12,11 @@
 namespace calcframe::host {
 namespace {
 
-constexpr size_t kRowsPerChunk = 1024;
-constexpr size_t kBytesPerChunk = size_t{1} << 20;
+// A chunk is cut at so many rows or bytes: large enough that handing it on costs little per row, small
+// enough that the window of chunks stays a few MiB.
+constexpr size_t kRowsPerChunk = 2048;
+constexpr size_t kBytesPerChunk = size_t{128} << 10;
+constexpr size_t kReadBytes = size_t{128} << 10;  // what one read asks for
 
 bool SameName(std::string_view a, std::string_view b) {
     a = client::Trimmed(a);
@@ -28,7 +31,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool Reader::Run(std::FILE* in, std::string& error) {
-    std::vector<char> block(size_t{1} << 20);
+    std::vector<char> block(kReadBytes);
     long n = 0;
     while ((n = platform::ReadSome(in, block.data(), block.size())) > 0) {
         if (!Feed(std::string_view(block.data(), static_cast<size_t>(n)))) break;
@@ -43,20 +46,56 @@ bool Reader::Feed(std::string_view data) {
     bytesRead_ += static_cast<long long>(data.size());
     decoded_.clear();
     if (!text_.Feed(data, decoded_, error_)) return false;
-    return Take(decoded_);
+    return Take(decoded_, false);
 }
 
-bool Reader::Take(std::string_view decoded) {
-    splitter_.Feed(decoded, *this);
+bool Reader::Take(std::string_view decoded, bool atEnd) {
+    if (options_.plainReference) {
+        splitter_.Feed(decoded, *this);
+        if (atEnd && error_.empty()) splitter_.Finish(*this);
+    } else {
+        pending_->input.append(decoded);
+        Scan(atEnd);
+    }
     if (options_.streaming && error_.empty() && !pending_->records.empty()) Hand();  // rows as they come
     return error_.empty() && !sink_.Aborted();
+}
+
+// The records of the pending chunk's new bytes, in place: the lines before the header one at a time
+// (the header sets the delimiter for what follows), then every row as a span of the chunk's input.
+void Reader::Scan(bool atEnd) {
+    std::string& input = pending_->input;
+    while (error_.empty() && !headerSeen_) {
+        spans_.clear();
+        scanner_.Scan(input, spans_, 1);
+        if (spans_.empty() && atEnd) scanner_.Finish(input, spans_);
+        if (spans_.empty()) break;
+        const RecordScanner::Span& r = spans_.front();
+        TakeRecord(std::string_view(input).substr(r.offset, r.size), r.line, r.status, r.quoteLine, r.lineEnd);
+        input.erase(0, scanner_.Unfinished());  // the lines before the header leave no bytes behind
+        scanner_.Shift(scanner_.Unfinished());
+    }
+    if (!error_.empty() || !headerSeen_) return;
+    spans_.clear();
+    if (atEnd) {
+        scanner_.Finish(input, spans_);
+    } else {
+        scanner_.Scan(input, spans_);
+    }
+    for (const RecordScanner::Span& r : spans_) {
+        pending_->records.push_back({r.offset, r.size, r.line, r.status, r.quoteLine});
+    }
+    if (pending_->records.empty() && scanner_.Unfinished() > 0) {
+        input.erase(0, scanner_.Unfinished());  // an overlong record's bytes, dropped as they come
+        scanner_.Shift(scanner_.Unfinished());
+    }
+    if (pending_->records.size() >= kRowsPerChunk || input.size() >= kBytesPerChunk) Hand();
 }
 
 bool Reader::Finish(std::string& error) {
     if (sink_.Aborted()) return true;
     decoded_.clear();
-    if (error_.empty() && text_.Finish(decoded_, error_)) Take(decoded_);
-    if (error_.empty()) splitter_.Finish(*this);
+    if (error_.empty() && text_.Finish(decoded_, error_)) Take(decoded_, true);
     if (error_.empty() && !headerSeen_) error_ = options_.inputName + " has no header line";
     if (!error_.empty()) {
         error = error_;
@@ -68,19 +107,26 @@ bool Reader::Finish(std::string& error) {
 
 void Reader::OnRecord(const RecordSplitter::Record& record) {
     if (!error_.empty()) return;
-    if (firstRecord_) {  // the first line's end is every output line's
-        firstRecord_ = false;
-        using End = RecordSplitter::LineEnd;
-        layout_.lineEnd = record.lineEnd == End::CrLf ? "\r\n" : record.lineEnd == End::Cr ? "\r" : "\n";
-    }
-    if (headerSeen_) {
-        Chunk& c = *pending_;
-        c.records.push_back({c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine});
-        c.input.append(record.bytes);
-        if (c.records.size() == kRowsPerChunk || c.input.size() >= kBytesPerChunk) Hand();
+    if (!headerSeen_) {
+        TakeRecord(record.bytes, record.line, record.status, record.quoteLine, record.lineEnd);
         return;
     }
-    TakePreamble(record);
+    Chunk& c = *pending_;
+    c.records.push_back({c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine});
+    c.input.append(record.bytes);
+    if (c.records.size() >= kRowsPerChunk || c.input.size() >= kBytesPerChunk) Hand();
+}
+
+// A record before the data: the first one's end is every output line's; then the lines before the
+// header, then the header.
+void Reader::TakeRecord(std::string_view bytes, long long line, RecordSplitter::Status status, long long quoteLine,
+                        RecordSplitter::LineEnd lineEnd) {
+    if (firstRecord_) {
+        firstRecord_ = false;
+        using End = RecordSplitter::LineEnd;
+        layout_.lineEnd = lineEnd == End::CrLf ? "\r\n" : lineEnd == End::Cr ? "\r" : "\n";
+    }
+    TakePreamble({bytes, line, status, quoteLine, lineEnd});
 }
 
 void Reader::TakePreamble(const RecordSplitter::Record& record) {
@@ -96,7 +142,7 @@ void Reader::TakePreamble(const RecordSplitter::Record& record) {
                line[4] != '"') {
         // Excel's first line: the delimiter, for this file. The output keeps it, to open the same way.
         if (options_.delimiter == 0) forcedDelimiter_ = line[4];
-        splitter_.SetDelimiter(options_.delimiter != 0 ? options_.delimiter : line[4]);
+        SetDelimiter(options_.delimiter != 0 ? options_.delimiter : line[4]);
         preamble_.append(line).append(layout_.lineEnd);
     } else if (line.front() == '#') {
         preamble_.append(line).append(layout_.lineEnd);  // a comment before the header: kept, not read
@@ -122,7 +168,7 @@ void Reader::TakeHeader(std::string_view header) {
         layout_.readComma = dialect.decimalComma = dialect.delimiter != ',';
         markKnown_ = dialect.delimiter == ',';
     }
-    splitter_.SetDelimiter(dialect.delimiter);
+    SetDelimiter(dialect.delimiter);
     size_t count = 0;
     SplitFields(header, dialect.delimiter, layout_.names, count);
     layout_.names.resize(count);
@@ -130,7 +176,7 @@ void Reader::TakeHeader(std::string_view header) {
     layout_.resultNames = ResultNames(layout_.columns);
     headerSeen_ = true;
     Announce();
-    auto chunk = std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> chunk = sink_.Fresh();
     if (text_.HadByteOrderMark()) chunk->output = "\xEF\xBB\xBF";  // UTF-8's, whichever the input had
     chunk->output += preamble_;
     for (const int column : layout_.columns.written) {
@@ -168,8 +214,20 @@ void Reader::Announce() const {
 void Reader::Hand() {
     if (!markKnown_) TakeDecimalMark();
     pending_->endByte = bytesRead_;
+    std::unique_ptr<Chunk> next = sink_.Fresh();
+    if (!options_.plainReference) {  // the unfinished record's bytes go on with the next chunk
+        const size_t cut = scanner_.Unfinished();
+        next->input.assign(pending_->input, cut, std::string::npos);
+        pending_->input.resize(cut);
+        scanner_.Shift(cut);
+    }
     sink_.Push(std::move(pending_));
-    pending_ = std::make_unique<Chunk>();
+    pending_ = std::move(next);
+}
+
+void Reader::SetDelimiter(char delimiter) {
+    splitter_.SetDelimiter(delimiter);
+    scanner_.SetDelimiter(delimiter);
 }
 
 // With ';' or tab either mark is read; the output uses the one the first x or y value with a mark

@@ -15,14 +15,16 @@
 #include "chunk_window.h"
 #include "csv_records.h"
 #include "input_text.h"
+#include "record_scanner.h"
 
 namespace calcframe::host {
 
 class Reader : public RecordSplitter::Sink {
 public:
     Reader(ChunkSink& sink, Layout& layout, const BatchOptions& options)
-        : sink_(sink), layout_(layout), options_(options), splitter_(options.maxRecordBytes) {
-        if (options.delimiter != 0) splitter_.SetDelimiter(options.delimiter);
+        : sink_(sink), layout_(layout), options_(options), splitter_(options.maxRecordBytes),
+          scanner_(options.maxRecordBytes), pending_(sink.Fresh()) {
+        if (options.delimiter != 0) SetDelimiter(options.delimiter);
     }
 
     // Reads all of `in`; false with a reason when the input cannot be used. Stops early, returning
@@ -37,8 +39,12 @@ public:
     void OnRecord(const RecordSplitter::Record& record) override;
 
 private:
-    bool Take(std::string_view decoded);
+    bool Take(std::string_view decoded, bool atEnd);
+    void Scan(bool atEnd);
+    void TakeRecord(std::string_view bytes, long long line, RecordSplitter::Status status, long long quoteLine,
+                    RecordSplitter::LineEnd lineEnd);
     void TakePreamble(const RecordSplitter::Record& record);
+    void SetDelimiter(char delimiter);
     void TakeHeader(std::string_view header);
     void Announce() const;
     void Hand();
@@ -47,9 +53,11 @@ private:
     ChunkSink& sink_;
     Layout& layout_;
     const BatchOptions& options_;
-    RecordSplitter splitter_;
+    RecordSplitter splitter_;  // the plain reference's records, copied byte by byte
+    RecordScanner scanner_;    // the program's, spans of the chunk's input
+    std::vector<RecordScanner::Span> spans_;
     bool markKnown_ = false;
-    std::unique_ptr<Chunk> pending_ = std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> pending_;
     std::string error_;
     bool headerSeen_ = false;
     long long bytesRead_ = 0;

@@ -1,6 +1,7 @@
 #include "batch_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "client/numbers.h"
 #include "client/observer.h"
@@ -9,32 +10,48 @@
 
 namespace calcframe::host {
 
+void RowWorker::Prepare() {
+    const std::vector<int>& written = layout_.columns.written;
+    keepsEveryColumn_ = written.size() == layout_.names.size();
+    for (size_t i = 0; keepsEveryColumn_ && i < written.size(); ++i) keepsEveryColumn_ = written[i] == static_cast<int>(i);
+    quotedBytes_ = ByteSet(layout_.dialect.delimiter, '"', '\r', '\n');
+    prepared_ = true;
+}
+
 void RowWorker::Process(Chunk& chunk) {
+    if (!prepared_) Prepare();
     chunk.output.clear();
     for (const RowRecord& r : chunk.records) {
         if (r.status == RecordSplitter::Status::TooLong) {
-            count_ = 0;
+            Forget();
             Unreadable(chunk, r.line, "record longer than " + SizeText(options_.maxRecordBytes) +
                                           " (--max-record raises the limit)");
         } else if (r.status == RecordSplitter::Status::Unterminated) {
-            count_ = 0;
+            Forget();
             Unreadable(chunk, r.line, "quoted field starting on line " + std::to_string(r.quoteLine) +
                                           " is never closed");
         } else if (r.size == 0) {
             chunk.output += layout_.lineEnd;  // a blank line keeps its place
         } else {
-            SplitFields(std::string_view(chunk.input).substr(r.offset, r.size), layout_.dialect.delimiter, fields_,
-                        count_);
+            const std::string_view record = std::string_view(chunk.input).substr(r.offset, r.size);
+            record_ = record;
+            input_ = chunk.input;
+            if (options_.plainReference) {  // fields copied one by one, then looked at as views
+                size_t copied = 0;
+                SplitFields(record, layout_.dialect.delimiter, copies_, copied);
+                fields_.assign(copies_.begin(), copies_.begin() + static_cast<std::ptrdiff_t>(copied));
+            } else {
+                SplitFieldViews(record, layout_.dialect.delimiter, fields_, scratch_, quoting_, chunk.input.data());
+            }
+            count_ = fields_.size();
             FormatRow(chunk, r.line);
         }
     }
     chunk.rows = chunk.records.size();
-    std::string().swap(chunk.input);  // the input is no longer needed while the chunk waits
-    std::vector<RowRecord>().swap(chunk.records);
 }
 
 std::string_view RowWorker::Field(int column) const {
-    return column >= 0 && static_cast<size_t>(column) < count_ ? std::string_view(fields_[column]) : std::string_view();
+    return column >= 0 && static_cast<size_t>(column) < count_ ? fields_[column] : std::string_view();
 }
 
 std::string RowWorker::ColumnName(int column) const {
@@ -42,25 +59,60 @@ std::string RowWorker::ColumnName(int column) const {
            ")";
 }
 
-// The input's columns the output keeps, each followed by the delimiter.
-void RowWorker::WriteInputFields(Chunk& chunk) const {
+// The input's columns the output keeps, each followed by the delimiter. A record without a quote whose
+// every column is kept is its own text: written as it is, which is what writing it field by field gives.
+void RowWorker::WriteInputFields(RowText& out) const {
     const char d = layout_.dialect.delimiter;
-    for (const int column : layout_.columns.written) {
-        if (static_cast<size_t>(column) < count_) AppendField(chunk.output, fields_[column], d);
-        chunk.output.push_back(d);
+    // fields_ counts what the record holds: a trailing delimiter or extra fields make it no copy.
+    if (!plain_ && keepsEveryColumn_ && fields_.size() == layout_.names.size() && !QuotesInRecord()) {
+        out.Put(record_);
+        out.Put(d);
+        return;
     }
+    for (const int column : layout_.columns.written) {
+        if (static_cast<size_t>(column) < count_) WriteField(out, fields_[column], plain_ || quoting_[column] != 0);
+        out.Put(d);
+    }
+}
+
+// A field as AppendField writes it: quoted, its quotes doubled, when it holds the delimiter, a quote or
+// a line break. A field that was neither quoted nor holds a quote holds none of them: written as it is.
+void RowWorker::WriteField(RowText& out, std::string_view field, bool maybeQuoted) const {
+    const char d = layout_.dialect.delimiter;
+    if (plain_) {  // the reference: a string of its own, through AppendField
+        std::string text;
+        AppendField(text, field, d);
+        out.Put(text);
+        return;
+    }
+    const char* const end = field.data() + field.size();
+    if (!maybeQuoted || quotedBytes_.Find(FloorOf(field), field.data(), end) == end) {
+        out.Put(field);
+        return;
+    }
+    out.Put('"');
+    for (const char c : field) {
+        if (c == '"') out.Put('"');
+        out.Put(c);
+    }
+    out.Put('"');
 }
 
 // A row without a result because it could not be read: its fields, empty values, status 0 and the
 // reason, with the line on standard error.
 void RowWorker::Unreadable(Chunk& chunk, long long line, const std::string& reason) {
     const char d = layout_.dialect.delimiter;
-    WriteInputFields(chunk);
-    chunk.output.append(layout_.resultNames.size() - 2, d);
-    chunk.output += "0";
-    chunk.output.push_back(d);
-    AppendField(chunk.output, "unreadable: " + reason, d);
-    chunk.output += layout_.lineEnd;
+    const std::string field = "unreadable: " + reason;
+    {
+        RowText out(chunk.output,
+                    InputRoom() + layout_.resultNames.size() + 2 * field.size() + 8 + layout_.lineEnd.size());
+        WriteInputFields(out);
+        for (size_t k = 2; k < layout_.resultNames.size(); ++k) out.Put(d);
+        out.Put('0');
+        out.Put(d);
+        WriteField(out, field, true);
+        out.Put(layout_.lineEnd);
+    }
     ++chunk.tableRows;
     ++chunk.withoutResult;
     ++chunk.unreadable;
@@ -71,13 +123,35 @@ void RowWorker::Unreadable(Chunk& chunk, long long line, const std::string& reas
 // A number from one column; false with the reason when it cannot be read.
 bool RowWorker::Read(int column, double& value, std::string& reason) const {
     const std::string_view text = Field(column);
+    if (client::ParseNumber(text, value, layout_.readComma)) return true;
     if (client::Trimmed(text).empty()) {
         reason = "no value in " + ColumnName(column);
         return false;
     }
-    if (client::ParseNumber(text, value, layout_.readComma)) return true;
     reason = ColumnName(column) + ": cannot read " + client::Excerpt(text) + " as a finite number";
     return false;
+}
+
+const client::Conditions* RowWorker::RowConditions(std::string& reason) {
+    const Columns& columns = layout_.columns;
+    const std::string_view observer = client::Trimmed(Field(columns.observer));
+    const std::string_view white = client::Trimmed(Field(columns.white));
+    if (observer.empty() && white.empty()) return &options_.conditions;
+    client::Conditions& c = rowConditions_;
+    c = options_.conditions;
+    if (!observer.empty() && !client::ParseObserver(observer, c.observerDegrees)) {
+        reason = ColumnName(columns.observer) + ": observer " + client::Excerpt(Field(columns.observer)) +
+                 " is neither 2 nor 10";
+        return nullptr;
+    }
+    // A per-row observer changes the illuminant's (X, Y, Z) too, so the white is resolved again.
+    if ((!white.empty() || c.observerDegrees != options_.conditions.observerDegrees) &&
+        !client::ParseWhite(white.empty() ? std::string_view(options_.conditions.whiteName) : white, c, reason,
+                            !white.empty() && layout_.dialect.decimalComma)) {
+        reason = ColumnName(columns.white >= 0 ? columns.white : columns.observer) + ": " + reason;
+        return nullptr;
+    }
+    return &c;
 }
 
 void RowWorker::FormatRow(Chunk& chunk, long long line) {
@@ -96,7 +170,6 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
     const Columns& columns = layout_.columns;
     std::string reason;
     double x = 0.0, y = 0.0;
-    Xy fromXyz{};
     bool chromaticity = true;  // false: X + Y + Z is not positive
     if (columns.FromXyz()) {
         XyzTriple t{};
@@ -104,6 +177,7 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
             Unreadable(chunk, line, reason);
             return;
         }
+        Xy fromXyz{};
         chromaticity = UsableSampleSum(ChromaticityOf(t, fromXyz));
         x = fromXyz.x;
         y = fromXyz.y;
@@ -111,70 +185,84 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
         Unreadable(chunk, line, reason);
         return;
     }
-    client::Conditions conditions = options_.conditions;
-    const std::string_view observer = Field(columns.observer);
-    if (!client::Trimmed(observer).empty() && !client::ParseObserver(observer, conditions.observerDegrees)) {
-        Unreadable(chunk, line,
-                   ColumnName(columns.observer) + ": observer " + client::Excerpt(observer) + " is neither 2 nor 10");
+    const client::Conditions* conditions = RowConditions(reason);
+    if (conditions == nullptr) {
+        Unreadable(chunk, line, reason);
         return;
-    }
-    // A per-row observer changes the illuminant's (X, Y, Z) too, so the white is resolved again.
-    const std::string_view white = client::Trimmed(Field(columns.white));
-    if ((!white.empty() || conditions.observerDegrees != options_.conditions.observerDegrees) &&
-        !client::ParseWhite(white.empty() ? std::string_view(options_.conditions.whiteName) : white, conditions,
-                            reason, !white.empty() && layout_.dialect.decimalComma)) {
-        Unreadable(chunk, line, ColumnName(columns.white >= 0 ? columns.white : columns.observer) + ": " + reason);
-        return;
-    }
-    const char d = layout_.dialect.delimiter;
-    WriteInputFields(chunk);
-    if (columns.FromXyz()) {
-        for (const double v : {x, y}) {
-            if (chromaticity) AppendNumber(chunk.output, v);
-            chunk.output.push_back(d);
-        }
     }
     ++chunk.tableRows;
+    const char d = layout_.dialect.delimiter;
     if (!chromaticity) {
-        chunk.output.append(3, d);
-        chunk.output += "0";
-        chunk.output.push_back(d);
-        AppendField(chunk.output, client::ReasonText(client::Reason::SampleNoChromaticity), d);
-        chunk.output += layout_.lineEnd;
+        const std::string text = client::ReasonText(client::Reason::SampleNoChromaticity);
+        RowText out(chunk.output, InputRoom() + 2 * text.size() + 16 + layout_.lineEnd.size());
+        WriteInputFields(out);
+        out.Put(d);
+        out.Put(d);  // no x_from_XYZ, y_from_XYZ
+        for (int k = 0; k < 3; ++k) out.Put(d);
+        out.Put('0');
+        out.Put(d);
+        WriteField(out, text, true);
+        out.Put(layout_.lineEnd);
         ++chunk.withoutResult;
         return;
     }
-    const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, conditions, x, y);
+    const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, *conditions, x, y);
     if (options_.points != nullptr) {
         chunk.results.push_back(
             {x, y, outcome.status, outcome.result.wavelength, outcome.result.purity, outcome.result.sign});
     }
+    const client::Explanation explanation = explainer_.Explain(*conditions, WhitePlacement(*conditions), x, y, outcome);
+    const std::string& reasonField = ReasonField(explanation, conditions->observerDegrees);
+
+    RowText out(chunk.output, InputRoom() + 5 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
+                                  layout_.lineEnd.size());
+    WriteInputFields(out);
+    if (columns.FromXyz()) {
+        WriteNumber(out, x);
+        out.Put(d);
+        WriteNumber(out, y);
+        out.Put(d);
+    }
     if (outcome.status == kStatusSuccess) {
-        for (double v : {outcome.result.wavelength, outcome.result.purity, outcome.result.sign}) {
-            AppendNumber(chunk.output, v);
-            chunk.output.push_back(d);
+        WriteNumber(out, outcome.result.wavelength);
+        out.Put(d);
+        WriteNumber(out, outcome.result.purity);
+        out.Put(d);
+        if (plain_) {
+            WriteNumber(out, outcome.result.sign);
+        } else {
+            out.Put(outcome.result.sign < 0 ? "-1" : "1");  // a success's sign: +1 or -1, as to_chars writes them
         }
+        out.Put(d);
     } else {
-        chunk.output.append(3, d);
+        for (int k = 0; k < 3; ++k) out.Put(d);
         ++chunk.withoutResult;
     }
-    if (outcome.status < 0) chunk.output.push_back('-');
-    chunk.output.push_back(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
-    chunk.output.push_back(d);
-    const client::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), x, y, outcome);
-    chunk.output += ReasonField(explanation, conditions.observerDegrees);
-    chunk.output += layout_.lineEnd;
+    if (outcome.status < 0) out.Put('-');
+    out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
+    out.Put(d);
+    out.Put(reasonField);
+    out.Put(layout_.lineEnd);
 }
 
 // A number in shortest round-trip form, as a field: quoted when it holds the delimiter ("0,45" in a ','
 // file with --decimal-comma), as AppendField quotes it.
-void RowWorker::AppendNumber(std::string& out, double v) const {
-    const size_t at = out.size();
-    client::AppendShortest(out, v, layout_.dialect.decimalComma);
-    if (out.find(layout_.dialect.delimiter, at) != std::string::npos) {
-        out.insert(at, 1, '"');
-        out.push_back('"');
+void RowWorker::WriteNumber(RowText& out, double v) const {
+    const bool comma = layout_.dialect.decimalComma;
+    if (plain_) {  // the reference: a string of its own, through AppendField
+        WriteField(out, client::Shortest(v, comma), true);
+        return;
     }
+    if (!(comma && layout_.dialect.delimiter == ',')) {
+        out.MoveTo(client::WriteShortest(out.At(), v, comma));
+        return;
+    }
+    char text[client::kShortestRoom];
+    const std::string_view written(text, static_cast<size_t>(client::WriteShortest(text, v, true) - text));
+    const bool quoted = written.find(',') != std::string_view::npos;
+    if (quoted) out.Put('"');
+    out.Put(written);
+    if (quoted) out.Put('"');
 }
 
 // The reason column's field for an explanation, made once per kind: a row allocates nothing for it.

@@ -1,22 +1,58 @@
 // The batch's workers: each parses, computes and formats whole chunks of rows, one thread each.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch.h"
 #include "batch_layout.h"
+#include "byte_search.h"
 #include "chunk_window.h"
 
 namespace calcframe::host {
+
+// A row's text written straight into the chunk's output: room made once for the row's longest
+// possible text, bytes put without a check each, the output cut to what was written at the end.
+class RowText {
+public:
+    RowText(std::string& out, size_t room) : out_(out), begin_(out.size()) {
+        out.resize(begin_ + room);
+        at_ = out.data() + begin_;
+    }
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+    ~RowText() { out_.resize(static_cast<size_t>(at_ - out_.data())); }
+
+    void Put(char c) { *at_++ = c; }
+    void Put(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    [[nodiscard]] char* At() const { return at_; }
+    void MoveTo(char* end) { at_ = end; }
+
+private:
+    std::string& out_;
+    size_t begin_;
+    char* at_;
+};
 
 // Parses, computes and formats every row of a chunk. One per worker thread.
 class RowWorker {
 public:
     RowWorker(const client::PluginExports& plugin, const client::ResultExplainer& explainer, const Layout& layout,
               const BatchOptions& options)
-        : plugin_(plugin), explainer_(explainer), layout_(layout), options_(options) {}
+        : plugin_(plugin),
+          explainer_(explainer),
+          layout_(layout),
+          options_(options),
+          plain_(options.plainReference) {}
+
+    // Whether the output keeps every input column in order: read once the header has fixed the layout.
+    void Prepare();
 
     // Fills in the chunk's output (and its messages and diagram points) and frees its input.
     void Process(Chunk& chunk);
@@ -24,20 +60,49 @@ public:
 private:
     [[nodiscard]] std::string_view Field(int column) const;
     [[nodiscard]] std::string ColumnName(int column) const;
-    void WriteInputFields(Chunk& chunk) const;
-    void AppendNumber(std::string& out, double v) const;
+    // The most the input's kept fields take in the output: each quoted, its quotes doubled.
+    [[nodiscard]] size_t InputRoom() const { return 2 * record_.size() + 3 * layout_.columns.written.size() + 8; }
+    void WriteInputFields(RowText& out) const;
+    void WriteField(RowText& out, std::string_view field, bool maybeQuoted) const;
+    // Where the readable bytes before a field begin: the chunk's input for a view of it, else the field.
+    [[nodiscard]] const char* FloorOf(std::string_view field) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(field.data());
+        const auto from = reinterpret_cast<std::uintptr_t>(input_.data());
+        return at >= from && at - from <= input_.size() ? input_.data() : field.data();
+    }
+    void WriteNumber(RowText& out, double v) const;
+    void Forget() {  // a record whose fields are not read: nothing of the last one is written for it
+        fields_.clear();
+        record_ = {};
+        count_ = 0;
+    }
+    // Whether any field of the current record was quoted or holds a quote: then it is not its own text.
+    [[nodiscard]] bool QuotesInRecord() const { return record_.find('"') != std::string_view::npos; }
     const std::string& ReasonField(const client::Explanation& e, int observerDegrees);
     void Unreadable(Chunk& chunk, long long line, const std::string& reason);
     bool Read(int column, double& value, std::string& reason) const;
     void FormatRow(Chunk& chunk, long long line);
+    // The row's observer and white, when its columns name them; nullptr with the reason when they are
+    // wrong; the batch's own when the row names neither.
+    const client::Conditions* RowConditions(std::string& reason);
     client::Placement WhitePlacement(const client::Conditions& c);
 
     const client::PluginExports& plugin_;
     const client::ResultExplainer& explainer_;
     const Layout& layout_;
     const BatchOptions& options_;
-    std::vector<std::string> fields_;  // the current record's fields: the first count_ of them
+    bool plain_;  // the plain reference: fields copied, every field and number written the long way
+    std::vector<std::string_view> fields_;  // the current record's fields: the first count_ of them
     size_t count_ = 0;
+    std::string scratch_;               // the unquoted text of its quoted fields
+    std::string_view record_;           // the current record's text
+    std::string_view input_;            // the chunk's input, which record_ lies in
+    ByteSet quotedBytes_{',', '"', '\r', '\n'};  // what AppendField quotes a field for: set by Prepare
+    std::vector<unsigned char> quoting_;  // per field: whether it was quoted or holds a quote
+    bool keepsEveryColumn_ = false;     // the output keeps every input column, in order
+    bool prepared_ = false;
+    std::vector<std::string> copies_;   // the plain reference's copied fields
+    client::Conditions rowConditions_;  // a row's own observer or white
     client::Conditions placedFor_;
     client::Placement placement_ = client::Placement::Inside;
     bool placed_ = false;

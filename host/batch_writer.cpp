@@ -51,6 +51,7 @@ void BatchWriter::Drain(Window& window) {
             window.Abort();
             break;
         }
+        window.Recycle(std::move(chunk));
     }
 }
 

@@ -35,17 +35,56 @@ struct Chunk {
     size_t tableRows = 0;      // records that are rows (not blank lines)
     size_t withoutResult = 0;  // rows without a result: unreadable, or the plug-in gave none
     enum class State { Filled, Claimed, Done } state = State::Filled;
+
+    // Empty again, its buffers' memory kept: a batch reuses its chunks instead of asking the system for
+    // fresh pages for every one.
+    void Clear() {
+        input.clear();
+        records.clear();
+        output.clear();
+        messages.clear();
+        results.clear();
+        endByte = 0;
+        rows = messageCount = unreadable = tableRows = withoutResult = 0;
+        state = State::Filled;
+    }
 };
 
-// Where the reader hands its chunks, in input order.
+// Chunks written and given back, for the reader to fill again.
+class ChunkPool {
+public:
+    std::unique_ptr<Chunk> Take() {
+        Lock lock(mutex_);
+        if (free_.empty()) return std::make_unique<Chunk>();
+        std::unique_ptr<Chunk> chunk = std::move(free_.back());
+        free_.pop_back();
+        return chunk;
+    }
+    void Give(std::unique_ptr<Chunk> chunk) {
+        chunk->Clear();
+        Lock lock(mutex_);
+        free_.push_back(std::move(chunk));
+    }
+
+private:
+    Mutex mutex_;
+    std::vector<std::unique_ptr<Chunk>> free_;
+};
+
+// Where the reader hands its chunks, in input order, and gets empty ones from.
 class ChunkSink {
 public:
     // False when the run was abandoned: the chunk is dropped.
     virtual bool Push(std::unique_ptr<Chunk> chunk) = 0;
     virtual bool Aborted() = 0;
+    std::unique_ptr<Chunk> Fresh() { return pool_.Take(); }
+    void Recycle(std::unique_ptr<Chunk> chunk) { pool_.Give(std::move(chunk)); }
 
 protected:
     ~ChunkSink() = default;
+
+private:
+    ChunkPool pool_;
 };
 
 // Chunks in input order: the reader appends, workers fill in output, the writer takes them from the front.

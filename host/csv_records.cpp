@@ -1,5 +1,9 @@
 #include "csv_records.h"
 
+#include <cstring>
+
+#include "byte_search.h"
+
 namespace calcframe::host {
 
 char DetectDelimiter(std::string_view header) {
@@ -41,6 +45,61 @@ void SplitFields(std::string_view record, char delimiter, std::vector<std::strin
         field.append(record.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
         if (end == std::string_view::npos) return;
         i = end + 1;
+    }
+}
+
+void SplitFieldViews(std::string_view record, char delimiter, std::vector<std::string_view>& fields,
+                     std::string& scratch, std::vector<unsigned char>& quoting, const char* floor) {
+    fields.clear();
+    quoting.clear();
+    scratch.clear();
+    const char* const begin = record.data();
+    const char* const end = begin + record.size();
+    if (floor == nullptr) floor = begin;
+    const ByteSet delimiterOrQuote(delimiter, '"', '"', '"');
+    const char* p = begin;
+    for (;;) {
+        if (p != end && *p == '"') {
+            const auto* close = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1)));
+            if (close != nullptr && (close + 1 == end || close[1] == delimiter)) {  // "text": a view of it
+                fields.emplace_back(p + 1, static_cast<size_t>(close - p - 1));
+                quoting.push_back(1);
+                if (close + 1 == end) return;
+                p = close + 2;
+                continue;
+            }
+            // Doubled quotes or text after the closing quote: the field's text copied into scratch.
+            scratch.reserve(record.size());  // never more: the views into it stay valid
+            const size_t start = scratch.size();
+            for (++p; p != end; ++p) {
+                if (*p != '"') {
+                    scratch.push_back(*p);
+                } else if (p + 1 != end && p[1] == '"') {
+                    scratch.push_back('"');
+                    ++p;
+                } else {
+                    ++p;
+                    break;
+                }
+            }
+            const auto* next = static_cast<const char*>(std::memchr(p, delimiter, static_cast<size_t>(end - p)));
+            scratch.append(p, next != nullptr ? next : end);
+            fields.emplace_back(scratch.data() + start, scratch.size() - start);
+            quoting.push_back(1);
+            if (next == nullptr) return;
+            p = next + 1;
+            continue;
+        }
+        const char* at = delimiterOrQuote.Find(floor, p, end);
+        const bool quote = at != end && *at == '"';
+        if (quote) {  // a quote inside an unquoted field is its text
+            const void* d = std::memchr(at, delimiter, static_cast<size_t>(end - at));
+            at = d != nullptr ? static_cast<const char*>(d) : end;
+        }
+        fields.emplace_back(p, static_cast<size_t>(at - p));
+        quoting.push_back(quote ? 1 : 0);
+        if (at == end) return;
+        p = at + 1;
     }
 }
 

@@ -21,6 +21,15 @@ char DetectDelimiter(std::string_view header);
 // opens a quoted field only at the field's start; text after the closing quote is kept as it is.
 void SplitFields(std::string_view record, char delimiter, std::vector<std::string>& fields, size_t& count);
 
+// The same fields as SplitFields, without copies: an unquoted field, and a quoted one without a doubled
+// quote or text after its closing quote, is a view of the record; any other quoted field a view of
+// `scratch` (quotes removed, doubled quotes made single), which the call reuses. For each field,
+// `quoting` says whether it was quoted or holds a quote: the others hold nothing AppendField quotes. The
+// record is as the splitters give it: a line break only inside a quoted field. The bytes from `floor`
+// (at most record.data()) to the record's end may be read.
+void SplitFieldViews(std::string_view record, char delimiter, std::vector<std::string_view>& fields,
+                     std::string& scratch, std::vector<unsigned char>& quoting, const char* floor = nullptr);
+
 // Appends `field`, quoted when it holds the delimiter, a quote or a line break.
 void AppendField(std::string& out, std::string_view field, char delimiter);
 

@@ -8,6 +8,7 @@
 
 #include "csv_records.h"
 #include "input_text.h"
+#include "record_scanner.h"
 
 namespace calcframe::host {
 namespace {
@@ -21,6 +22,11 @@ struct Seen {
         return bytes == o.bytes && line == o.line && status == o.status && quoteLine == o.quoteLine;
     }
 };
+
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << ::testing::PrintToString(s.bytes) << " line " << s.line << " status " << static_cast<int>(s.status)
+        << " quote line " << s.quoteLine;
+}
 
 class Collect : public RecordSplitter::Sink {
 public:
@@ -191,6 +197,112 @@ TEST(CsvRecords, InputTextDecodesWhatSpreadsheetsSave) {
             }
             EXPECT_EQ(text, c.text) << c.name << ", cut at " << cut;
             EXPECT_EQ(decoder.HadByteOrderMark(), c.mark) << c.name;
+        }
+    }
+}
+
+// The in-place scanner finds RecordSplitter's records, to the byte, on random text made of the bytes
+// that matter (quotes, line breaks, delimiters), cut into random pieces, with random record limits,
+// the buffer kept whole or trimmed after every piece as the batch reader trims it.
+TEST(CsvRecords, TheScannerFindsTheSplittersRecords) {
+    std::mt19937_64 random(31);
+    const char alphabet[] = {'a', 'b', ',', ';', '\t', '"', '"', '\r', '\n', ' ', '1'};
+    long records = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string text(random() % 120, 'a');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        const size_t limit = 2 + random() % 40;
+        std::vector<size_t> cuts;
+        for (size_t k = random() % 5; k > 0 && !text.empty(); --k) cuts.push_back(random() % (text.size() + 1));
+        std::sort(cuts.begin(), cuts.end());
+        const std::vector<Seen> expected = Split(text, limit, cuts);
+        for (const bool trim : {false, true}) {
+            RecordScanner scanner(limit);
+            std::vector<RecordScanner::Span> spans;
+            std::vector<Seen> got;
+            std::string buffer;
+            size_t at = 0;
+            auto take = [&] {
+                for (const RecordScanner::Span& s : spans) {
+                    got.push_back({buffer.substr(s.offset, s.size), s.line, s.status,
+                                   s.status == RecordSplitter::Status::Unterminated ? s.quoteLine : 0});
+                    if (got.size() == 1) scanner.SetDelimiter(',');  // as the reader does after the header
+                }
+                spans.clear();
+                if (trim) {
+                    const size_t drop = scanner.Unfinished();
+                    buffer.erase(0, drop);
+                    scanner.Shift(drop);
+                }
+            };
+            // Until the first record (the header) is in, one record at a time, as the reader takes them.
+            auto scan = [&] {
+                do {
+                    scanner.Scan(buffer, spans, got.empty() ? 1 : SIZE_MAX);
+                    const bool more = got.empty() && !spans.empty();
+                    take();
+                    if (!more) break;
+                } while (true);
+            };
+            for (size_t cut : cuts) {
+                buffer.append(text, at, cut - at);
+                at = cut;
+                scan();
+            }
+            buffer.append(text, at, std::string::npos);
+            scan();
+            scanner.Finish(buffer, spans);
+            take();
+            ASSERT_EQ(got, expected) << "text " << ::testing::PrintToString(text) << ", limit " << limit
+                                     << (trim ? ", trimmed" : "");
+        }
+        records += static_cast<long>(expected.size());
+    }
+    EXPECT_GT(records, 100000);
+}
+
+// Fields as views are the copied fields, and those marked unquoted are what AppendField writes as they
+// are, on random records of the bytes that matter.
+TEST(CsvRecords, FieldViewsAreTheCopiedFields) {
+    std::mt19937_64 random(37);
+    const char alphabet[] = {'a', ',', ';', '"', '"', ' ', '1', '\n'};  // a line break only inside quotes
+    std::vector<std::string> copies;
+    std::vector<std::string_view> views;
+    std::vector<unsigned char> quoting;
+    std::string scratch;
+    for (int n = 0; n < 50000; ++n) {
+        // Fields joined by both delimiters: some unquoted (a quote inside, but not first), some quoted
+        // (line breaks and doubled quotes inside, text after the closing quote), as the splitters cut them.
+        std::string record;
+        for (size_t f = random() % 6; f > 0; --f) {
+            std::string field(random() % 8, 'a');
+            for (char& c : field) c = alphabet[random() % (sizeof alphabet - 1)];  // no line break
+            if (random() % 3 == 0) {
+                std::string inside;
+                for (char c : field + (random() % 2 ? "\n" : "")) inside += c == '"' ? std::string("\"\"") : std::string(1, c);
+                field = "\"" + inside + "\"" + (random() % 4 == 0 ? "x" : "");
+            } else if (!field.empty() && field[0] == '"') {
+                field[0] = 'q';
+            }
+            record += field + (random() % 2 ? "," : ";");
+        }
+        // The record inside a buffer, as in a chunk: the bytes before it may be read, never matched.
+        const std::string buffer = std::string(random() % 20, random() % 2 ? ',' : '"') + record;
+        const std::string_view inside = std::string_view(buffer).substr(buffer.size() - record.size());
+        for (const char delimiter : {',', ';'}) {
+            size_t count = 0;
+            SplitFields(record, delimiter, copies, count);
+            SplitFieldViews(inside, delimiter, views, scratch, quoting, n % 2 ? buffer.data() : nullptr);
+            ASSERT_EQ(views.size(), count) << record;
+            ASSERT_EQ(quoting.size(), count) << record;
+            for (size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(views[k], copies[k]) << record << " field " << k;
+                std::string written;
+                AppendField(written, copies[k], delimiter);
+                ASSERT_TRUE(quoting[k] != 0 || written == copies[k])
+                    << ::testing::PrintToString(record) << " field " << k << " " << ::testing::PrintToString(copies[k])
+                    << " delimiter " << delimiter;
+            }
         }
     }
 }

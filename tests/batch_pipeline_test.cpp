@@ -1,0 +1,240 @@
+// The batch pipeline (records scanned in place, fields sliced as views, records copied whole, numbers
+// formatted straight into the output, chunks handed between threads) against the plain reference
+// (records found byte by byte, every field copied and written through the quoting writer), on seeded
+// random files of every dialect: the same bytes, the same exit status, the same messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "client/linked_plugin.h"
+
+namespace calcframe::host {
+namespace {
+
+const client::PluginExports& Plugin() {
+    static const client::PluginExports plugin = client::LinkedPlugin();
+    return plugin;
+}
+
+const client::ResultExplainer& Explainer() {
+    static const client::ResultExplainer explainer(Plugin());
+    return explainer;
+}
+
+// A file as spreadsheets, colorimeters and hand edits leave them: its delimiter, decimal comma, line
+// end, first lines, header layout (x/y or X/Y/Z, per-row white and observer, old result columns),
+// and rows with every kind of field the reader meets, good and bad.
+class FileMaker {
+public:
+    explicit FileMaker(unsigned seed) : random_(seed) {}
+
+    struct File {
+        std::string text;
+        char delimiter;
+    };
+
+    File Make() {
+        static const char kDelimiters[] = {',', ';', '\t'};
+        d_ = kDelimiters[Pick(3)];
+        comma_ = d_ != ',' && Pick(2) == 0;
+        static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+        end_ = kEnds[Pick(3)];
+        trailing_ = Pick(5) == 0;
+        std::string t;
+        if (Pick(6) == 0) t += "\xEF\xBB\xBF";
+        if (Pick(4) == 0) t += std::string("sep=") + d_ + end_;
+        if (Pick(4) == 0) t += "# exported by a colorimeter" + std::string(end_);
+        MakeHeader();
+        Line(t, names_);
+        const int rows = 50 + Pick(400);
+        for (int r = 0; r < rows; ++r) Row(t, r);
+        if (Pick(8) == 0) t += "7" + std::string(1, d_) + "\"never closed";  // an unterminated quote
+        else if (Pick(3) == 0 && !t.empty()) t.resize(t.size() - std::string(end_).size());  // no last line end
+        return {t, d_};
+    }
+
+private:
+    int Pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+    void MakeHeader() {
+        names_.clear();
+        xyz_ = Pick(4) == 0;
+        std::vector<std::string> pool = xyz_ ? std::vector<std::string>{"X", "Y", "Z"}
+                                             : std::vector<std::string>{"x", "y"};
+        pool.insert(pool.end(), {"id", "label"});
+        if (Pick(2) == 0) pool.emplace_back("white");
+        if (Pick(2) == 0) pool.emplace_back("Observer");
+        if (Pick(4) == 0) pool.emplace_back("wavelength");  // an earlier run's result: replaced
+        if (Pick(4) == 0) pool.emplace_back(" \"note\" ");
+        std::shuffle(pool.begin(), pool.end(), random_);
+        names_ = pool;
+    }
+
+    std::string Number(double v) {
+        char text[64];
+        switch (Pick(4)) {
+            case 0: std::snprintf(text, sizeof text, "%.17g", v); break;
+            case 1: std::snprintf(text, sizeof text, "%.4f", v); break;
+            case 2: std::snprintf(text, sizeof text, "%.6e", v); break;
+            default: std::snprintf(text, sizeof text, " %.3f ", v); break;
+        }
+        std::string s = text;
+        if (comma_) {
+            for (char& c : s) c = c == '.' ? ',' : c;
+        }
+        return s;
+    }
+
+    std::string Value(const std::string& name) {
+        const int odd = Pick(40);
+        if (odd == 0) return "";
+        if (odd == 1) return "n/a";
+        if (odd == 2) return "\"" + Number(0.3) + "\"";
+        if (odd == 3) return "1e999";
+        if (name == "x" || name == "y") {
+            const double v = std::uniform_real_distribution<double>(-0.05, 0.85)(random_);
+            return Number(v);
+        }
+        if (name == "X" || name == "Y" || name == "Z") {
+            return Number(std::uniform_real_distribution<double>(Pick(20) == 0 ? -5.0 : 0.0, 100.0)(random_));
+        }
+        if (name == "white") {
+            static const char* const kWhites[] = {"", "E", "D65", "d50", "A", "C", "F11", "nowhere", "0.3127 0.329",
+                                                  "\"95.047 100 108.883\""};
+            return kWhites[Pick(10)];
+        }
+        if (name == "Observer") {
+            static const char* const kObservers[] = {"", "2", "10", "1931", "1964", "5", "\"2\""};
+            return kObservers[Pick(7)];
+        }
+        if (name == "id") return std::to_string(Pick(100000));
+        if (name == "wavelength") return Number(500);
+        // free text: plain, quoted with the delimiter, a quote or a line break inside, or blanks
+        switch (Pick(6)) {
+            case 0: return "sample " + std::to_string(Pick(1000));
+            case 1: return "\"lamp" + std::string(1, d_) + " red\"";
+            case 2: return "\"the \"\"warm\"\" one\"";
+            case 3: return "\"two" + std::string(end_) + "lines\"";
+            case 4: return "  spaced  ";
+            default: return "";
+        }
+    }
+
+    void Line(std::string& t, const std::vector<std::string>& fields) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) t += d_;
+            t += fields[i];
+        }
+        if (trailing_) t += d_;
+        t += end_;
+    }
+
+    void Row(std::string& t, int r) {
+        const int shape = Pick(60);
+        if (shape == 0) {
+            t += end_;  // a blank line
+            return;
+        }
+        std::vector<std::string> fields;
+        for (const std::string& name : names_) fields.push_back(Value(name));
+        if (shape == 1) fields.emplace_back("extra");
+        if (shape == 2) fields.insert(fields.end(), {"extra", "more"});
+        if (shape == 3 && fields.size() > 1) fields.pop_back();
+        if (shape == 4) fields[0] += std::string(300, 'w');  // longer than the record limit below
+        if (shape == 5) fields[0] = "# " + std::to_string(r);  // a data row that starts like a comment
+        Line(t, fields);
+    }
+
+    std::mt19937 random_;
+    std::vector<std::string> names_;
+    char d_ = ',';
+    bool comma_ = false, xyz_ = false, trailing_ = false;
+    const char* end_ = "\n";
+};
+
+struct Outcome {
+    int exit;
+    std::string out, error, messages;
+};
+
+std::string Contents(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
+    return s;
+}
+
+Outcome InMemory(const std::string& text, BatchOptions options) {
+    Outcome o{};
+    std::FILE* messages = std::tmpfile();
+    options.messages = messages;
+    o.exit = RunBatchText(Plugin(), Explainer(), text, options, o.out, o.error);
+    o.messages = Contents(messages);
+    std::fclose(messages);
+    return o;
+}
+
+Outcome ThroughFiles(const std::string& text, BatchOptions options) {
+    Outcome o{};
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* messages = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), in);
+    std::rewind(in);
+    options.messages = messages;
+    o.exit = RunBatch(Plugin(), Explainer(), in, out, options, o.error);
+    std::fflush(out);
+    o.out = Contents(out);
+    o.messages = Contents(messages);
+    for (std::FILE* f : {in, out, messages}) std::fclose(f);
+    return o;
+}
+
+void ExpectSame(const Outcome& got, const Outcome& want, const std::string& what) {
+    EXPECT_EQ(got.exit, want.exit) << what;
+    EXPECT_EQ(got.error, want.error) << what;
+    EXPECT_EQ(got.messages, want.messages) << what;
+    if (got.out != want.out) {
+        size_t at = 0;
+        while (at < got.out.size() && at < want.out.size() && got.out[at] == want.out[at]) ++at;
+        const size_t from = at < 80 ? 0 : at - 80;
+        ADD_FAILURE() << what << ": outputs differ at byte " << at << "\nreference: "
+                      << ::testing::PrintToString(want.out.substr(from, 200))
+                      << "\npipeline:  " << ::testing::PrintToString(got.out.substr(from, 200));
+    }
+}
+
+TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        const FileMaker::File file = FileMaker(seed).Make();
+        BatchOptions options;
+        options.maxRecordBytes = 256 + seed % 3 * 4096;  // some files have records over the limit
+        std::string error;
+        if (seed % 5 == 0) {
+            ASSERT_TRUE(client::ParseWhite("D65", options.conditions, error)) << error;
+        }
+        if (seed % 7 == 0) options.delimiter = file.delimiter;  // forced, as --delimiter does
+        if (seed % 11 == 0) options.decimalComma = 1;
+        if (seed % 13 == 0) options.decimalComma = 0;
+        BatchOptions reference = options;
+        reference.plainReference = true;
+        const Outcome want = InMemory(file.text, reference);
+        const std::string what = "seed " + std::to_string(seed);
+        ExpectSame(InMemory(file.text, options), want, what + " in memory");
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            options.threads = threads;
+            options.streaming = seed % 2 == 0;
+            ExpectSame(ThroughFiles(file.text, options), want, what + ", " + std::to_string(threads) + " threads");
+        }
+        if (HasFailure()) break;  // one file's differences say enough
+    }
+}
+
+}  // namespace
+}  // namespace calcframe::host
