@@ -150,7 +150,7 @@ case "$job" in
     build/bench/bin/calcframe_call_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
       --benchmark_out=build/bench/calls.json --benchmark_out_format=json 2>build/bench/calls.log | sed -n '/^call (fastest/,$p'
     echo
-    build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" build/bench
+    build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" ${BENCH_DIR:+"$BENCH_DIR"}
     echo
     install_packages "${python_packages[@]}"
     cmake --preset python >/dev/null

@@ -1,7 +1,8 @@
 // The batch reader on arbitrary bytes, in memory and without threads: it never crashes or reads out
 // of bounds, every input record yields exactly one output row (a result or an unreadable row) after
-// the header, and every row has the header's number of fields. (The threads and files around it are
-// the host tests' and the thread sanitizer's.)
+// the header, every row has the header's number of fields, and (for one input in eight) the output is
+// the plain reference's to the byte. (The threads and files around it are the host tests' and the thread
+// sanitizer's.)
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,8 +21,9 @@ namespace {
 
 // What the input holds, counted in one pass independently of the streaming splitter: records end at
 // line breaks (LF, CRLF, lone CR) outside quoted fields, a quote opens a field only at its start; a first
-// line sep=X and the lines starting with # before the header are no part of the table; the header (the
-// first other non-empty record) fixes the delimiter unless it is forced.
+// line sep=X and the lines starting with # before the header are no part of the table (and a # line is
+// a line: its quotes open nothing); the header (the first other non-empty record) fixes the delimiter
+// unless it is forced.
 struct Table {
     bool header = false;
     char delimiter = 0;
@@ -74,7 +76,8 @@ Table Model(std::string_view text, char forcedDelimiter) {
             start = i + 1;
             continue;
         }
-        if (c == '"' && fieldStart) quoted = true;
+        const bool comment = !t.header && text[start] == '#';  // before the header: a line, quotes and all
+        if (c == '"' && fieldStart && !comment) quoted = true;
         fieldStart = isDelimiter(c);
     }
     if (start < text.size()) endRecord(text.size());
@@ -82,11 +85,12 @@ Table Model(std::string_view text, char forcedDelimiter) {
 }
 
 // The output's lines, each as its number of fields (a blank line as 0), after its byte-order mark; its
-// quoted fields are written whole, so a quote opens one only at a field's start.
-std::vector<size_t> FieldCounts(std::string_view out, char delimiter) {
+// quoted fields are written whole, so a quote opens one only at a field's start. The first `kept` lines
+// are the lines kept before the header: a # line's quotes open nothing.
+std::vector<size_t> FieldCounts(std::string_view out, char delimiter, long long kept) {
     if (out.substr(0, 3) == "\xEF\xBB\xBF") out.remove_prefix(3);
     std::vector<size_t> counts;
-    size_t fields = 1, length = 0;
+    size_t fields = 1, length = 0, lineStart = 0;
     bool quoted = false, fieldStart = true;
     for (size_t i = 0; i < out.size(); ++i) {
         const char c = out[i];
@@ -99,10 +103,11 @@ std::vector<size_t> FieldCounts(std::string_view out, char delimiter) {
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') ++i;
             counts.push_back(length == 1 ? 0 : fields);
-            fields = 1, length = 0, fieldStart = true;
+            fields = 1, length = 0, fieldStart = true, lineStart = i + 1;
             continue;
         }
-        if (c == '"' && fieldStart) quoted = true;
+        const bool comment = static_cast<long long>(counts.size()) < kept && out[lineStart] == '#';
+        if (c == '"' && fieldStart && !comment) quoted = true;
         fieldStart = c == delimiter;
         fields += c == delimiter;
     }
@@ -146,13 +151,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         Check(!out.empty() && (out.back() == '\n' || out.back() == '\r'), "an output row is cut");
         // The lines kept before the header, the header, and one row per record, each row with the
         // header's number of fields (a blank line keeps its place as a blank line).
-        const std::vector<size_t> counts = FieldCounts(out, table.delimiter);
+        const std::vector<size_t> counts = FieldCounts(out, table.delimiter, table.preamble);
         Check(static_cast<long long>(counts.size()) == table.preamble + 1 + table.records,
               "the output's lines are not the kept lines, the header and one row per record");
         const size_t width = counts[static_cast<size_t>(table.preamble)];
         for (size_t i = static_cast<size_t>(table.preamble) + 1; i < counts.size(); ++i) {
             Check(counts[i] == 0 || counts[i] == width, "a row does not have the header's number of fields");
         }
+    }
+    if ((choice & 0x70) == 0x70) {  // one input in eight (the reference is slow): its bytes to the byte
+        BatchOptions plain = options;
+        plain.plainReference = true;
+        std::string plainOut, plainError;
+        const int plainExit = calcframe::host::RunBatchText(plugin, explainer, text, plain, plainOut, plainError);
+        Check(plainExit == exit && plainOut == out && plainError == error, "the pipeline and the plain reference differ");
     }
     return 0;
 }

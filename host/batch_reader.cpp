@@ -44,17 +44,19 @@ bool Reader::Run(std::FILE* in, std::string& error) {
 bool Reader::Feed(std::string_view data) {
     if (!error_.empty() || sink_.Aborted()) return false;
     bytesRead_ += static_cast<long long>(data.size());
-    decoded_.clear();
-    if (!text_.Feed(data, decoded_, error_)) return false;
-    return Take(decoded_, false);
+    return Take(data, false);
 }
 
-bool Reader::Take(std::string_view decoded, bool atEnd) {
+// The text of the next piece of input, decoded straight into the pending chunk (the reference decodes
+// it apart and copies each record in).
+bool Reader::Take(std::string_view data, bool atEnd) {
     if (options_.plainReference) {
-        splitter_.Feed(decoded, *this);
+        decoded_.clear();
+        if (!(atEnd ? text_.Finish(decoded_, error_) : text_.Feed(data, decoded_, error_))) return false;
+        splitter_.Feed(decoded_, *this);
         if (atEnd && error_.empty()) splitter_.Finish(*this);
     } else {
-        pending_->input.append(decoded);
+        if (!(atEnd ? text_.Finish(pending_->input, error_) : text_.Feed(data, pending_->input, error_))) return false;
         Scan(atEnd);
     }
     if (options_.streaming && error_.empty() && !pending_->records.empty()) Hand();  // rows as they come
@@ -76,14 +78,10 @@ void Reader::Scan(bool atEnd) {
         scanner_.Shift(scanner_.Unfinished());
     }
     if (!error_.empty() || !headerSeen_) return;
-    spans_.clear();
     if (atEnd) {
-        scanner_.Finish(input, spans_);
+        scanner_.Finish(input, pending_->records);
     } else {
-        scanner_.Scan(input, spans_);
-    }
-    for (const RecordScanner::Span& r : spans_) {
-        pending_->records.push_back({r.offset, r.size, r.line, r.status, r.quoteLine});
+        scanner_.Scan(input, pending_->records);
     }
     if (pending_->records.empty() && scanner_.Unfinished() > 0) {
         input.erase(0, scanner_.Unfinished());  // an overlong record's bytes, dropped as they come
@@ -94,8 +92,7 @@ void Reader::Scan(bool atEnd) {
 
 bool Reader::Finish(std::string& error) {
     if (sink_.Aborted()) return true;
-    decoded_.clear();
-    if (error_.empty() && text_.Finish(decoded_, error_)) Take(decoded_, true);
+    if (error_.empty()) Take({}, true);
     if (error_.empty() && !headerSeen_) error_ = options_.inputName + " has no header line";
     if (!error_.empty()) {
         error = error_;
@@ -112,7 +109,8 @@ void Reader::OnRecord(const RecordSplitter::Record& record) {
         return;
     }
     Chunk& c = *pending_;
-    c.records.push_back({c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine});
+    c.records.push_back({c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine,
+                         record.lineEnd});
     c.input.append(record.bytes);
     if (c.records.size() >= kRowsPerChunk || c.input.size() >= kBytesPerChunk) Hand();
 }
@@ -175,19 +173,23 @@ void Reader::TakeHeader(std::string_view header) {
     if (!ResolveColumns(layout_.names, options_.columns, layout_.columns, error_)) return;
     layout_.resultNames = ResultNames(layout_.columns);
     headerSeen_ = true;
+    splitter_.SetCommentLines(false);  // a row starting with # is a row
+    scanner_.SetCommentLines(false);
     Announce();
     std::unique_ptr<Chunk> chunk = sink_.Fresh();
-    if (text_.HadByteOrderMark()) chunk->output = "\xEF\xBB\xBF";  // UTF-8's, whichever the input had
-    chunk->output += preamble_;
+    std::string line;
+    if (text_.HadByteOrderMark()) line = "\xEF\xBB\xBF";  // UTF-8's, whichever the input had
+    line += preamble_;
     for (const int column : layout_.columns.written) {
-        AppendField(chunk->output, layout_.names[column], dialect.delimiter);
-        chunk->output.push_back(dialect.delimiter);
+        AppendField(line, layout_.names[column], dialect.delimiter);
+        line.push_back(dialect.delimiter);
     }
     for (size_t i = 0; i < layout_.resultNames.size(); ++i) {
-        if (i > 0) chunk->output.push_back(dialect.delimiter);
-        chunk->output += layout_.resultNames[i];
+        if (i > 0) line.push_back(dialect.delimiter);
+        line += layout_.resultNames[i];
     }
-    chunk->output += layout_.lineEnd;
+    line += layout_.lineEnd;
+    chunk->output.append(line);
     chunk->state = Chunk::State::Done;
     sink_.Push(std::move(chunk));
 }

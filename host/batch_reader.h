@@ -25,6 +25,8 @@ public:
         : sink_(sink), layout_(layout), options_(options), splitter_(options.maxRecordBytes),
           scanner_(options.maxRecordBytes), pending_(sink.Fresh()) {
         if (options.delimiter != 0) SetDelimiter(options.delimiter);
+        splitter_.SetCommentLines(true);
+        scanner_.SetCommentLines(true);
     }
 
     // Reads all of `in`; false with a reason when the input cannot be used. Stops early, returning
@@ -39,7 +41,7 @@ public:
     void OnRecord(const RecordSplitter::Record& record) override;
 
 private:
-    bool Take(std::string_view decoded, bool atEnd);
+    bool Take(std::string_view data, bool atEnd);
     void Scan(bool atEnd);
     void TakeRecord(std::string_view bytes, long long line, RecordSplitter::Status status, long long quoteLine,
                     RecordSplitter::LineEnd lineEnd);
@@ -55,14 +57,14 @@ private:
     const BatchOptions& options_;
     RecordSplitter splitter_;  // the plain reference's records, copied byte by byte
     RecordScanner scanner_;    // the program's, spans of the chunk's input
-    std::vector<RecordScanner::Span> spans_;
+    std::vector<RecordScanner::Span> spans_;  // the lines before the header, one at a time
     bool markKnown_ = false;
     std::unique_ptr<Chunk> pending_;
     std::string error_;
     bool headerSeen_ = false;
     long long bytesRead_ = 0;
     InputText text_;
-    std::string decoded_;   // the text of the latest piece
+    std::string decoded_;   // the reference's text of the latest piece
     std::string preamble_;  // the lines before the header that the output keeps: sep=, # comments
     bool firstRecord_ = true;
     char forcedDelimiter_ = 0;  // a first line sep=X's

@@ -21,17 +21,18 @@ void RowWorker::Prepare() {
 void RowWorker::Process(Chunk& chunk) {
     if (!prepared_) Prepare();
     chunk.output.clear();
+    TextBuffer& text = chunk.output;
     for (const RowRecord& r : chunk.records) {
         if (r.status == RecordSplitter::Status::TooLong) {
             Forget();
-            Unreadable(chunk, r.line, "record longer than " + SizeText(options_.maxRecordBytes) +
+            Unreadable(chunk, text, r.line, "record longer than " + SizeText(options_.maxRecordBytes) +
                                           " (--max-record raises the limit)");
         } else if (r.status == RecordSplitter::Status::Unterminated) {
             Forget();
-            Unreadable(chunk, r.line, "quoted field starting on line " + std::to_string(r.quoteLine) +
+            Unreadable(chunk, text, r.line, "quoted field starting on line " + std::to_string(r.quoteLine) +
                                           " is never closed");
         } else if (r.size == 0) {
-            chunk.output += layout_.lineEnd;  // a blank line keeps its place
+            RowText(text, layout_.lineEnd.size()).Put(layout_.lineEnd);  // a blank line keeps its place
         } else {
             const std::string_view record = std::string_view(chunk.input).substr(r.offset, r.size);
             record_ = record;
@@ -44,7 +45,7 @@ void RowWorker::Process(Chunk& chunk) {
                 SplitFieldViews(record, layout_.dialect.delimiter, fields_, scratch_, quoting_, chunk.input.data());
             }
             count_ = fields_.size();
-            FormatRow(chunk, r.line);
+            FormatRow(chunk, text, r.line);
         }
     }
     chunk.rows = chunk.records.size();
@@ -59,14 +60,25 @@ std::string RowWorker::ColumnName(int column) const {
            ")";
 }
 
-// The input's columns the output keeps, each followed by the delimiter. A record without a quote whose
-// every column is kept is its own text: written as it is, which is what writing it field by field gives.
+// The input's columns the output keeps, each followed by the delimiter. When it keeps them all, in
+// order, a run of unquoted fields is the record's own text, delimiters and all: copied at once.
 void RowWorker::WriteInputFields(RowText& out) const {
     const char d = layout_.dialect.delimiter;
-    // fields_ counts what the record holds: a trailing delimiter or extra fields make it no copy.
-    if (!plain_ && keepsEveryColumn_ && fields_.size() == layout_.names.size() && !QuotesInRecord()) {
-        out.Put(record_);
-        out.Put(d);
+    if (!plain_ && keepsEveryColumn_) {
+        const size_t width = layout_.names.size();
+        for (size_t k = 0; k < width;) {
+            if (k < count_ && quoting_[k] == 0) {
+                size_t last = k;
+                while (last + 1 < count_ && last + 1 < width && quoting_[last + 1] == 0) ++last;
+                const char* const begin = fields_[k].data();
+                out.Put(std::string_view(begin, static_cast<size_t>(fields_[last].data() + fields_[last].size() - begin)));
+                k = last + 1;
+            } else {
+                if (k < count_) WriteField(out, fields_[k], true);
+                ++k;
+            }
+            out.Put(d);
+        }
         return;
     }
     for (const int column : layout_.columns.written) {
@@ -100,11 +112,11 @@ void RowWorker::WriteField(RowText& out, std::string_view field, bool maybeQuote
 
 // A row without a result because it could not be read: its fields, empty values, status 0 and the
 // reason, with the line on standard error.
-void RowWorker::Unreadable(Chunk& chunk, long long line, const std::string& reason) {
+void RowWorker::Unreadable(Chunk& chunk, TextBuffer& text, long long line, const std::string& reason) {
     const char d = layout_.dialect.delimiter;
     const std::string field = "unreadable: " + reason;
     {
-        RowText out(chunk.output,
+        RowText out(text,
                     InputRoom() + layout_.resultNames.size() + 2 * field.size() + 8 + layout_.lineEnd.size());
         WriteInputFields(out);
         for (size_t k = 2; k < layout_.resultNames.size(); ++k) out.Put(d);
@@ -154,14 +166,14 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
     return &c;
 }
 
-void RowWorker::FormatRow(Chunk& chunk, long long line) {
+void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const size_t width = layout_.names.size();
     // A trailing delimiter on a data row leaves one empty field too many: it is no field of the table.
     if (count_ == width + 1 && fields_[width].empty()) count_ = width;
     if (count_ > width) {
         const size_t extra = count_ - width;
         count_ = width;
-        Unreadable(chunk, line,
+        Unreadable(chunk, text, line,
                    std::to_string(width + extra) + " fields, the header has " + std::to_string(width) + " (the " +
                        (extra == 1 ? std::string("extra field is") : std::to_string(extra) + " extra fields are") +
                        " not written)");
@@ -174,7 +186,7 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
     if (columns.FromXyz()) {
         XyzTriple t{};
         if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason)) {
-            Unreadable(chunk, line, reason);
+            Unreadable(chunk, text, line, reason);
             return;
         }
         Xy fromXyz{};
@@ -182,26 +194,26 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
         x = fromXyz.x;
         y = fromXyz.y;
     } else if (!Read(columns.x, x, reason) || !Read(columns.y, y, reason)) {
-        Unreadable(chunk, line, reason);
+        Unreadable(chunk, text, line, reason);
         return;
     }
     const client::Conditions* conditions = RowConditions(reason);
     if (conditions == nullptr) {
-        Unreadable(chunk, line, reason);
+        Unreadable(chunk, text, line, reason);
         return;
     }
     ++chunk.tableRows;
     const char d = layout_.dialect.delimiter;
     if (!chromaticity) {
-        const std::string text = client::ReasonText(client::Reason::SampleNoChromaticity);
-        RowText out(chunk.output, InputRoom() + 2 * text.size() + 16 + layout_.lineEnd.size());
+        const std::string reasonText = client::ReasonText(client::Reason::SampleNoChromaticity);
+        RowText out(text, InputRoom() + 2 * reasonText.size() + 16 + layout_.lineEnd.size());
         WriteInputFields(out);
         out.Put(d);
         out.Put(d);  // no x_from_XYZ, y_from_XYZ
         for (int k = 0; k < 3; ++k) out.Put(d);
         out.Put('0');
         out.Put(d);
-        WriteField(out, text, true);
+        WriteField(out, reasonText, true);
         out.Put(layout_.lineEnd);
         ++chunk.withoutResult;
         return;
@@ -214,7 +226,7 @@ void RowWorker::FormatRow(Chunk& chunk, long long line) {
     const client::Explanation explanation = explainer_.Explain(*conditions, WhitePlacement(*conditions), x, y, outcome);
     const std::string& reasonField = ReasonField(explanation, conditions->observerDegrees);
 
-    RowText out(chunk.output, InputRoom() + 5 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
+    RowText out(text, InputRoom() + 5 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
                                   layout_.lineEnd.size());
     WriteInputFields(out);
     if (columns.FromXyz()) {

@@ -11,20 +11,18 @@
 #include "batch_layout.h"
 #include "byte_search.h"
 #include "chunk_window.h"
+#include "text_buffer.h"
 
 namespace calcframe::host {
 
 // A row's text written straight into the chunk's output: room made once for the row's longest
-// possible text, bytes put without a check each, the output cut to what was written at the end.
+// possible text, bytes put without a check each.
 class RowText {
 public:
-    RowText(std::string& out, size_t room) : out_(out), begin_(out.size()) {
-        out.resize(begin_ + room);
-        at_ = out.data() + begin_;
-    }
+    RowText(TextBuffer& out, size_t room) : out_(out), at_(out.Room(room)) {}
     RowText(const RowText&) = delete;
     RowText& operator=(const RowText&) = delete;
-    ~RowText() { out_.resize(static_cast<size_t>(at_ - out_.data())); }
+    ~RowText() { out_.Commit(at_); }
 
     void Put(char c) { *at_++ = c; }
     void Put(std::string_view text) {
@@ -35,8 +33,7 @@ public:
     void MoveTo(char* end) { at_ = end; }
 
 private:
-    std::string& out_;
-    size_t begin_;
+    TextBuffer& out_;
     char* at_;
 };
 
@@ -76,12 +73,10 @@ private:
         record_ = {};
         count_ = 0;
     }
-    // Whether any field of the current record was quoted or holds a quote: then it is not its own text.
-    [[nodiscard]] bool QuotesInRecord() const { return record_.find('"') != std::string_view::npos; }
     const std::string& ReasonField(const client::Explanation& e, int observerDegrees);
-    void Unreadable(Chunk& chunk, long long line, const std::string& reason);
+    void Unreadable(Chunk& chunk, TextBuffer& out, long long line, const std::string& reason);
     bool Read(int column, double& value, std::string& reason) const;
-    void FormatRow(Chunk& chunk, long long line);
+    void FormatRow(Chunk& chunk, TextBuffer& out, long long line);
     // The row's observer and white, when its columns name them; nullptr with the reason when they are
     // wrong; the batch's own when the row names neither.
     const client::Conditions* RowConditions(std::string& reason);

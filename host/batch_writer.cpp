@@ -11,8 +11,8 @@ namespace calcframe::host {
 
 bool BatchWriter::Write(const Chunk& chunk) {
     if (text_ != nullptr) {
-        text_->append(chunk.output);
-    } else if (!WriteAll(out_, chunk.output)) {
+        text_->append(chunk.output.view());
+    } else if (!WriteAll(out_, chunk.output.view())) {
         writeErrno_ = errno != 0 ? errno : EIO;
         return false;
     }

@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "csv_records.h"
+#include "record_scanner.h"
 #include "diagram/diagram.h"
 #include "sync.h"
+#include "text_buffer.h"
 
 namespace calcframe::host {
 
-struct RowRecord {
-    size_t offset, size;  // in the chunk's input
-    long long line;
-    RecordSplitter::Status status;
-    long long quoteLine;
-};
+// A record as the scanner finds it: a span of the chunk's input.
+using RowRecord = RecordScanner::Span;
 
 // A run of whole input records, then their output text, owned by one worker at a time.
 struct Chunk {
@@ -27,7 +25,7 @@ struct Chunk {
     std::vector<RowRecord> records;
     long long endByte = 0;  // input bytes read when the chunk was cut, for the progress bar
     size_t rows = 0;
-    std::string output;
+    TextBuffer output;
     std::string messages;  // stderr lines for unreadable rows
     size_t messageCount = 0;
     std::vector<calcframe::diagram::SampleResult> results;  // for the diagram, when one is drawn

@@ -56,12 +56,12 @@ void SplitFieldViews(std::string_view record, char delimiter, std::vector<std::s
     const char* const begin = record.data();
     const char* const end = begin + record.size();
     if (floor == nullptr) floor = begin;
-    const ByteSet delimiterOrQuote(delimiter, '"', '"', '"');
+    const ByteSet delimiterOrQuote(delimiter, '"', '"', '"'), quote('"', '"', '"', '"');
     const char* p = begin;
     for (;;) {
         if (p != end && *p == '"') {
-            const auto* close = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1)));
-            if (close != nullptr && (close + 1 == end || close[1] == delimiter)) {  // "text": a view of it
+            const char* close = quote.Find(floor, p + 1, end);
+            if (close != end && (close + 1 == end || close[1] == delimiter)) {  // "text": a view of it
                 fields.emplace_back(p + 1, static_cast<size_t>(close - p - 1));
                 quoting.push_back(1);
                 if (close + 1 == end) return;
@@ -126,6 +126,7 @@ void RecordSplitter::Emit(Sink& sink, Status status, LineEnd lineEnd) {
     tooLong_ = false;
     pending_ = false;
     fieldStart_ = true;
+    comment_ = false;
     recordLine_ = lineEnds_ + 1;
 }
 
@@ -154,9 +155,10 @@ void RecordSplitter::Feed(std::string_view data, Sink& sink) {
             continue;
         }
         afterCr_ = c == '\r';
+        if (!pending_) comment_ = commentLines_ && c == '#';
         pending_ = true;
         if (!quoted_) {
-            if (c == '"' && fieldStart_) {
+            if (c == '"' && fieldStart_ && !comment_) {
                 quoted_ = true;
                 quoteLine_ = lineEnds_ + 1;
             }

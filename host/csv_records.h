@@ -59,6 +59,9 @@ public:
 
     // 0 (until the header is read): any of ',', ';' and tab starts a field, for the quote rule.
     void SetDelimiter(char delimiter) { delimiter_ = delimiter; }
+    // Until the header is read: a record whose first byte is # is a comment line, which its line break
+    // ends whatever quotes it holds.
+    void SetCommentLines(bool on) { commentLines_ = on; }
 
     void Feed(std::string_view data, Sink& sink);
     // The end of the input: a last record without a line break, or a quoted field never closed.
@@ -75,6 +78,8 @@ private:
     bool quoted_ = false;        // inside a quoted field
     bool quotePending_ = false;  // a quote inside a quoted field: the closing one, or the first of two
     bool fieldStart_ = true;
+    bool commentLines_ = false;
+    bool comment_ = false;       // the record is a comment line: no quote opens a field
     bool afterCr_ = false;       // the last byte was a CR, so an LF now completes a CRLF
     bool crEnded_ = false;       // a CR outside quotes ended a record, emitted once the next byte tells CRLF from CR
     bool pending_ = false;       // bytes of an unfinished record were read

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -44,7 +45,7 @@ inline bool SameOutput(const std::string& a, const std::string& b) {
 }
 
 // Writes every byte of `text`; false (errno set) otherwise.
-inline bool WriteAll(std::FILE* stream, const std::string& text) {
+inline bool WriteAll(std::FILE* stream, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 

@@ -42,8 +42,7 @@ void RecordScanner::Run(std::string_view text, std::vector<Span>& out, bool atEn
     while (i < n && out.size() < stop) {
         if (quoted_) {
             // Inside a quoted field everything up to the next quote is data, line breaks too.
-            const void* q = std::memchr(b + i, '"', n - i);
-            const size_t quote = q != nullptr ? static_cast<size_t>(static_cast<const char*>(q) - b) : n;
+            const size_t quote = static_cast<size_t>(quote_.Find(b, b + i, b + n) - b);
             for (size_t k = i; k < quote;) {  // its line breaks still count as lines, for the messages
                 const size_t e = static_cast<size_t>(lineBreaks_.Find(b, b + k, b + quote) - b);
                 if (e > k) afterCr_ = false;  // ordinary bytes before it
@@ -72,7 +71,8 @@ void RecordScanner::Run(std::string_view text, std::vector<Span>& out, bool atEn
         const char c = b[i];
         if (c == '"') {
             recordEmpty_ = recordEmpty_ && i == from;
-            if (FieldStartsAt(text, i)) {
+            const bool comment = commentLines_ && !tooLong_ && b[recordBegin_] == '#';  // its quotes are text
+            if (!comment && FieldStartsAt(text, i)) {
                 quoted_ = true;
                 afterCr_ = false;
                 quoteLine_ = lineEnds_ + 1;

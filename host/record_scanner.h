@@ -29,6 +29,8 @@ public:
 
     // 0 (until the header is read): any of ',', ';' and tab starts a field, for the quote rule.
     void SetDelimiter(char delimiter) { delimiter_ = delimiter; }
+    // As RecordSplitter's: until the header, a record starting with # ends at its line break.
+    void SetCommentLines(bool on) { commentLines_ = on; }
 
     // Scans the bytes of `text` after those scanned before (text grows by appending) and appends the
     // records they complete to `out`, stopping after `most` of them (the reader takes the lines before
@@ -57,8 +59,10 @@ private:
 
     size_t max_;
     char delimiter_ = 0;
+    bool commentLines_ = false;
     const ByteSet specials_{'\n', '\r', '"', '"'};  // what ends a record or opens a quoted field
     const ByteSet lineBreaks_{'\r', '\n', '\n', '\n'};
+    const ByteSet quote_{'"', '"', '"', '"'};
     size_t scanned_ = 0;       // bytes of the buffer scanned
     size_t recordBegin_ = 0;   // the unfinished record's first kept byte
     bool recordEmpty_ = true;  // no byte of the unfinished record seen yet (it may have been dropped)

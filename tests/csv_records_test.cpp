@@ -34,7 +34,10 @@ public:
     void OnRecord(const RecordSplitter::Record& r) override {
         records.push_back({std::string(r.bytes), r.line, r.status,
                            r.status == RecordSplitter::Status::Unterminated ? r.quoteLine : 0});
-        if (records.size() == 1) splitter_.SetDelimiter(',');  // as the batch reader does after the header
+        if (records.size() == 1) {  // as the batch reader does after the header
+            splitter_.SetDelimiter(',');
+            splitter_.SetCommentLines(false);
+        }
     }
     std::vector<Seen> records;
 
@@ -42,8 +45,10 @@ private:
     RecordSplitter& splitter_;
 };
 
-std::vector<Seen> Split(const std::string& text, size_t limit, const std::vector<size_t>& cuts = {}) {
+std::vector<Seen> Split(const std::string& text, size_t limit, const std::vector<size_t>& cuts = {},
+                        bool comments = false) {
     RecordSplitter splitter(limit);
+    splitter.SetCommentLines(comments);
     Collect sink(splitter);
     size_t at = 0;
     for (size_t cut : cuts) {
@@ -206,18 +211,20 @@ TEST(CsvRecords, InputTextDecodesWhatSpreadsheetsSave) {
 // the buffer kept whole or trimmed after every piece as the batch reader trims it.
 TEST(CsvRecords, TheScannerFindsTheSplittersRecords) {
     std::mt19937_64 random(31);
-    const char alphabet[] = {'a', 'b', ',', ';', '\t', '"', '"', '\r', '\n', ' ', '1'};
+    const char alphabet[] = {'a', 'b', ',', ';', '\t', '"', '"', '\r', '\n', ' ', '1', '#'};
     long records = 0;
     for (int n = 0; n < 20000; ++n) {
+        const bool comments = n % 2 == 0;  // the reader's rule before the header: a # line is a line
         std::string text(random() % 120, 'a');
         for (char& c : text) c = alphabet[random() % sizeof alphabet];
         const size_t limit = 2 + random() % 40;
         std::vector<size_t> cuts;
         for (size_t k = random() % 5; k > 0 && !text.empty(); --k) cuts.push_back(random() % (text.size() + 1));
         std::sort(cuts.begin(), cuts.end());
-        const std::vector<Seen> expected = Split(text, limit, cuts);
+        const std::vector<Seen> expected = Split(text, limit, cuts, comments);
         for (const bool trim : {false, true}) {
             RecordScanner scanner(limit);
+            scanner.SetCommentLines(comments);
             std::vector<RecordScanner::Span> spans;
             std::vector<Seen> got;
             std::string buffer;
@@ -226,7 +233,10 @@ TEST(CsvRecords, TheScannerFindsTheSplittersRecords) {
                 for (const RecordScanner::Span& s : spans) {
                     got.push_back({buffer.substr(s.offset, s.size), s.line, s.status,
                                    s.status == RecordSplitter::Status::Unterminated ? s.quoteLine : 0});
-                    if (got.size() == 1) scanner.SetDelimiter(',');  // as the reader does after the header
+                    if (got.size() == 1) {  // as the reader does after the header
+                        scanner.SetDelimiter(',');
+                        scanner.SetCommentLines(false);
+                    }
                 }
                 spans.clear();
                 if (trim) {

@@ -202,6 +202,8 @@ TEST(HostBatchFiles, SpreadsheetFilesAreReadAsTheyAre) {
          "sep=,\r\nnote;id,x,y,wavelength,purity,sign,status,reason\r\na;b,0.45,0.41," + kLamp + "\r\n"},
         {"comment lines before the header are kept, not read", "# instrument: CS-2000\n# date: 2026-12-24\nx,y\n0.45,0.41\n",
          "# instrument: CS-2000\n# date: 2026-12-24\nx,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n"},
+        {"a comment line is a line: its unbalanced quote opens nothing", "# lamp: 12\" tube,\"A\nx,y\n0.45,0.41\n",
+         "# lamp: 12\" tube,\"A\nx,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n"},
         {"a UTF-8 mark is kept", "\xEF\xBB\xBFnote,x,y\nGr\xC3\xBCn caf\xC3\xA9,0.45,0.41\n",
          "\xEF\xBB\xBFnote,x,y,wavelength,purity,sign,status,reason\nGr\xC3\xBCn caf\xC3\xA9,0.45,0.41," + kLamp + "\n"},
     };

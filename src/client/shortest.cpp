@@ -16,6 +16,10 @@
 
 #include "client/numbers.h"
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#error "WriteEight below lays digits out for a little-endian machine"
+#endif
+
 namespace calcframe::client {
 namespace {
 
@@ -28,16 +32,20 @@ constexpr char kPairs[] =
 // fixed-size copy (a few moves) replaces a call to memcpy.
 inline void Copy24(char* to, const char* from) { std::memcpy(to, from, 24); }
 
-// The eight decimal digits of v < 10^8, leading zeros included.
+// The eight decimal digits of v < 10^8, leading zeros included, in one 64-bit word: split into halves
+// of four digits, quarters of two and single digits by multiply-and-shift divisions, exact in their
+// ranges ((v * 10486) >> 20 is v / 100 for v < 43699, (v * 103) >> 10 is v / 10 for v < 179), each
+// part in its own lane, the first digit in the lowest byte. (Little-endian: x86-64, ARM64, WebAssembly.)
 inline void WriteEight(char* out, std::uint32_t v) {
-    const std::uint32_t high = v / 10000, low = v % 10000;
-    std::memcpy(out, kPairs + 2 * (high / 100), 2);
-    std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
-    std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
-    std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
+    std::uint64_t t = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+    std::uint64_t q = ((t * 10486) >> 20) & 0x0000007F0000007FULL;
+    t = q | ((t - 100 * q) << 16);
+    q = ((t * 103) >> 10) & 0x000F000F000F000FULL;
+    t = q | ((t - 10 * q) << 8);
+    t += 0x3030303030303030ULL;
+    std::memcpy(out, &t, 8);
 }
 
-// The number of decimal digits of 0 < v < 10^17: from its bit length, one comparison to set it right.
 constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                      1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
                                      100000000000000, 1000000000000000, 10000000000000000, 100000000000000000};
