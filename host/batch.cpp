@@ -56,16 +56,8 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
              std::FILE* out, const BatchOptions& options, std::string& error) {
     const unsigned threads = std::max(1u, options.threads);
     Layout layout;
-    if (threads == 1) {  // one thread reads, computes and writes each chunk in turn: nothing to hand over
-        RowWorker worker(plugin, explainer, layout, options);
-        BatchWriter writer(out, options);
-        InlineSink sink(worker, writer);
-        Reader reader(sink, layout, options);
-        std::string readError;
-        const bool read = reader.Run(in, readError);
-        writer.Close();
-        return Outcome(read, readError, writer, options, error);
-    }
+    // The reader (this thread) and the writer have threads of their own, also with one computing thread:
+    // their reads and writes, mostly the system's time, overlap the rows' computing.
     Window window(threads + 4);  // bounds the rows in memory, whatever the input's size
 
     // Chunks reach the window only after the header, so the workers always see the final layout.

@@ -149,8 +149,11 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
     const std::string_view observer = client::Trimmed(Field(columns.observer));
     const std::string_view white = client::Trimmed(Field(columns.white));
     if (observer.empty() && white.empty()) return &options_.conditions;
-    client::Conditions& c = rowConditions_;
-    c = options_.conditions;
+    // Files name a handful of whites over and over: each pair read once.
+    for (const CachedConditions& c : conditions_) {
+        if (c.observer == observer && c.white == white) return &c.conditions;
+    }
+    client::Conditions c = options_.conditions;
     if (!observer.empty() && !client::ParseObserver(observer, c.observerDegrees)) {
         reason = ColumnName(columns.observer) + ": observer " + client::Excerpt(Field(columns.observer)) +
                  " is neither 2 nor 10";
@@ -163,7 +166,10 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
         reason = ColumnName(columns.white >= 0 ? columns.white : columns.observer) + ": " + reason;
         return nullptr;
     }
-    return &c;
+    constexpr size_t kKept = 16;
+    if (conditions_.size() == kKept) conditions_.erase(conditions_.begin());
+    conditions_.push_back({std::string(observer), std::string(white), std::move(c)});
+    return &conditions_.back().conditions;
 }
 
 void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {

@@ -97,7 +97,11 @@ private:
     bool keepsEveryColumn_ = false;     // the output keeps every input column, in order
     bool prepared_ = false;
     std::vector<std::string> copies_;   // the plain reference's copied fields
-    client::Conditions rowConditions_;  // a row's own observer or white
+    struct CachedConditions {
+        std::string observer, white;  // the row's fields, trimmed
+        client::Conditions conditions;
+    };
+    std::vector<CachedConditions> conditions_;  // the last observer and white pairs rows named
     client::Conditions placedFor_;
     client::Placement placement_ = client::Placement::Inside;
     bool placed_ = false;
