@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -111,7 +112,8 @@ char* WriteShortest(char* out, double v, bool decimalComma) {
             return out + n + 1;
         }
         Copy24(out, digits);  // ddd000: below 2^53 the integer's own digits, at most 16
-        std::memcpy(out + n, "0000000000000000", 16);
+        constexpr char kZeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+        std::memcpy(out + n, kZeros, sizeof kZeros);
         return out + point;
     }
     *out++ = digits[0];
@@ -123,7 +125,7 @@ char* WriteShortest(char* out, double v, bool decimalComma) {
     *out++ = 'e';
     *out++ = exponent < 0 ? '-' : '+';
     if (absolute >= 100) *out++ = static_cast<char>('0' + absolute / 100);
-    std::memcpy(out, kPairs + 2 * (absolute % 100), 2);
+    std::memcpy(out, kPairs + static_cast<std::ptrdiff_t>(2 * (absolute % 100)), 2);
     return out + 2;
 }
 
