@@ -48,7 +48,7 @@ Reason InverseReason(int status, int observerDegrees, double wavelength, double 
         return Reason::InverseWavelength;
     }
     if (!(purity >= 0.0 && purity <= 120.0)) return Reason::InversePurity;
-    return Reason::InverseNotPurple;
+    return wavelength < 0 ? Reason::InverseNotPurple : Reason::InverseNoPoint;  // the latter: a white not E
 }
 
 unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample) {

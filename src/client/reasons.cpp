@@ -5,7 +5,7 @@
 
 namespace calcframe::client {
 
-const ReasonEntry kReasons[12] = {
+const ReasonEntry kReasons[13] = {
     {Reason::None, "", ""},
     {Reason::SampleAtWhite, "sample_at_white", "sample at the white point"},
     {Reason::SampleOutOfRange, "sample_out_of_range", "sample outside the accepted range -5 to 5"},
@@ -22,6 +22,8 @@ const ReasonEntry kReasons[12] = {
      "complementary wavelength whose point is not on the purple side of the white"},
     {Reason::SampleNoChromaticity, "sample_no_chromaticity",
      "sample without a chromaticity: X + Y + Z is not positive"},
+    {Reason::InverseNoPoint, "inverse_no_point",
+     "no point of the spectral locus has this dominant wavelength as seen from this white point"},
 };
 
 const WarningEntry kWarnings[5] = {

@@ -20,6 +20,7 @@ enum class Reason : std::uint8_t {
     InversePurity,
     InverseNotPurple,
     SampleNoChromaticity,   // a tristimulus sample: X + Y + Z not positive
+    InverseNoPoint,         // the inverse under a white other than E: no locus point has the wavelength
 };
 
 // Warnings on a result, as bits: several may hold at once.
@@ -43,7 +44,7 @@ struct WarningEntry {
     const char* text;
 };
 
-extern const ReasonEntry kReasons[12];
+extern const ReasonEntry kReasons[13];
 extern const WarningEntry kWarnings[5];
 
 // The reason's text; the wavelength range is the observer's.
