@@ -1,57 +1,198 @@
-"""Dominant wavelength and excitation purity for numpy arrays, exactly as the calcframe plug-in
-computes them (the same engine, the same bits), vectorised and multithreaded.
+"""Dominant wavelength, excitation and colorimetric purity for numpy arrays, exactly as the calcframe
+plug-in computes them (the same engine, the same bits), vectorised and multithreaded.
 
     >>> import calcframe
     >>> r = calcframe.dominant_wavelength([0.45, 0.41], white="D65")
     >>> float(r.wavelength), float(r.purity)
     (583.857203035546, 61.060328499347804)
+
+Wavelengths are in nm, negative for a complementary wavelength; purities are in percent.
 """
 from __future__ import annotations
 
+import enum
 import os
+import warnings
 from dataclasses import dataclass, field
-from typing import Any, Optional
+from typing import TYPE_CHECKING, Any, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _core
+from ._version import __version__
 
-__all__ = ["DominantWavelength", "Inverse", "dominant_wavelength", "invert", "reason", "white_names",
-           "add_dominant_wavelength", "diagram", "Diagram"]
+if TYPE_CHECKING:  # only for the annotations: pandas is an extra
+    import pandas
+
+__all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
+           "invert", "reason", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
+
+Observer = Union[Literal[2, 10], Literal["2", "10"]]
+"""A standard observer: 2 (CIE 1931) or 10 (CIE 1964), as a number or as text."""
+
+White = Union[str, Sequence[float], npt.ArrayLike]
+"""A white point: an illuminant name ("D65", see `white_names`), "E" (the plug-in's equal-energy white),
+numbers as text ("95.047,100,108.883"), or numbers: two are a chromaticity (x, y), three tristimulus
+values (X, Y, Z)."""
 
 _NAMES = sorted({name for name, _, _ in _core.white_points()})
 
+WarningFlag = enum.IntFlag("WarningFlag", {name.upper(): bit for bit, name, _ in _core.warnings()})
+WarningFlag.__doc__ = """The bits of `DominantWavelength.warning`: why a result the plug-in returns as a success
+belongs to no real colour. WHITE_OUTSIDE: the white lies outside the spectral locus; WAVELENGTH_OUTSIDE:
+the wavelength lies outside the locus's 360 to 701 nm; PURITY_ABOVE_100: the sample lies outside the
+locus (purity above 100 %); SAMPLE_OUTSIDE: the sample lies outside the locus's outline, its purity not
+above 100 % (a white outside the locus); KINDS_DIFFER is for differences of two results."""
+
+_Parsed = Tuple[int, Tuple[float, float, float], str]  # (white_select, (X, Y, Z), name) as the plug-in takes it
+
+
+@dataclass(frozen=True)
+class _Source:
+    """What a result was computed from, for its extras and reasons: flat arrays."""
+
+    xy: np.ndarray                          # (n, 2) float64
+    shape: Tuple[int, ...]                  # the result's shape
+    observer: int
+    white: _Parsed
+    threads: int
+    no_chromaticity: Optional[np.ndarray]   # (n,) bool, for XYZ input
+
+
 @dataclass(frozen=True)
 class DominantWavelength:
-    """Results of `dominant_wavelength`, each of the input's shape without its last axis."""
+    """The results of `dominant_wavelength` and `dominant_wavelength_from_XYZ`, each of the input's shape
+    without its last axis (points: with a last axis of 2).
 
-    wavelength: np.ndarray  # nm; negative for a complementary wavelength; NaN where status != 1
-    purity: np.ndarray      # excitation purity, %
-    sign: np.ndarray        # +1 dominant, -1 complementary
-    status: np.ndarray      # int8: the plug-in's status, 1 for a result
-    _inputs: Any = field(default=None, repr=False, compare=False)  # (xy, observer, white) for reasons()
+    Attributes
+    ----------
+    wavelength : ndarray of float64
+        Dominant wavelength in nm; for a sample on the purple side of the white, the complementary
+        wavelength, negative. NaN where ``status != 1``.
+    purity : ndarray of float64
+        Excitation purity in percent: the sample's distance from the white as a share of the distance
+        to the locus (or the purple line) along the same ray; above 100 outside the locus.
+    sign : ndarray of float64
+        +1 for a dominant, -1 for a complementary wavelength.
+    status : ndarray of int8
+        The plug-in's status: 1 for a result, 0 for none (see `reasons`).
+
+    The properties `warning`, `xy_wl`, `xy_cw` and `colorimetric_purity` are computed, all four at
+    once, when one is first read.
+    """
+
+    wavelength: npt.NDArray[np.float64]
+    purity: npt.NDArray[np.float64]
+    sign: npt.NDArray[np.float64]
+    status: npt.NDArray[np.int8]
+    _source: Optional[_Source] = field(default=None, repr=False, compare=False)
+    _extras: Optional[dict] = field(default=None, repr=False, compare=False)
+
+    def _extra(self, name: str) -> Any:
+        if self._extras is None:
+            src = self._source
+            if src is None:
+                raise ValueError("this result was made without its inputs: it has no extras")
+            select, (X, Y, Z), _ = src.white
+            flat = {f: np.ascontiguousarray(np.asarray(getattr(self, f)).reshape(-1))
+                    for f in ("wavelength", "purity", "sign", "status")}
+            warning, locus, purple, colorimetric = _core.extras(
+                src.xy, src.observer, select, X, Y, Z, flat["wavelength"], flat["purity"], flat["sign"],
+                flat["status"], src.threads)
+            object.__setattr__(self, "_extras", {
+                "warning": warning.reshape(src.shape), "xy_wl": locus.reshape(src.shape + (2,)),
+                "xy_cw": purple.reshape(src.shape + (2,)),
+                "colorimetric_purity": colorimetric.reshape(src.shape),
+                "xy": src.xy.reshape(src.shape + (2,))})
+        assert self._extras is not None
+        return self._extras[name]
+
+    @property
+    def warning(self) -> npt.NDArray[np.uint8]:
+        """`WarningFlag` bits per sample, 0 for a sound result (and for no result: see `reasons`)."""
+        return self._extra("warning")
+
+    @property
+    def xy_wl(self) -> npt.NDArray[np.float64]:
+        """Shape (..., 2): where the line from the white through the sample (for a complementary result,
+        its opposite direction) crosses the locus chord between the two locus points that bracket the
+        wavelength. For white E this is ``invert(abs(wavelength), 100)`` (to rounding). NaN without a
+        result."""
+        return self._extra("xy_wl")
+
+    @property
+    def xy_cw(self) -> npt.NDArray[np.float64]:
+        """Shape (..., 2): for a complementary result, where the ray from the white through the sample
+        crosses the purple line; NaN otherwise."""
+        return self._extra("xy_cw")
+
+    @property
+    def colorimetric_purity(self) -> npt.NDArray[np.float64]:
+        """Colorimetric purity in percent (CIE 015): p_c = p_e * y_d / y, with p_e the excitation purity,
+        y the sample's y and y_d the y of `xy_wl` for a dominant wavelength, of `xy_cw` (the purple-line
+        point) for a complementary one. NaN without a result."""
+        return self._extra("colorimetric_purity")
+
+    @property
+    def xy(self) -> npt.NDArray[np.float64]:
+        """Shape (..., 2): the chromaticities the results are for (from X, Y, Z: x = X / (X + Y + Z),
+        y = Y / (X + Y + Z); NaN where that sum is not positive)."""
+        return self._extra("xy")
+
+    def compute(self) -> "DominantWavelength":
+        """A lazy result (from `calcframe.dask`, or of a dask-backed DataArray) with every field computed,
+        in one pass over the blocks; an eager result as it is."""
+        fields = ("wavelength", "purity", "sign", "status")
+        extras = dict(self._extras or {})
+        values = [getattr(self, f) for f in fields] + list(extras.values())
+        if not any(hasattr(v, "dask") for v in values):
+            return self
+        import dask
+
+        done = dask.compute(*values)
+        return DominantWavelength(*done[:4], self._source, dict(zip(extras, done[4:])))
 
     def reasons(self) -> np.ndarray:
-        """Each element's reason for no result, or its warning for a result no real colour has ("" for a
-        sound result), in calcframe-host's words, as an array of str of the result's shape."""
-        if self._inputs is None:
+        """Each sample's reason for no result, or its warnings for a result no real colour has ("" for a
+        sound result), in calcframe-host's words, as an array of str of the result's shape.
+
+        >>> calcframe.dominant_wavelength([[1/3, 1/3], [0.65, 0.75]]).reasons().tolist()
+        ['sample at the white point', 'sample outside the spectral locus (purity above 100 %)']
+        """
+        src = self._source
+        if src is None:
             return reason(self.status)
-        xy, observer, (select, (X, Y, Z), name) = self._inputs
-        flat = _doubles(np.asarray(xy)).reshape(-1, 2)
-        texts = _core.explain(flat, observer, select, X, Y, Z, name)
+        select, (X, Y, Z), name = src.white
+        texts = _core.explain(src.xy, src.observer, select, X, Y, Z, name, src.no_chromaticity)
         return np.array(texts, dtype=object).reshape(np.shape(self.status))
 
 
 @dataclass(frozen=True)
 class Inverse:
-    """Results of `invert`: chromaticities of shape (..., 2) and the plug-in's status."""
+    """The results of `invert`.
 
-    xy: np.ndarray
-    status: np.ndarray
+    Attributes
+    ----------
+    xy : ndarray of float64, shape (..., 2)
+        The chromaticity (x, y) with the wavelength and purity asked for; NaN where ``status != 1``.
+    status : ndarray of int8
+        1 for a point; -1 for input out of range (wavelength magnitude outside 360 nm to the observer's
+        last, purity outside 0 to 120 %) or a wavelength without such a point (a complementary one off
+        the purple side); 0 when the plug-in could not build its table.
+    """
+
+    xy: npt.NDArray[np.float64]
+    status: npt.NDArray[np.int8]
     _inputs: Any = field(default=None, repr=False, compare=False)  # (wavelength, purity, observer)
 
     def reasons(self) -> np.ndarray:
-        """Each element's reason for no result ("" for a result), in calcframe-host's words."""
+        """Each element's reason for its status, in calcframe-host's words ("" for a point), as an array
+        of str of the status's shape.
+
+        >>> calcframe.invert([580, 800, -600], 50).reasons().tolist()
+        ['', 'wavelength outside 360 to 699 nm', 'complementary wavelength whose point is not on the purple side of the white']
+        """
         if self._inputs is None:
             return reason(self.status)
         wavelength, purity, observer = self._inputs
@@ -61,7 +202,7 @@ class Inverse:
         return np.array(texts, dtype=object).reshape(status.shape)
 
 
-def reason(status: Any) -> np.ndarray:
+def reason(status: npt.ArrayLike) -> np.ndarray:
     """The text for each status value alone: "" for 1 (a result), the possible causes for 0 and -1. A
     result's `reasons()` names each element's actual cause."""
     codes = np.asarray(status)
@@ -84,25 +225,35 @@ def _threads(threads: Optional[int]) -> int:
 
 
 def _observer(observer: Any) -> int:
-    if isinstance(observer, bool) or observer not in (2, 10):
-        raise ValueError(f"observer must be 2 (CIE 1931) or 10 (CIE 1964), not {observer!r}")
-    return int(observer)
+    """2 or 10 from 2, 10, "2" or "10" (numbers equal to them too: 10.0)."""
+    if isinstance(observer, str):
+        degrees = _core.parse_observer(observer)
+        if degrees is not None:
+            return int(degrees)
+    elif not isinstance(observer, bool) and isinstance(observer, (int, float, np.integer, np.floating)) \
+            and observer in (2, 10):
+        return int(observer)
+    raise ValueError(f'observer must be 2 (CIE 1931) or 10 (CIE 1964), as a number or as text "2" or "10", '
+                     f'not {observer!r}')
 
 
-def _white(white: Any, observer: int) -> tuple[int, tuple[float, float, float], str]:
+def _white(white: Any, observer: int) -> _Parsed:
     """(white_select, (X, Y, Z), name) as the plug-in takes a white."""
     if isinstance(white, str):
-        select, xyz, name = _core.parse_white(white, observer)  # the host's own reading: a name or "X,Y,Z"
+        select, xyz, name = _core.parse_white(white, observer)  # the host's own reading: a name or numbers
         return select, xyz, name
     if isinstance(white, tuple) and len(white) == 3 and isinstance(white[1], tuple):
         return white  # already read: (white_select, (X, Y, Z), name)
     try:
-        xyz = tuple(float(v) for v in white)
+        values = [float(v) for v in np.asarray(white, dtype=np.float64).reshape(-1)]
     except (TypeError, ValueError):
-        raise TypeError(f"white must be a name or an (X, Y, Z) triple, not {white!r}") from None
-    if len(xyz) != 3:
-        raise ValueError(f"white must be an (X, Y, Z) triple, not {len(xyz)} numbers")
-    return 1, xyz, ",".join(f"{v:g}" for v in xyz)
+        raise TypeError(f"white must be a name, a chromaticity (x, y) or tristimulus values (X, Y, Z), "
+                        f"not {white!r}") from None
+    if len(values) not in (2, 3):
+        raise ValueError(f"white must be a chromaticity (x, y) or tristimulus values (X, Y, Z): 2 or 3 numbers, "
+                         f"not {len(values)}")
+    select, xyz, name = _core.white_numbers(values, ",".join(f"{v:g}" for v in values), observer)
+    return select, xyz, name
 
 
 def _numbers(values: Any, what: str) -> np.ndarray:
@@ -117,44 +268,179 @@ def _doubles(array: np.ndarray) -> np.ndarray:
     return np.ascontiguousarray(array, dtype=np.float64).reshape(-1)
 
 
-def dominant_wavelength(xy: Any, white: Any = "E", observer: int = 2, *,
-                        threads: Optional[int] = None) -> DominantWavelength:
+def _points(values: Any, what: str, size: int) -> np.ndarray:
+    array = _numbers(values, what)
+    names = "(x, y)" if size == 2 else "(X, Y, Z)"
+    if array.ndim == 0 or array.shape[-1] != size:
+        hint = "; for tristimulus values use dominant_wavelength_from_XYZ" if size == 2 and array.ndim and \
+            array.shape[-1] == 3 else ""
+        raise ValueError(f"{what} must have {names} on its last axis: shape (..., {size}), not {array.shape}{hint}")
+    return array
+
+
+def _is_data_array(value: Any) -> bool:
+    return type(value).__module__.startswith("xarray.") and hasattr(value, "dims")
+
+
+def dominant_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
+                        threads: Optional[int] = None, dim: Optional[str] = None) -> DominantWavelength:
     """Dominant (or complementary, negative) wavelength and excitation purity of chromaticities.
 
-    xy: array-like of shape (..., 2), (x, y) on the last axis; any numeric dtype and layout.
-    white: "E" (the plug-in's equal-energy white), an illuminant name (see `white_names`), or (X, Y, Z).
-    observer: 2 (CIE 1931) or 10 (CIE 1964).
-    threads: worker threads for large arrays (default: all cores); the result is the same for any count.
+    Parameters
+    ----------
+    xy : array_like, shape (..., 2)
+        Chromaticities (x, y) on the last axis; any numeric dtype and layout. An xarray DataArray gives
+        DataArrays (dims and coordinates kept, a dask-backed one stays lazy); its (x, y) dimension is
+        `dim`, or the one of size 2 (the last, if several).
+    white : str or sequence of float
+        "E" (the plug-in's equal-energy white), an illuminant name (see `white_names`), a chromaticity
+        (x, y) or tristimulus values (X, Y, Z).
+    observer : {2, 10, "2", "10"}
+        2 for the CIE 1931 2° observer, 10 for the CIE 1964 10° observer.
+    threads : int, optional
+        Worker threads for large arrays (default: all cores); the result is the same for any count.
+    dim : str, optional
+        For a DataArray: the dimension that holds (x, y).
 
-    Elements the plug-in fails on have status 0 and NaN in wavelength, purity and sign.
+    Returns
+    -------
+    DominantWavelength
+        wavelength (nm, negative for a complementary wavelength), excitation purity (percent), sign (+1 / -1) and status
+        (1, or 0 where the plug-in gives no result: NaN in the others); on first use warning,
+        xy_wl, xy_cw and colorimetric_purity.
+
+    Examples
+    --------
+    >>> r = calcframe.dominant_wavelength([[0.45, 0.41], [0.30, 0.20]], white=(0.3127, 0.329))
+    >>> r.wavelength.round(6).tolist(), r.sign.tolist(), r.status.tolist()
+    ([583.856738, -555.998541], [1.0, -1.0], [1, 1])
+    >>> r.colorimetric_purity.round(6).tolist()
+    [68.757638, 13.401291]
+    >>> r.xy_wl.round(6).tolist()
+    [[0.53754, 0.461644], [0.344503, 0.652038]]
     """
+    if _is_data_array(xy):
+        from . import _xarray
+        return _xarray.forward(xy, 2, dim, white, observer, threads)
     observer = _observer(observer)
-    select, (X, Y, Z), name = _white(white, observer)
+    parsed = _white(white, observer)
+    select, (X, Y, Z), _ = parsed
     threads = _threads(threads)
-    array = _numbers(xy, "xy")
-    if array.ndim == 0 or array.shape[-1] != 2:
-        raise ValueError(f"xy must have (x, y) on its last axis: shape (..., 2), not {array.shape}")
+    array = _points(xy, "xy", 2)
     shape = array.shape[:-1]
     flat = _doubles(array).reshape(-1, 2)
     wavelength, purity, sign, status = _core.dominant_wavelength(flat, observer, select, X, Y, Z, threads)
     return DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
-                              status.reshape(shape), (flat, observer, (select, (X, Y, Z), name)))
+                              status.reshape(shape), _Source(flat, shape, observer, parsed, threads, None))
 
 
-def invert(wavelength: Any, purity: Any, observer: int = 2, *, threads: Optional[int] = None) -> Inverse:
-    """Chromaticity (x, y) of signed wavelengths (nm; negative: complementary) and purities (%), for the
-    equal-energy white. The two broadcast against each other; failures have NaN and status -1 or 0."""
+def dominant_wavelength_from_XYZ(XYZ: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
+                                 threads: Optional[int] = None, dim: Optional[str] = None) -> DominantWavelength:
+    """`dominant_wavelength` of tristimulus values: x = X / (X + Y + Z), y = Y / (X + Y + Z), as
+    calcframe-host's batch reads X, Y, Z columns; a sample whose X + Y + Z is not positive has no
+    chromaticity (status 0, NaN). The chromaticities are the result's `xy`.
+
+    Parameters
+    ----------
+    XYZ : array_like, shape (..., 3)
+        Tristimulus values (X, Y, Z) on the last axis (any scale). A DataArray as in
+        `dominant_wavelength`, its (X, Y, Z) dimension `dim` or the one of size 3.
+    white, observer, threads, dim
+        As in `dominant_wavelength`.
+
+    Returns
+    -------
+    DominantWavelength
+        As `dominant_wavelength`'s, with the chromaticities in `xy`.
+
+    Examples
+    --------
+    >>> r = calcframe.dominant_wavelength_from_XYZ([[20.0, 15.0, 10.0], [0.0, 0.0, 0.0]], white="D65")
+    >>> r.xy[0].round(6).tolist(), r.wavelength.round(6).tolist(), r.status.tolist()
+    ([0.444444, 0.333333], [608.056728, nan], [1, 0])
+    >>> r.reasons()[1]
+    'sample without a chromaticity: X + Y + Z is not positive'
+    """
+    if _is_data_array(XYZ):
+        from . import _xarray
+        return _xarray.forward(XYZ, 3, dim, white, observer, threads)
+    observer = _observer(observer)
+    parsed = _white(white, observer)
+    select, (X, Y, Z), _ = parsed
+    threads = _threads(threads)
+    array = _points(XYZ, "XYZ", 3)
+    shape = array.shape[:-1]
+    flat = _doubles(array).reshape(-1, 3)
+    xy, wavelength, purity, sign, status, none = _core.dominant_wavelength_xyz(flat, observer, select, X, Y, Z,
+                                                                               threads)
+    return DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
+                              status.reshape(shape), _Source(xy, shape, observer, parsed, threads, none))
+
+
+def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, observer: Observer = 2, *, white: White = "E",
+           threads: Optional[int] = None) -> Inverse:
+    """The chromaticity (x, y) with a given dominant wavelength and excitation purity.
+
+    Parameters
+    ----------
+    wavelength : array_like
+        Signed wavelengths in nm: negative for a complementary wavelength. 360 nm to 699 nm (2°) or
+        701 nm (10°).
+    purity : array_like
+        Excitation purities in percent, 0 to 120 (above 100: beyond the locus). Broadcast against
+        `wavelength`. Purities all between 0 and 1 draw a UserWarning: 0.5 means 0.5 %, not 50 %.
+    observer : {2, 10, "2", "10"}
+    white : str or sequence of float
+        As in `dominant_wavelength`. For "E" the plug-in's own inverse; for another white the point
+        white + purity / 100 * (locus point - white), the locus point being the one of the
+        wavelength's locus chord whose dominant wavelength under that white is the one asked for, so
+        that `dominant_wavelength` of the result gives the wavelength and purity back.
+    threads : int, optional
+
+    Returns
+    -------
+    Inverse
+        xy (..., 2) and status (1 for a point, -1 out of range or without such a point).
+
+    Examples
+    --------
+    >>> calcframe.invert(-563.716722028, 46.268695053).xy.round(9).tolist()
+    [0.3, 0.2]
+    >>> back = calcframe.invert(583.854698, 56.0, white="D65")
+    >>> r = calcframe.dominant_wavelength(back.xy, white="D65")
+    >>> round(float(r.wavelength), 6), round(float(r.purity), 6)
+    (583.854698, 56.0)
+    """
     observer = _observer(observer)
     threads = _threads(threads)
     w, p = np.broadcast_arrays(_numbers(wavelength, "wavelength"), _numbers(purity, "purity"))
+    finite = p[np.isfinite(p)]
+    if finite.size and np.all(finite <= 1.0) and np.any(finite > 0.0):
+        warnings.warn("purity is in percent: every purity here is at most 1, which is at most 1 %; for 50 % "
+                      "write 50", UserWarning, stacklevel=2)
+    return _invert(w, p, observer, _white(white, observer), threads)
+
+
+def _invert(w: np.ndarray, p: np.ndarray, observer: int, parsed: _Parsed, threads: int) -> Inverse:
     shape = w.shape
-    xy, status = _core.invert(_doubles(w), _doubles(p), observer, threads)
+    select, (X, Y, Z), _ = parsed
+    if select == 0:
+        xy, status = _core.invert(_doubles(w), _doubles(p), observer, threads)
+    else:
+        xy, status = _core.invert_under(_doubles(w), _doubles(p), observer, select, X, Y, Z, threads)
     return Inverse(xy.reshape(shape + (2,)), status.reshape(shape), (w, p, observer))
 
 
-def add_dominant_wavelength(frame: Any, x: str = "x", y: str = "y", *, observer: Any = 2, white: Any = "E",
-                            observer_column: Optional[str] = "observer", white_column: Optional[str] = "white",
-                            threads: Optional[int] = None) -> Any:
+def _invert_quietly(wavelength: np.ndarray, purity: np.ndarray, observer: int, parsed: _Parsed) -> Inverse:
+    """`invert` of one block of a dask array: checked inputs, one thread, no warning."""
+    w, p = np.broadcast_arrays(np.asarray(wavelength), np.asarray(purity))
+    return _invert(w, p, observer, parsed, 1)
+
+
+def add_dominant_wavelength(frame: "pandas.DataFrame", x: str = "x", y: str = "y", *, observer: Observer = 2,
+                            white: White = "E", observer_column: Optional[str] = "observer",
+                            white_column: Optional[str] = "white",
+                            threads: Optional[int] = None) -> "pandas.DataFrame":
     """A copy of a pandas DataFrame with wavelength, purity, sign and status columns appended.
 
     As the CSV batch does, optional per-row `observer` (2 or 10) and `white` (a name or "X,Y,Z") columns
@@ -180,7 +466,7 @@ def add_dominant_wavelength(frame: Any, x: str = "x", y: str = "y", *, observer:
     def white_key(w: Any, o: int) -> Any:
         return _white(w, o) if isinstance(w, str) else w  # a text as the batch's white column reads it
 
-    observers = [_observer(int(float(o))) for o in per_row(observer_column, observer)]
+    observers = [_observer(o) for o in per_row(observer_column, observer)]
     groups: dict = {}
     for i, (o, w) in enumerate(zip(observers, per_row(white_column, white))):
         groups.setdefault((o, white_key(w, o)), []).append(i)
@@ -208,7 +494,7 @@ class Diagram:
             f.write(self.svg)
 
 
-def diagram(xy: Any, white: Any = "E", observer: int = 2) -> Diagram:
+def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2) -> Diagram:
     """One sample (shape (2,)) as its construction, or many (shape (..., 2)) as a batch of dots."""
     observer = _observer(observer)
     select, (X, Y, Z), name = _white(white, observer)

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "calcframe/calcframe.h"
+#include "client/reasons.h"
 #include "client/conditions.h"
 #include "client/explain.h"
+#include "client/invert_white.h"
 #include "client/linked_plugin.h"
+#include "client/locus_points.h"
 #include "client/observer.h"
 #include "client/white_points.h"
 #include "diagram/diagram.h"
@@ -29,6 +32,16 @@ namespace client = calcframe::client;
 namespace {
 
 constexpr std::size_t kSerialBelow = 16384;  // smaller arrays stay on the calling thread
+
+const client::PluginExports& Plugin() {
+    static const client::PluginExports plugin = client::LinkedPlugin();
+    return plugin;
+}
+
+const client::ResultExplainer& Explainer() {
+    static const client::ResultExplainer explainer(Plugin());
+    return explainer;
+}
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
@@ -202,13 +215,20 @@ client::Conditions ConditionsOf(int observerDegrees, int whiteSelect, double X, 
 // Each sample's reason or warnings, in the host's words, for xy (n, 2) under the conditions: the
 // plug-in's outcome is computed again (the same bits), failures' triples included.
 py::list Explain(const Doubles& xy, int observerDegrees, int whiteSelect, double X, double Y, double Z,
-                 const std::string& name) {
-    static const client::PluginExports plugin = client::LinkedPlugin();
-    static const client::ResultExplainer explainer(plugin);
+                 const std::string& name, const py::object& noChromaticity) {
+    const client::PluginExports& plugin = Plugin();
+    const client::ResultExplainer& explainer = Explainer();
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
     const client::Placement white = explainer.WhitePlacement(c);
+    py::array_t<bool, py::array::c_style | py::array::forcecast> none;
+    if (!noChromaticity.is_none()) none = noChromaticity.cast<py::array_t<bool, py::array::c_style | py::array::forcecast>>();
+    const std::string noText = client::ReasonText(client::Reason::SampleNoChromaticity);
     py::list texts;
     for (py::ssize_t i = 0; i < xy.size() / 2; ++i) {
+        if (none.size() > i && none.data()[i]) {
+            texts.append(noText);
+            continue;
+        }
         const double x = xy.data()[2 * i], y = xy.data()[2 * i + 1];
         const client::AbsoluteOutcome o = client::CallAbsolute(plugin, c, x, y);
         texts.append(client::TextOf(explainer.Explain(c, white, x, y, o), observerDegrees));
@@ -250,6 +270,132 @@ std::string BatchSvg(int observerDegrees, int whiteSelect, double X, double Y, d
     return calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(c), points);
 }
 
+using Statuses = py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>;
+
+// XYZ: (n, 3) doubles. Each sample's chromaticity as the host's batch computes it from X, Y, Z columns
+// (x = X / S, y = Y / S with S = (X + Y) + Z), then as DominantWavelength; a sample whose S is not
+// positive has no chromaticity: NaN, status 0, and true in the last array.
+py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whiteSelect, double X, double Y,
+                                double Z, unsigned threads) {
+    const std::size_t n = static_cast<std::size_t>(XYZ.shape(0));
+    py::array_t<double> xy({n, std::size_t{2}}), wavelength(n), purity(n), sign(n);
+    py::array_t<std::int8_t> status(n);
+    py::array_t<bool> none(n);
+    const double* in = XYZ.data();
+    double *c = xy.mutable_data(), *w = wavelength.mutable_data(), *p = purity.mutable_data(), *s = sign.mutable_data();
+    std::int8_t* st = status.mutable_data();
+    bool* no = none.mutable_data();
+    const XyzTriple white = {X, Y, Z};
+    const std::int32_t observer = ObserverCode(observerDegrees);
+    {
+        py::gil_scoped_release release;
+        Split(n, threads, [=](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                calcframe::Xy v{};
+                no[i] = !calcframe::UsableSampleSum(calcframe::ChromaticityOf({in[3 * i], in[3 * i + 1], in[3 * i + 2]}, v));
+                c[2 * i] = no[i] ? NAN : v.x;
+                c[2 * i + 1] = no[i] ? NAN : v.y;
+            }
+            AbsoluteRange(observer, whiteSelect, white, c, begin, end, w, p, s, st);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (no[i]) st[i] = 0;
+            }
+        });
+    }
+    return py::make_tuple(xy, wavelength, purity, sign, status, none);
+}
+
+// What a colour scientist reads besides the result, for the results of DominantWavelength: the
+// warning bits, the locus point (n, 2), the purple-line point (n, 2) and colorimetric purity.
+py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double X, double Y, double Z,
+                 const Doubles& wavelength, const Doubles& purity, const Doubles& sign, const Statuses& status,
+                 unsigned threads) {
+    const std::size_t n = static_cast<std::size_t>(status.size());
+    py::array_t<std::uint8_t> warning(n);
+    py::array_t<double> locus({n, std::size_t{2}}), purple({n, std::size_t{2}}), colorimetric(n);
+    const double *in = xy.data(), *wl = wavelength.data(), *pu = purity.data(), *sg = sign.data();
+    const std::int8_t* st = status.data();
+    std::uint8_t* wa = warning.mutable_data();
+    double *lo = locus.mutable_data(), *pp = purple.mutable_data(), *cp = colorimetric.mutable_data();
+    client::Conditions c;
+    c.observerDegrees = observerDegrees;
+    c.whiteSelect = whiteSelect;
+    c.white = {X, Y, Z};
+    const client::ResultExplainer& explainer = Explainer();
+    const client::Placement place = explainer.WhitePlacement(c);
+    const calcframe::Xy white = client::WhiteChromaticity(c);
+    {
+        py::gil_scoped_release release;
+        Split(n, threads, [&, in, wl, pu, sg, st, wa, lo, pp, cp](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const client::AbsoluteOutcome o = {st[i], {wl[i], pu[i], sg[i]}};
+                const calcframe::Xy sample = {in[2 * i], in[2 * i + 1]};
+                wa[i] = o.status == kStatusSuccess
+                            ? static_cast<std::uint8_t>(explainer.Explain(c, place, sample.x, sample.y, o).warnings)
+                            : 0;
+                const client::LocusPoints p = client::LocusPointsOf(observerDegrees, white, sample, o.status, o.result);
+                lo[2 * i] = p.locus.x, lo[2 * i + 1] = p.locus.y;
+                pp[2 * i] = p.purple.x, pp[2 * i + 1] = p.purple.y;
+                cp[i] = p.colorimetricPurity;
+            }
+        });
+    }
+    return py::make_tuple(warning, locus, purple, colorimetric);
+}
+
+// The inverse under any white (client::InvertUnder): xy (n, 2) and status (n, int8).
+py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, int observerDegrees, int whiteSelect,
+                            double X, double Y, double Z, unsigned threads) {
+    const std::size_t n = static_cast<std::size_t>(wavelength.size());
+    py::array_t<double> xy({n, std::size_t{2}});
+    py::array_t<std::int8_t> status(n);
+    const double *wl = wavelength.data(), *pu = purity.data();
+    double* out = xy.mutable_data();
+    std::int8_t* st = status.mutable_data();
+    client::Conditions c;
+    c.observerDegrees = observerDegrees;
+    c.whiteSelect = whiteSelect;
+    c.white = {X, Y, Z};
+    const client::PluginExports& plugin = Plugin();
+    {
+        py::gil_scoped_release release;
+        Split(n, threads, [&, wl, pu, out, st](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const client::InverseOutcome o = client::InvertUnder(plugin, c, wl[i], pu[i]);
+                const bool ok = o.status == kStatusSuccess;
+                out[2 * i] = ok ? o.point.x : NAN;
+                out[2 * i + 1] = ok ? o.point.y : NAN;
+                st[i] = static_cast<std::int8_t>(o.status);
+            }
+        });
+    }
+    return py::make_tuple(xy, status);
+}
+
+// A white from numbers: two a chromaticity (x, y), three (X, Y, Z), as the host reads them; ValueError
+// with the host's message otherwise.
+py::tuple WhiteNumbers(const std::vector<double>& values, const std::string& name, int observerDegrees) {
+    client::Conditions c;
+    c.observerDegrees = observerDegrees;
+    std::string error;
+    if (!client::WhiteFromNumbers(values.data(), values.size(), name, c, error)) throw py::value_error(error);
+    return py::make_tuple(c.whiteSelect, py::make_tuple(c.white.X, c.white.Y, c.white.Z), c.whiteName);
+}
+
+// The observer as the host reads it ("2", "10"); None for anything else.
+py::object ParseObserverText(const std::string& text) {
+    int degrees = 0;
+    if (!client::ParseObserver(text, degrees)) return py::none();
+    return py::int_(degrees);
+}
+
+// The warnings' table: [(bit, name, text), ...].
+py::list Warnings() {
+    py::list rows;
+    for (const client::WarningEntry& w : client::kWarnings) rows.append(py::make_tuple(w.bit, w.name, w.text));
+    return rows;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -260,7 +406,17 @@ PYBIND11_MODULE(_core, m) {
     m.def("white_points", &WhitePoints);
     m.def("find_white", &FindWhite);
     m.def("parse_white", &ParseWhite);
-    m.def("explain", &Explain);
+    m.def("explain", &Explain, py::arg("xy"), py::arg("observer"), py::arg("white_select"), py::arg("X"),
+          py::arg("Y"), py::arg("Z"), py::arg("name"), py::arg("no_chromaticity") = py::none());
+    m.def("dominant_wavelength_xyz", &DominantWavelengthXyz, py::arg("XYZ"), py::arg("observer"),
+          py::arg("white_select"), py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
+    m.def("extras", &Extras, py::arg("xy"), py::arg("observer"), py::arg("white_select"), py::arg("X"), py::arg("Y"),
+          py::arg("Z"), py::arg("wavelength"), py::arg("purity"), py::arg("sign"), py::arg("status"), py::arg("threads"));
+    m.def("invert_under", &InvertUnderArrays, py::arg("wavelength"), py::arg("purity"), py::arg("observer"),
+          py::arg("white_select"), py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
+    m.def("white_numbers", &WhiteNumbers, py::arg("values"), py::arg("name"), py::arg("observer"));
+    m.def("parse_observer", &ParseObserverText);
+    m.def("warnings", &Warnings);
     m.def("inverse_reasons", &InverseReasons);
     m.def("status_text", [](int status) { return std::string(client::StatusText(status)); });
     m.def("sample_svg", &SampleSvg);

@@ -27,5 +27,6 @@ def test_the_examples_run_as_shown(page):
 
 def test_the_docstrings_run_as_shown():
     import calcframe
-    failures, tries = doctest.testmod(calcframe, optionflags=doctest.NORMALIZE_WHITESPACE)
+    failures, tries = doctest.testmod(calcframe, extraglobs={"calcframe": calcframe},
+                                      optionflags=doctest.NORMALIZE_WHITESPACE)
     assert failures == 0 and tries > 0
