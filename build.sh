@@ -17,7 +17,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
 bench_packages=(libbenchmark-dev)
 python_packages=(python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask
-  python3-distributed)
+  python3-distributed python3-xarray python3-setuptools python3-wheel python3-build python3-pip python3-venv)
 
 install_packages() {
   local missing=()
@@ -96,14 +96,14 @@ analysis_leg() {
   legs_passed=$((legs_passed + 1))
 }
 
-# The Python package, built by the project's CMake, installed where Debian's python3 looks.
+# The Python package the Python way: pip builds it with setup.py (which drives the project's CMake),
+# offline, and installs it where Debian's python3 looks (root: /usr/local, others: ~/.local).
 python_install() {
-  cmake --preset python >/dev/null
-  cmake --build --preset python
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo cmake --install build/python --prefix /usr --component python
-  (cd / && /usr/bin/python3 -c "import calcframe; print('calcframe', calcframe.__file__)")
+  local where=(--break-system-packages)
+  [ "$(id -u)" -ne 0 ] && where+=(--user)
+  /usr/bin/python3 -m pip install --no-index --no-build-isolation --no-deps --disable-pip-version-check \
+    "${where[@]}" ./python
+  (cd / && /usr/bin/python3 -c "import calcframe; print('calcframe', calcframe.__version__, calcframe.__file__)")
 }
 
 case "$job" in

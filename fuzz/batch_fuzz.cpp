@@ -130,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     static const char kDelimiters[4] = {0, ',', ';', '\t'};
     options.delimiter = kDelimiters[choice & 3];
     options.decimalComma = ((choice >> 2) & 3) % 3 - 1;
+    options.columns.locus = ((choice >> 2) & 3) == 3;  // the fourth value: the default decimal mark, --locus
     options.maxRecordBytes = (choice & 0x80) != 0 ? 64 : 4096;
     options.messages = nullptr;
 

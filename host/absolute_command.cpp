@@ -46,14 +46,14 @@ public:
         const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, c, x_, y_);
         const std::string explanation = s.explainer.Text(c, x_, y_, outcome);
         if (o.json) {
-            JsonObject j = SampleJson(x_, y_, outcome, explanation);
+            JsonObject j = SampleJson(c, x_, y_, outcome, explanation);
             AddConditions(j, c);
             j.Object("units", Units());
             std::printf("%s\n", j.Str().c_str());
         } else {
             std::printf("sample (x, y) = (%s, %s), CIE %s observer, white %s\n", client::Shortest(x_).c_str(),
                         client::Shortest(y_).c_str(), client::ObserverName(c.observerDegrees), c.whiteName.c_str());
-            PrintResult(outcome);
+            PrintResult(c, x_, y_, outcome);
         }
         const int exit = Report("", outcome, explanation);
         if (!o.svgPath.empty() || !o.pngPath.empty()) {

@@ -10,6 +10,7 @@ namespace calcframe::host {
 namespace {
 
 constexpr const char* kResultNames[] = {"wavelength", "purity", "sign", "status", "reason", "x_from_XYZ", "y_from_XYZ"};
+constexpr const char* kLocusNames[] = {"colorimetric_purity", "locus_x", "locus_y"};
 
 // A header name without the blanks and quotes around it.
 std::string_view Bare(std::string_view name) {
@@ -142,18 +143,21 @@ bool ResolveColumns(const std::vector<std::string>& names, const ColumnChoice& c
         return false;
     }
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-        const bool result = std::any_of(std::begin(kResultNames), std::end(kResultNames),
-                                        [&](const char* r) { return SameIgnoringCase(Bare(names[i]), r); });
+        const auto named = [&](const char* r) { return SameIgnoringCase(Bare(names[i]), r); };
+        const bool result = std::any_of(std::begin(kResultNames), std::end(kResultNames), named) ||
+                            (choice.locus && std::any_of(std::begin(kLocusNames), std::end(kLocusNames), named));
         const bool read = i == c.x || i == c.y || i == c.X || i == c.Y || i == c.Z;
         (result && !read ? c.replaced : c.written).push_back(i);
     }
     return true;
 }
 
-std::vector<std::string> ResultNames(const Columns& columns) {
+std::vector<std::string> ResultNames(const Columns& columns, bool locus) {
     std::vector<std::string> names;
     if (columns.FromXyz()) names = {"x_from_XYZ", "y_from_XYZ"};
-    for (const char* name : {"wavelength", "purity", "sign", "status", "reason"}) names.emplace_back(name);
+    for (const char* name : {"wavelength", "purity", "sign"}) names.emplace_back(name);
+    if (locus) names.insert(names.end(), std::begin(kLocusNames), std::end(kLocusNames));
+    for (const char* name : {"status", "reason"}) names.emplace_back(name);
     return names;
 }
 

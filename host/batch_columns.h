@@ -6,8 +6,8 @@
 //   y = Y / (X + Y + Z), written as the columns x_from_XYZ and y_from_XYZ. Anything else (two x
 //   columns, x without y, only X and Y) is refused before any row, naming the columns found.
 //   observer and white (any case) are read for their row. Columns named like results (wavelength,
-//   purity, sign, status, reason, x_from_XYZ, y_from_XYZ, any case) are left out: the new results
-//   replace them.
+//   purity, sign, status, reason, x_from_XYZ, y_from_XYZ, and with --locus colorimetric_purity, locus_x,
+//   locus_y; any case) are left out: the new results replace them.
 #pragma once
 
 #include <string>
@@ -19,6 +19,7 @@ namespace calcframe::host {
 struct ColumnChoice {
     std::string x, y;  // --x-column, --y-column
     std::vector<std::string> xyz;  // --xyz-columns X,Y,Z: three names, or none
+    bool locus = false;            // --locus: colorimetric_purity, locus_x and locus_y are written too
 };
 
 struct Columns {
@@ -35,8 +36,8 @@ bool ResolveColumns(const std::vector<std::string>& names, const ColumnChoice& c
                     std::string& error);
 
 // The names the batch writes after the input's columns: x_from_XYZ, y_from_XYZ when it computed them,
-// then wavelength, purity, sign, status, reason.
-std::vector<std::string> ResultNames(const Columns& columns);
+// then wavelength, purity, sign, with `locus` colorimetric_purity, locus_x, locus_y, then status, reason.
+std::vector<std::string> ResultNames(const Columns& columns, bool locus);
 
 // "X,Y,Z" as --xyz-columns takes it; false when it is not three names.
 bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names);

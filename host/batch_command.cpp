@@ -144,6 +144,8 @@ public:
         batch->add_option("--y-column", arguments_.columns.y, "the column of the chromaticity y (default: y)");
         batch->add_option("--xyz-columns", xyzText_, "read tristimulus values from these columns, as X,Y,Z "
                                                      "(default: X, Y and Z when there is no x and y)");
+        batch->add_flag("--locus", arguments_.columns.locus, "also write colorimetric_purity (%) and the locus point "
+                                                             "locus_x, locus_y");
         batch->add_option("--svg", shared.svgPath, "write a chromaticity diagram of every row to FILE");
         batch->add_option("--png", shared.pngPath, "render the batch diagram to FILE as a PNG picture");
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_, "numbers are written 0,45 (default: when the "
@@ -153,7 +155,8 @@ public:
         batch->footer(
             "Columns: x and y (lower case), or else X, Y and Z (upper case); observer (2 or 10) and white (a name,\n"
             "X Y Z or x y) optional, for that row. Appended: wavelength (nm, negative when complementary), purity\n"
-            "(%), sign, status, reason (after x_from_XYZ, y_from_XYZ when computed). status: 1 a result; 0 none\n"
+            "(%), sign, status, reason (after x_from_XYZ, y_from_XYZ when computed; --locus adds colorimetric_purity,\n"
+            "locus_x, locus_y after sign). status: 1 a result; 0 none\n"
             "(the reason says why: the plug-in's, or unreadable: ...). Exit status 1 when any row has no result.\n"
             "Blank lines are kept in place. The output has the input's delimiter, decimal mark, line ends and\n"
             "byte-order mark (UTF-16 is written as UTF-8), and is never the input file.");

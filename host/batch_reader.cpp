@@ -171,7 +171,7 @@ void Reader::TakeHeader(std::string_view header) {
     SplitFields(header, dialect.delimiter, layout_.names, count);
     layout_.names.resize(count);
     if (!ResolveColumns(layout_.names, options_.columns, layout_.columns, error_)) return;
-    layout_.resultNames = ResultNames(layout_.columns);
+    layout_.resultNames = ResultNames(layout_.columns, options_.columns.locus);
     headerSeen_ = true;
     splitter_.SetCommentLines(false);  // a row starting with # is a row
     scanner_.SetCommentLines(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/locus_points.h"
 #include "client/numbers.h"
 #include "client/observer.h"
 #include "client/reasons.h"
@@ -216,7 +217,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
         WriteInputFields(out);
         out.Put(d);
         out.Put(d);  // no x_from_XYZ, y_from_XYZ
-        for (int k = 0; k < 3; ++k) out.Put(d);
+        for (size_t k = 2; k < layout_.resultNames.size() - 2; ++k) out.Put(d);  // no wavelength ... locus_y
         out.Put('0');
         out.Put(d);
         WriteField(out, reasonText, true);
@@ -232,7 +233,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const client::Explanation explanation = explainer_.Explain(*conditions, WhitePlacement(*conditions), x, y, outcome);
     const std::string& reasonField = ReasonField(explanation, conditions->observerDegrees);
 
-    RowText out(text, InputRoom() + 5 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
+    RowText out(text, InputRoom() + 8 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
                                   layout_.lineEnd.size());
     WriteInputFields(out);
     if (columns.FromXyz()) {
@@ -252,8 +253,16 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
             out.Put(outcome.result.sign < 0 ? "-1" : "1");  // a success's sign: +1 or -1, as to_chars writes them
         }
         out.Put(d);
+        if (options_.columns.locus) {
+            const client::LocusPoints points = client::LocusPointsOf(
+                conditions->observerDegrees, client::WhiteChromaticity(*conditions), {x, y}, outcome.status, outcome.result);
+            for (const double v : {points.colorimetricPurity, points.locus.x, points.locus.y}) {
+                WriteNumber(out, v);
+                out.Put(d);
+            }
+        }
     } else {
-        for (int k = 0; k < 3; ++k) out.Put(d);
+        for (size_t k = columns.FromXyz() ? 4 : 2; k < layout_.resultNames.size(); ++k) out.Put(d);
         ++chunk.withoutResult;
     }
     if (outcome.status < 0) out.Put('-');

@@ -54,8 +54,8 @@ public:
             JsonObject out;
             AddConditions(out, c);
             out.Integer("status", status);
-            out.Object("reference", SampleJson(xy_[0], xy_[1], reference, referenceNote));
-            out.Object("sample", SampleJson(xy_[2], xy_[3], sample, sampleNote));
+            out.Object("reference", SampleJson(c, xy_[0], xy_[1], reference, referenceNote));
+            out.Object("sample", SampleJson(c, xy_[2], xy_[3], sample, sampleNote));
             JsonObject diff;
             if (ok) diff.Number("wavelength", d.wavelength).Number("purity", d.purity).Number("sign", d.sign);
             out.Object("difference", diff);
@@ -65,9 +65,9 @@ public:
         } else {
             std::printf("CIE %s observer, white %s\n", client::ObserverName(c.observerDegrees), c.whiteName.c_str());
             std::printf("reference (%s, %s)\n", client::Shortest(xy_[0]).c_str(), client::Shortest(xy_[1]).c_str());
-            PrintResult(reference);
+            PrintResult(c, xy_[0], xy_[1], reference);
             std::printf("sample (%s, %s)\n", client::Shortest(xy_[2]).c_str(), client::Shortest(xy_[3]).c_str());
-            PrintResult(sample);
+            PrintResult(c, xy_[2], xy_[3], sample);
             if (ok) {
                 std::printf("difference (sample - reference)\n");
                 std::printf("  %-26s %s nm   (item %d)\n", "dominant wavelength",

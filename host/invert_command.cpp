@@ -1,7 +1,8 @@
-// invert: the chromaticity of a signed wavelength and a purity, for the equal-energy white.
+// invert: the chromaticity of a signed wavelength and a purity, under any white.
 #include <cstdio>
 
 #include "client/explain.h"
+#include "client/invert_white.h"
 #include "client/numbers.h"
 #include "client/observer.h"
 #include "command_line.h"
@@ -15,7 +16,7 @@ namespace {
 class InvertCommand : public Subcommand {
 public:
     CLI::App* Add(CLI::App& app, SharedOptions& shared) override {
-        CLI::App* invert = app.add_subcommand("invert", "chromaticity of a signed wavelength and a purity (white E)");
+        CLI::App* invert = app.add_subcommand("invert", "chromaticity of a signed wavelength and a purity");
         invert->add_option("WAVELENGTH", wavelengthText_, "nm; negative for a complementary wavelength")->required();
         invert->add_option("PURITY", purityText_, "excitation purity, %")->required();
         shared.AddObserver(invert);
@@ -24,23 +25,19 @@ public:
         return invert;
     }
 
-    int ReadArguments(const SharedOptions& shared) override {
-        if (!ReadNumber(wavelengthText_, "wavelength", wavelength_) || !ReadNumber(purityText_, "purity", purity_)) {
-            return kExitBadInput;
-        }
-        if (client::Trimmed(shared.whiteText) != "E") {
-            Say("invert: the plug-in's inverse is defined for the equal-energy white E only, not --white " +
-                client::Excerpt(shared.whiteText));
-            return kExitBadInput;
-        }
-        return kExitOk;
+    int ReadArguments(const SharedOptions& /*shared*/) override {
+        return ReadNumber(wavelengthText_, "wavelength", wavelength_) && ReadNumber(purityText_, "purity", purity_)
+                   ? kExitOk
+                   : kExitBadInput;
     }
 
     int Run(const Session& s) override {
-        const int degrees = s.options.observerDegrees;
-        const double input[2] = {wavelength_, purity_};
-        double output[2] = {kInvalid, kInvalid};
-        const int status = s.plugin.invert(client::ObserverCode(degrees), 0, input, output);
+        const client::Conditions& c = s.conditions;
+        const int degrees = c.observerDegrees;
+        // White E: the plug-in's CalcFrame_Invert; another white: the point whose forward result is asked for.
+        const client::InverseOutcome inverse = client::InvertUnder(s.plugin, c, wavelength_, purity_);
+        const int status = inverse.status;
+        const double output[2] = {inverse.point.x, inverse.point.y};
         const client::Reason why = client::InverseReason(status, degrees, wavelength_, purity_);
         const std::string reason = status == kStatusSuccess ? ""
                                                             : "status " + std::to_string(status) + ": " +
@@ -49,17 +46,19 @@ public:
         const std::string warning = status == kStatusSuccess ? Warning(s, output[0], output[1]) : "";
         if (s.options.json) {
             JsonObject o;
-            o.Number("wavelength", wavelength_).Number("purity", purity_).Integer("observer", degrees);
-            o.Text("white", "E").Integer("status", status);
+            o.Number("wavelength", wavelength_).Number("purity", purity_);
+            AddConditions(o, c);
+            o.Integer("status", status);
             if (status == kStatusSuccess) o.Number("x", output[0]).Number("y", output[1]);
             if (!reason.empty()) o.Text("reason", reason);
             if (!warning.empty()) o.Text("warning", warning);
             o.Object("units", Units());
             std::printf("%s\n", o.Str().c_str());
         } else if (status == kStatusSuccess) {
-            std::printf("%s wavelength %s nm, purity %s %%, CIE %s observer, equal-energy white\n",
+            std::printf("%s wavelength %s nm, purity %s %%, CIE %s observer, %s\n",
                         wavelength_ < 0 ? "complementary" : "dominant", client::Shortest(wavelength_).c_str(),
-                        client::Shortest(purity_).c_str(), client::ObserverName(degrees));
+                        client::Shortest(purity_).c_str(), client::ObserverName(degrees),
+                        c.whiteSelect == 0 ? "equal-energy white" : ("white " + c.whiteName).c_str());
             std::printf("  x  %s\n  y  %s\n", client::Rounded(output[0]).c_str(), client::Rounded(output[1]).c_str());
         }
         if (status != kStatusSuccess) {
@@ -73,11 +72,9 @@ public:
 private:
     // What absolute says of the point (x, y) under the inverse's white: its warnings, or "".
     static std::string Warning(const Session& s, double x, double y) {
-        client::Conditions e;
-        e.observerDegrees = s.options.observerDegrees;
-        const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, e, x, y);
+        const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, s.conditions, x, y);
         if (outcome.status != kStatusSuccess) return "";
-        return client::TextOf(s.explainer.Explain(e, x, y, outcome), e.observerDegrees);
+        return client::TextOf(s.explainer.Explain(s.conditions, x, y, outcome), s.conditions.observerDegrees);
     }
 
     std::string wavelengthText_, purityText_;

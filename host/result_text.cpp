@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/locus_points.h"
 #include "client/numbers.h"
 #include "exit_codes.h"
 
@@ -9,7 +10,7 @@ namespace calcframe::host {
 
 JsonObject Units() {
     JsonObject units;
-    units.Text("wavelength", "nm").Text("purity", "%");
+    units.Text("wavelength", "nm").Text("purity", "%").Text("colorimetric_purity", "%");
     return units;
 }
 
@@ -21,23 +22,44 @@ void AddConditions(JsonObject& o, const client::Conditions& c) {
     }
 }
 
-JsonObject SampleJson(double x, double y, const client::AbsoluteOutcome& o, const std::string& explanation) {
+namespace {
+
+client::LocusPoints PointsOf(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o) {
+    return client::LocusPointsOf(c.observerDegrees, client::WhiteChromaticity(c), Xy{x, y}, o.status, o.result);
+}
+
+}  // namespace
+
+JsonObject SampleJson(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o,
+                      const std::string& explanation) {
     JsonObject j;
     j.Number("x", x).Number("y", y).Integer("status", o.status);
     if (o.status == kStatusSuccess) {
         j.Number("wavelength", o.result.wavelength).Number("purity", o.result.purity).Number("sign", o.result.sign);
+        const client::LocusPoints points = PointsOf(c, x, y, o);
+        j.Number("colorimetric_purity", points.colorimetricPurity);
+        j.Number("locus_x", points.locus.x).Number("locus_y", points.locus.y);
+        if (o.result.sign < 0) j.Number("purple_x", points.purple.x).Number("purple_y", points.purple.y);
     }
     if (!explanation.empty()) j.Text(o.status == kStatusSuccess ? "warning" : "reason", explanation);
     return j;
 }
 
-void PrintResult(const client::AbsoluteOutcome& o) {
+void PrintResult(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o) {
     if (o.status != kStatusSuccess) return;
     const bool complementary = o.result.sign < 0;
     std::printf("  %-26s %s nm\n", complementary ? "complementary wavelength" : "dominant wavelength",
                 client::Rounded(o.result.wavelength).c_str());
     std::printf("  %-26s %s %%\n", "excitation purity", client::Rounded(o.result.purity).c_str());
     std::printf("  %-26s %s (%s)\n", "sign", complementary ? "-1" : "+1", complementary ? "complementary" : "dominant");
+    const client::LocusPoints points = PointsOf(c, x, y, o);
+    std::printf("  %-26s %s %%\n", "colorimetric purity", client::Rounded(points.colorimetricPurity).c_str());
+    std::printf("  %-26s (%s, %s)\n", "locus point", client::Rounded(points.locus.x).c_str(),
+                client::Rounded(points.locus.y).c_str());
+    if (complementary) {
+        std::printf("  %-26s (%s, %s)\n", "purple-line point", client::Rounded(points.purple.x).c_str(),
+                    client::Rounded(points.purple.y).c_str());
+    }
 }
 
 int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation) {

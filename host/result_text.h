@@ -13,11 +13,13 @@ JsonObject Units();
 // The conditions of a call, as its JSON echoes them.
 void AddConditions(JsonObject& o, const client::Conditions& c);
 
-// One sample's inputs, status, result and its explanation: "reason" for a failure, "warning" otherwise.
-JsonObject SampleJson(double x, double y, const client::AbsoluteOutcome& o, const std::string& explanation);
+// One sample's inputs, status, result with its colorimetric purity and locus points (the purple-line
+// point for a complementary result), and its explanation: "reason" for a failure, "warning" otherwise.
+JsonObject SampleJson(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o,
+                      const std::string& explanation);
 
-// The result's three lines (nothing for a failure).
-void PrintResult(const client::AbsoluteOutcome& o);
+// The result's lines, colorimetric purity and locus points included (nothing for a failure).
+void PrintResult(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o);
 
 // A failure's reason (exit 1) or a warning (exit 0) on standard error.
 int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation);

@@ -222,6 +222,7 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
         if (seed % 7 == 0) options.delimiter = file.delimiter;  // forced, as --delimiter does
         if (seed % 11 == 0) options.decimalComma = 1;
         if (seed % 13 == 0) options.decimalComma = 0;
+        options.columns.locus = seed % 5 == 0;  // the locus columns, on the same rows
         BatchOptions reference = options;
         reference.plainReference = true;
         const Outcome want = InMemory(file.text, reference);

@@ -16,6 +16,7 @@
 #include "client/linked_plugin.h"
 #include "client/locus_outline.h"
 #include "client/numbers.h"
+#include "client/observer.h"
 
 namespace calcframe::client {
 namespace {
@@ -60,6 +61,22 @@ bool ParseNumberByFromChars(std::string_view text, double& value, bool decimalCo
 }
 
 // On random texts of number-like bytes, numbers in every spelling, and the edges of the double range.
+// Every front end reads an observer alike: a number equal to 2 or 10, by the one number rule.
+TEST(Observer, IsANumberEqualToTwoOrTen) {
+    const struct {
+        const char* text;
+        int degrees;  // 0: refused
+    } cases[] = {{"2", 2}, {"10", 10}, {" 10 ", 10}, {"10.0", 10}, {"2.000", 2}, {"1e1", 10}, {"+2", 2},
+                 {"10.5", 0}, {"ten", 0}, {"", 0}, {"4", 0}, {"0x2", 0}, {"10,0", 0}, {"nan", 0}};
+    for (const auto& c : cases) {
+        int degrees = 0;
+        EXPECT_EQ(ParseObserver(c.text, degrees), c.degrees != 0) << c.text;
+        if (c.degrees != 0) {
+            EXPECT_EQ(degrees, c.degrees) << c.text;
+        }
+    }
+}
+
 TEST(Numbers, AreReadAsFromCharsReadsThem) {
     std::mt19937_64 random(7);
     long differing = 0;

@@ -269,14 +269,15 @@ TEST(HostBatchFiles, TheSmallThingsAUserMeets) {
     EXPECT_EQ(pair.exit, 0) << pair.err;
     EXPECT_NE(pair.out.find("\"wavelength\": " + Shortest(583.3008541335593)), std::string::npos) << pair.out;
 
-    // invert warns as absolute does for the same point, and says what white it is defined for.
+    // invert warns as absolute does for the same point, under its white too.
     const HostRun beyond = Host("invert 550 110");
     EXPECT_EQ(beyond.exit, 0);
     EXPECT_NE(beyond.err.find("warning: sample outside the spectral locus (purity above 100 %)"), std::string::npos)
         << beyond.err;
-    const HostRun inverseWhite = Host("invert 550 50 --white D65");
-    EXPECT_EQ(inverseWhite.exit, 2);
-    EXPECT_NE(inverseWhite.err.find("defined for the equal-energy white E only"), std::string::npos) << inverseWhite.err;
+    const HostRun beyondD65 = Host("invert 550 110 --white D65");
+    EXPECT_EQ(beyondD65.exit, 0) << beyondD65.err;
+    EXPECT_NE(beyondD65.err.find("warning: sample outside the spectral locus (purity above 100 %)"), std::string::npos)
+        << beyondD65.err;
 
     // A plug-in named without a folder is the file in the current folder.
     const ScratchDir dir;

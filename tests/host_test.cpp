@@ -138,7 +138,7 @@ TEST(Host, JsonEchoesTheInputsAndExplainsTheResult) {
     const nlohmann::json failed = nlohmann::json::parse(failedRun.out);
     EXPECT_EQ(failed, nlohmann::json::parse(R"({"x": 0.3333333333333333, "y": 0.3333333333333333, "status": 0,
         "reason": "sample at the white point", "observer": 2, "white": "E",
-        "units": {"wavelength": "nm", "purity": "%"}})"));
+        "units": {"wavelength": "nm", "purity": "%", "colorimetric_purity": "%"}})"));
 
     const nlohmann::json d65 = Json(Host("absolute 0.45 0.41 --white D65 --observer 10 --json"));
     EXPECT_EQ(d65["x"], 0.45);
@@ -463,6 +463,74 @@ TEST(Host, BatchReadsEveryColumnByTheSameRules) {
     const HostRun run = Host("batch -", input);
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(run.out, expected);
+}
+
+// Where a result meets the locus, and its colorimetric purity: the same numbers from absolute, from
+// batch --locus, and for white E the inverse at 100 %.
+TEST(Host, LocusPointsAndColorimetricPurityInEveryOutput) {
+    const struct {
+        double x, y;
+        const char* white;
+    } cases[] = {{0.45, 0.41, "E"}, {0.30, 0.20, "E"}, {0.17, 0.01, "E"}, {0.45, 0.41, "D65"},
+                 {0.30, 0.20, "D65"}, {0.20, 0.60, "0.3127,0.329"}, {0.60, 0.30, "A"}};
+    std::string csv = "id,x,y,white,locus_x\n", expected;
+    int id = 0;
+    for (const auto& c : cases) {
+        const std::string where = ShortestText(c.x) + " " + ShortestText(c.y) + " --white " + c.white;
+        const nlohmann::json r = Json(Host("absolute " + where + " --json"));
+        ASSERT_EQ(r["status"], 1) << where;
+        const double purity = r["purity"], lx = r["locus_x"], ly = r["locus_y"];
+        const bool complementary = r["sign"].get<double>() < 0;
+        EXPECT_EQ(r.contains("purple_x"), complementary) << where;
+        const double yd = complementary ? r["purple_y"].get<double>() : ly;
+        EXPECT_TRUE(Same(where + " colorimetric purity", purity * yd / c.y, r["colorimetric_purity"].get<double>()));
+        // The locus point lies on the line from the white through the sample, beyond the sample.
+        const nlohmann::json white = Json(Host("invert 500 0 --white " + std::string(c.white) + " --json"));
+        const double wx = white["x"], wy = white["y"];
+        const double across = (lx - wx) * (c.y - wy) - (ly - wy) * (c.x - wx);
+        EXPECT_LT(std::fabs(across), 1e-14) << where;
+        EXPECT_EQ(((lx - wx) * (c.x - wx) + (ly - wy) * (c.y - wy) > 0), !complementary) << where;
+        if (std::string(c.white) == "E") {
+            const double nm = std::fabs(r["wavelength"].get<double>());
+            const nlohmann::json full = Json(Host("invert " + ShortestText(nm) + " 100 --json"));
+            EXPECT_TRUE(Near(where + " locus x", full["x"].get<double>(), lx, 1e-12));
+            EXPECT_TRUE(Near(where + " locus y", full["y"].get<double>(), ly, 1e-12));
+        }
+        const std::string whiteField = std::string(c.white).find(',') != std::string::npos
+                                           ? "\"" + std::string(c.white) + "\"" : std::string(c.white);
+        const std::string fields = std::to_string(++id) + "," + ShortestText(c.x) + "," + ShortestText(c.y) + "," + whiteField;
+        csv += fields + ",old\n";
+        expected += fields + "," +
+                    ShortestText(r["wavelength"].get<double>()) + "," + ShortestText(purity) + "," +
+                    (complementary ? "-1," : "1,") + ShortestText(r["colorimetric_purity"].get<double>()) + "," +
+                    ShortestText(lx) + "," + ShortestText(ly) + "," + "1," + r.value("warning", "") + "\n";
+    }
+    const HostRun locus = Host("batch - --locus", csv);
+    EXPECT_EQ(locus.out, "id,x,y,white,wavelength,purity,sign,colorimetric_purity,locus_x,locus_y,status,reason\n" +
+                             expected) << locus.err;  // the old locus_x column is replaced
+    const HostRun plain = Host("batch -", csv);  // without --locus a column of that name is the user's
+    EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), "id,x,y,white,locus_x,wavelength,purity,sign,status,reason");
+}
+
+// The inverse under any white gives back, through absolute, the wavelength and purity asked for.
+TEST(Host, InvertUnderAnyWhiteRoundTrips) {
+    for (const char* white : {"E", "D65", "A", "F11", "0.3127,0.329", "30,40,50"}) {
+        for (const double nm : {380.5, 470.0, 520.25, 583.0, 650.0, -500.0, -540.5}) {
+            for (const double purity : {1.0, 50.0, 100.0}) {
+                const std::string asked = ShortestText(nm) + " " + ShortestText(purity) + " --white " + white;
+                const HostRun inverse = Host("invert " + asked + " --json");
+                const nlohmann::json p = nlohmann::json::parse(inverse.out);
+                if (p["status"] != 1) {  // only a complementary wavelength may have no point (not purple)
+                    EXPECT_LT(nm, 0) << asked << ": " << inverse.err;
+                    continue;
+                }
+                const nlohmann::json r = Json(Host("absolute " + ShortestText(p["x"].get<double>()) + " " +
+                                                   ShortestText(p["y"].get<double>()) + " --white " + white + " --json"));
+                EXPECT_TRUE(Near(asked + " wavelength", nm, r["wavelength"].get<double>(), 1e-9)) << r;
+                EXPECT_TRUE(Near(asked + " purity", purity, r["purity"].get<double>(), 1e-9)) << r;
+            }
+        }
+    }
 }
 
 // The README's example runs as written, on the sample the repository ships.

@@ -9,7 +9,7 @@
 
 namespace calcframe::client {
 
-// "2" or "10", blanks around it aside; false otherwise.
+// A number equal to 2 or 10 ("2", "10", "10.0"; blanks around it aside); false otherwise.
 bool ParseObserver(std::string_view text, int& degrees);
 
 constexpr std::int32_t ObserverCode(int degrees) { return degrees == 10 ? kObserver10Degree : kObserver2Degree; }
