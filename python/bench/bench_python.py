@@ -1,6 +1,7 @@
 """calcframe.dominant_wavelength against plain C calls of CalcFrame_Absolute, in one run:
 one thread against one thread, all cores against the speed-up plain C calls get on as many threads,
-and one million samples' wall time and peak memory. Measures; asserts nothing.
+and one million samples' wall time and peak memory; on one thread also tristimulus input and the full
+result (warnings, locus points, colorimetric purity). Measures; asserts nothing.
 
     bench_python.py PLAIN_CALLS PLUGIN [SAMPLES]
 
@@ -20,9 +21,9 @@ ROUNDS = 7
 CALLS = 5  # per Python process
 
 
-def child(samples_file, threads):
-    """Calls of the package over the samples: prints the first call's seconds, the best of the others,
-    and the process's peak memory (KiB)."""
+def child(samples_file, threads, kind):
+    """Calls of the package over the samples (kind: xy, XYZ, or full: xy with every extra field): prints
+    the first call's seconds, the best of the others, and the process's peak memory (KiB)."""
     import resource
     import time
 
@@ -31,10 +32,17 @@ def child(samples_file, threads):
     import calcframe
 
     xy = np.fromfile(samples_file).reshape(-1, 2)
+    XYZ = np.stack([xy[:, 0] * 50.0, xy[:, 1] * 50.0, (1.0 - xy[:, 0] - xy[:, 1]) * 50.0], axis=-1)
+    threads = None if threads == 0 else threads
     seconds = []
     for _ in range(CALLS):
         start = time.perf_counter()
-        calcframe.dominant_wavelength(xy, white="D65", threads=None if threads == 0 else threads)
+        if kind == "XYZ":
+            calcframe.dominant_wavelength_from_XYZ(XYZ, white="D65", threads=threads)
+        else:
+            r = calcframe.dominant_wavelength(xy, white="D65", threads=threads)
+            if kind == "full":
+                r.colorimetric_purity  # computes the warnings, both locus points and the purity at once
         seconds.append(time.perf_counter() - start)
     print(seconds[0], min(seconds[1:]), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 
@@ -57,9 +65,9 @@ def main(plain, plugin, n):
         command = [plain, plugin, str(n), str(threads), samples_file]
         return float(subprocess.check_output(command, preexec_fn=pinned(cpu)))
 
-    def python_calls(threads, cpu=None):
+    def python_calls(threads, cpu=None, kind="xy"):
         nonlocal peak_kib
-        command = [sys.executable, __file__, "--child", samples_file, str(threads)]
+        command = [sys.executable, __file__, "--child", samples_file, str(threads), kind]
         out = subprocess.check_output(command, preexec_fn=pinned(cpu))
         first, repeated, kib = out.split()
         peak_kib = max(peak_kib, int(kib))
@@ -67,12 +75,14 @@ def main(plain, plugin, n):
 
     try:
         passes = [(c_calls(1, cpus[r % len(cpus)]), python_calls(1, cpus[r % len(cpus)]), c_calls(cores),
-                   python_calls(0)) for r in range(ROUNDS)]
+                   python_calls(0), python_calls(1, cpus[r % len(cpus)], "XYZ"),
+                   python_calls(1, cpus[r % len(cpus)], "full")) for r in range(ROUNDS)]
     finally:
         os.remove(samples_file)
         os.rmdir(folder)
     c1, cn = min(p[0] for p in passes), min(p[2] for p in passes)
-    (f1, p1), (fn, pn) = ((min(p[k][0] for p in passes), min(p[k][1] for p in passes)) for k in (1, 3))
+    (f1, p1), (fn, pn), (_, x1), (_, full1) = ((min(p[k][0] for p in passes), min(p[k][1] for p in passes))
+                                               for k in (1, 3, 4, 5))
     print(f"{n} samples, white D65 as (X, Y, Z), {cores} cores, best of {ROUNDS} rounds")
     print(f"{'':36} {'seconds':>8} {'ns/sample':>10}")
 
@@ -82,6 +92,8 @@ def main(plain, plugin, n):
     row("plain C, 1 thread", c1)
     row("calcframe, threads=1, repeated", p1, f"{p1 / c1:.3f} x plain C")
     row("calcframe, threads=1, first call", f1, f"{f1 / c1:.3f} x plain C")
+    row("calcframe from XYZ, threads=1", x1, f"{x1 / c1:.3f} x plain C")
+    row("calcframe full result, threads=1", full1, f"{full1 / c1:.3f} x plain C (locus points, purity, warnings)")
     row(f"plain C, {cores} threads", cn, f"speed-up {c1 / cn:.2f}")
     row("calcframe, all cores, repeated", pn,
         f"speed-up {p1 / pn:.2f} ({(p1 / pn) / (c1 / cn) * 100:.0f} % of plain C's)")
@@ -92,7 +104,7 @@ def main(plain, plugin, n):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "--child":
-        child(sys.argv[2], int(sys.argv[3]))
+    if len(sys.argv) == 5 and sys.argv[1] == "--child":
+        child(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     else:
         main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 1_000_000)
