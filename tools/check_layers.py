@@ -15,7 +15,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 ALLOWED = {
     "include/calcframe": [],
     "src/locus": ["calcframe/", "generated/locus_tables.h"],
-    "src/generated": ["locus/", "engine/fast/monotone_white.h", "client/white_points.h"],
+    "src/generated": ["locus/", "engine/fast/monotone_white.h", "client/white_points.h", "client/spectral_data.h"],
     "src/engine": ["calcframe/", "locus/", "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h",
                    "engine/dispatch.h"],
     "src/engine/reference": ["calcframe/", "locus/", "engine/forward_steps.h", "engine/inverse_steps.h",
@@ -23,7 +23,7 @@ ALLOWED = {
     "src/engine/fast": ["calcframe/", "locus/", "generated/hue_regions.h", "generated/monotone_whites.h",
                         "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h"],
     "src/plugin": ["calcframe/", "engine/dispatch.h"],
-    "src/client": ["calcframe/", "locus/", "generated/white_points.h"],
+    "src/client": ["calcframe/", "locus/", "generated/white_points.h", "generated/spectral_tables.h"],
     "src/diagram": ["calcframe/", "locus/", "client/"],
     "host": ["calcframe/", "client/", "diagram/", "locus/chromaticity.h"],
     "python/src": ["calcframe/", "client/", "diagram/"],

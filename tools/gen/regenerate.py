@@ -12,9 +12,10 @@ import cie_data as cie
 import gen_hue_regions
 import gen_locus
 import gen_monotone_whites
+import gen_spectra
 import gen_white_points
 
-GENERATORS = (gen_locus, gen_white_points, gen_monotone_whites, gen_hue_regions)
+GENERATORS = (gen_locus, gen_white_points, gen_monotone_whites, gen_hue_regions, gen_spectra)
 
 
 def main():

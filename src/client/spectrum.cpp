@@ -1,0 +1,259 @@
+#include "client/spectrum.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "client/numbers.h"
+#include "generated/spectral_tables.h"
+
+namespace calcframe::client {
+namespace {
+
+constexpr double kSameNm = 1e-9;           // wavelengths and steps equal within this, nm
+constexpr double kEmissionK = 683.002;     // lm/W
+constexpr double kSecondRadiation = 1.435e7;  // c2 of illuminant A's definition, nm K
+constexpr int kSpragueLeast = 6;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
+               return std::toupper(static_cast<unsigned char>(p)) == std::toupper(static_cast<unsigned char>(q));
+           });
+}
+
+// The two points CIE 167 adds beyond an end, from the six values p[0] (the end) ... p[5] inward, as
+// differences from p[0] so that a constant stays exactly constant (the coefficients sum to 209).
+void EndPoints(const double p[6], double& beyond1, double& beyond2) {
+    const double d1 = p[1] - p[0], d2 = p[2] - p[0], d3 = p[3] - p[0], d4 = p[4] - p[0], d5 = p[5] - p[0];
+    beyond1 = p[0] + ((((-540.0 * d1 + 488.0 * d2) - 367.0 * d3) + 144.0 * d4) - 24.0 * d5) / 209.0;
+    beyond2 = p[0] + ((((-1960.0 * d1 + 3033.0 * d2) - 2648.0 * d3) + 1080.0 * d4) - 180.0 * d5) / 209.0;
+}
+
+// Sprague's quintic on [f0, f1] at X in (0, 1), from f[-2] ... f[3] (f points at f0), with the six
+// values taken as differences from f0: each coefficient's weights sum to zero.
+double Sprague(const double* f, double X) {
+    const double m2 = f[-2] - f[0], m1 = f[-1] - f[0], p1 = f[1] - f[0], p2 = f[2] - f[0], p3 = f[3] - f[0];
+    const double a1 = ((2.0 * m2 - 16.0 * m1) + 16.0 * p1 - 2.0 * p2) / 24.0;
+    const double a2 = ((-m2 + 16.0 * m1) + 16.0 * p1 - p2) / 24.0;
+    const double a3 = ((((-9.0 * m2 + 39.0 * m1) + 66.0 * p1) - 33.0 * p2) + 7.0 * p3) / 24.0;
+    const double a4 = ((((13.0 * m2 - 64.0 * m1) - 124.0 * p1) + 61.0 * p2) - 12.0 * p3) / 24.0;
+    const double a5 = ((((-5.0 * m2 + 25.0 * m1) + 50.0 * p1) - 25.0 * p2) + 5.0 * p3) / 24.0;
+    const double X2 = X * X, X3 = X2 * X, X4 = X3 * X, X5 = X4 * X;
+    return f[0] + ((((a1 * X + a2 * X2) + a3 * X3) + a4 * X4) + a5 * X5);
+}
+
+// A 5-nm table from `first` nm, linear at 1 nm, the nearest value beyond it.
+double Linear5nm(const double* values, std::size_t count, int first, int nm) {
+    if (nm <= first) return values[0];
+    const int last = first + 5 * static_cast<int>(count - 1);
+    if (nm >= last) return values[count - 1];
+    const int j = (nm - first) / 5, r = (nm - first) % 5;
+    if (r == 0) return values[j];
+    return values[j] + (values[j + 1] - values[j]) * r / 5.0;
+}
+
+std::string Nm(double v) { return Shortest(v) + " nm"; }
+
+}  // namespace
+
+bool ParseSpectrumKind(std::string_view text, SpectrumKind& kind) {
+    text = Trimmed(text);
+    if (SameIgnoringCase(text, "emission")) {
+        kind = SpectrumKind::Emission;
+    } else if (SameIgnoringCase(text, "reflectance")) {
+        kind = SpectrumKind::Reflectance;
+    } else if (SameIgnoringCase(text, "transmittance")) {
+        kind = SpectrumKind::Transmittance;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, Spectrum1nm& out) {
+    Resampled r;
+    if (n < 2) {
+        r.error = "a spectrum needs at least 2 wavelengths, not " + std::to_string(n);
+        return r;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(wl[i])) {
+            r.error = "wavelength " + std::to_string(i + 1) + " is not a finite number";
+            return r;
+        }
+        if (i > 0 && !(wl[i] > wl[i - 1])) {
+            r.error = "wavelengths must increase: " + Nm(wl[i]) + (wl[i] == wl[i - 1] ? " is repeated" : " follows " + Nm(wl[i - 1]));
+            return r;
+        }
+    }
+    if (wl[n - 1] < kSpectrumFirstNm || wl[0] > kSpectrumLastNm) {
+        r.error = "no wavelength in 360-830 nm (the spectrum covers " + Nm(wl[0]) + " to " + Nm(wl[n - 1]) + ")";
+        return r;
+    }
+    const double step = wl[1] - wl[0];
+    bool uniform = true, whole = std::fabs(step - 1.0) <= kSameNm;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && std::fabs((wl[i] - wl[i - 1]) - step) > kSameNm) uniform = false;
+        if (std::fabs(wl[i] - std::round(wl[i])) > kSameNm) whole = false;
+    }
+    whole = whole && uniform;
+    const bool sprague = uniform && !whole && n >= static_cast<std::size_t>(kSpragueLeast);
+    r.used = whole ? Interpolation::Given : sprague ? Interpolation::Sprague : Interpolation::Linear;
+    if (uniform && !whole && !sprague) {
+        r.warning = "a uniform grid of " + std::to_string(n) + " points is too short for Sprague interpolation "
+                    "(6 or more): interpolated linearly";
+    }
+    std::vector<double> extended;  // Sprague: two more points beyond each end
+    if (sprague) {
+        extended.resize(n + 4);
+        std::copy(values, values + n, extended.begin() + 2);
+        const double head[6] = {values[0], values[1], values[2], values[3], values[4], values[5]};
+        const double tail[6] = {values[n - 1], values[n - 2], values[n - 3], values[n - 4], values[n - 5], values[n - 6]};
+        EndPoints(head, extended[1], extended[0]);
+        EndPoints(tail, extended[n + 2], extended[n + 3]);
+    }
+    std::size_t i = 0;  // wl[i] <= nm < wl[i + 1] as nm grows
+    for (int k = 0; k < kSpectrumSamples; ++k) {
+        const double nm = kSpectrumFirstNm + k;
+        if (nm <= wl[0] + (whole || sprague ? kSameNm : 0.0)) {
+            out[k] = values[0];  // constant below the measured range (and the first value itself)
+            continue;
+        }
+        if (nm >= wl[n - 1] - (whole || sprague ? kSameNm : 0.0)) {
+            out[k] = values[n - 1];
+            continue;
+        }
+        while (i + 1 < n && wl[i + 1] <= nm) ++i;
+        if (whole || ((sprague) && std::fabs(nm - wl[i]) <= kSameNm)) {
+            out[k] = values[i];  // at a measured wavelength, the measured value
+        } else if (sprague && std::fabs(wl[i + 1] - nm) <= kSameNm) {
+            out[k] = values[i + 1];
+        } else if (sprague) {
+            out[k] = Sprague(&extended[i + 2], (nm - wl[i]) / (wl[i + 1] - wl[i]));
+        } else {
+            out[k] = values[i] + (values[i + 1] - values[i]) * ((nm - wl[i]) / (wl[i + 1] - wl[i]));
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+bool DaylightSpectrum(double T, Spectrum1nm& out) {
+    if (!(T >= 4000.0 && T <= 25000.0)) return false;
+    const double T2 = T * T, T3 = T2 * T;
+    const double x = T <= 7000.0 ? ((-4.6070e9 / T3 + 2.9678e6 / T2) + 0.09911e3 / T) + 0.244063
+                                 : ((-2.0064e9 / T3 + 1.9018e6 / T2) + 0.24748e3 / T) + 0.237040;
+    const double y = (-3.000 * (x * x) + 2.870 * x) - 0.275;
+    const double M = (0.0241 + 0.2562 * x) - 0.7341 * y;
+    const double M1 = std::round(((-1.3515 - 1.7703 * x) + 5.9114 * y) / M * 1000.0) / 1000.0;
+    const double M2 = std::round(((0.0300 - 31.4424 * x) + 30.0717 * y) / M * 1000.0) / 1000.0;
+    constexpr std::size_t count = sizeof kDaylightBasis / sizeof kDaylightBasis[0];
+    double fiveNm[count];
+    for (std::size_t j = 0; j < count; ++j) {
+        fiveNm[j] = (kDaylightBasis[j].s0 + M1 * kDaylightBasis[j].s1) + M2 * kDaylightBasis[j].s2;
+    }
+    for (int k = 0; k < kSpectrumSamples; ++k) out[k] = Linear5nm(fiveNm, count, kDaylightBasisFirstNm, kSpectrumFirstNm + k);
+    return true;
+}
+
+bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& error) {
+    name = Trimmed(name);
+    if (SameIgnoringCase(name, "E")) {
+        out.fill(100.0);
+        return true;
+    }
+    if (SameIgnoringCase(name, "A")) {  // CIE 015's definition, at every nanometre
+        const double atReference = std::exp(kSecondRadiation / (2848.0 * 560.0)) - 1.0;
+        for (int k = 0; k < kSpectrumSamples; ++k) {
+            const double nm = kSpectrumFirstNm + k, r = 560.0 / nm;
+            out[k] = 100.0 * ((((r * r) * r) * r) * r) * atReference / (std::exp(kSecondRadiation / (2848.0 * nm)) - 1.0);
+        }
+        return true;
+    }
+    for (const TabulatedIlluminant& t : kTabulatedIlluminants) {
+        if (!SameIgnoringCase(name, t.name)) continue;
+        for (int k = 0; k < kSpectrumSamples; ++k) out[k] = Linear5nm(t.values, t.count, t.firstNm, kSpectrumFirstNm + k);
+        return true;
+    }
+    // The daylight series: D and a temperature, in kelvin (4 or 5 digits) or in hundreds of kelvin (2 or 3).
+    if (name.size() >= 3 && name.size() <= 6 && (name[0] == 'D' || name[0] == 'd') &&
+        std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const double number = std::stod(std::string(name.substr(1)));
+        const double kelvin = name.size() <= 4 ? number * 100.0 : number;
+        if (DaylightSpectrum(kelvin, out)) return true;
+    }
+    error = "unknown illuminant " + Excerpt(name) + " (known: " + IlluminantNames() + ")";
+    return false;
+}
+
+std::string IlluminantNames() {
+    std::string names = "A";
+    for (const TabulatedIlluminant& t : kTabulatedIlluminants) names += std::string(", ") + t.name;
+    return names + ", E, and daylight D4000 to D25000 (D60, D5003, ...)";
+}
+
+SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spectrum1nm& S, int observerDegrees,
+                             bool percent) {
+    const CmfSample* cmf = observerDegrees == 10 ? kCmf10Degree : kCmf2Degree;
+    SpectrumColour c;
+    double sx = 0.0, sy = 0.0, sz = 0.0;
+    if (kind == SpectrumKind::Emission) {
+        for (int k = 0; k < kSpectrumSamples; ++k) {
+            sx += v[k] * cmf[k].x;
+            sy += v[k] * cmf[k].y;
+            sz += v[k] * cmf[k].z;
+        }
+        if (sy == 0.0) {
+            c.error = "emission without light the eye sees: the sum of S ybar over 360-830 nm is 0";
+            return c;
+        }
+        c.XYZ = {kEmissionK * sx, kEmissionK * sy, kEmissionK * sz};
+    } else {
+        double white = 0.0;
+        for (int k = 0; k < kSpectrumSamples; ++k) {
+            const double R = percent ? v[k] / 100.0 : v[k];
+            sx += (S[k] * R) * cmf[k].x;
+            sy += (S[k] * R) * cmf[k].y;
+            sz += (S[k] * R) * cmf[k].z;
+            white += S[k] * cmf[k].y;
+        }
+        const double k100 = 100.0 / white;
+        c.XYZ = {k100 * sx, k100 * sy, k100 * sz};
+    }
+    const double sum = (c.XYZ.X + c.XYZ.Y) + c.XYZ.Z;
+    if (!(sum > 0.0) || !std::isfinite(sum)) {
+        c.error = sum == 0.0 ? "black sample: X + Y + Z is 0" : "X + Y + Z is not a positive finite number";
+        return c;
+    }
+    c.ok = true;
+    return c;
+}
+
+SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, int observerDegrees) {
+    Spectrum1nm one;
+    one.fill(1.0);
+    return TristimulusOf(SpectrumKind::Reflectance, one, illuminant, observerDegrees, false);
+}
+
+std::string CheckValues(SpectrumKind kind, const double* values, std::size_t count, bool percent,
+                        std::string& warning) {
+    warning.clear();
+    bool high = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) return "value " + std::to_string(i + 1) + " is not a finite number";
+        if (kind != SpectrumKind::Emission && values[i] < 0.0) {
+            return "negative " + std::string(kind == SpectrumKind::Reflectance ? "reflectance" : "transmittance") +
+                   " " + Shortest(values[i]) + " (value " + std::to_string(i + 1) + ")";
+        }
+        high = high || values[i] > (percent ? 150.0 : 1.5);
+    }
+    if (kind != SpectrumKind::Emission && high) {
+        warning = percent ? "values above 150 %: are they in percent of percent?"
+                          : "values above 1.5: probably in percent (use --percent / percent=True)";
+    }
+    return "";
+}
+
+}  // namespace calcframe::client

@@ -1,0 +1,73 @@
+// From a measured spectrum to tristimulus values, by the method of docs/spectra.md (CIE 015 sums over
+// 360-830 nm at 1 nm; CIE 167 interpolation of the input): the one implementation the host and the
+// Python package call.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "calcframe/calcframe.h"
+#include "client/spectral_data.h"
+
+namespace calcframe::client {
+
+using Spectrum1nm = std::array<double, kSpectrumSamples>;  // 360, 361, ..., 830 nm
+
+enum class SpectrumKind { Emission, Reflectance, Transmittance };
+
+// "emission", "reflectance" or "transmittance" (any case); false otherwise.
+bool ParseSpectrumKind(std::string_view text, SpectrumKind& kind);
+
+enum class Interpolation { Given, Sprague, Linear };  // how a spectrum reached the 1-nm grid
+
+struct Resampled {
+    bool ok = false;
+    std::string error;    // why not, when !ok
+    std::string warning;  // "" or, e.g., a uniform grid too short for Sprague
+    Interpolation used = Interpolation::Given;
+};
+
+// The spectrum (wavelengths in nm, strictly increasing, and their values) on the 1-nm grid: used as
+// given on whole nanometres 1 nm apart; Sprague on any other uniform grid of 6 or more points; linearly
+// between neighbours on an uneven one (and on a uniform one of 2-5 points, with a warning); the nearest
+// measured value outside the measured range.
+Resampled ResampleTo1nm(const double* wavelengths, const double* values, std::size_t count, Spectrum1nm& out);
+
+// An illuminant's relative spectral power on the grid: A (its formula), E, C, D50, D55, D65, D75,
+// FL1-FL12 (the CIE tables, linear to 1 nm, the nearest value beyond them), and the daylight series for
+// a correlated colour temperature 4000-25000 K: D followed by the temperature in kelvin (D5003, D6504)
+// or in hundreds of kelvin (D60). False, with the names accepted in `error`, for anything else.
+bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& error);
+
+// The daylight illuminant of temperature `kelvin` (4000-25000, used as given); false outside.
+bool DaylightSpectrum(double kelvin, Spectrum1nm& out);
+
+// "A, C, D50, ..., FL12, E, D4000-D25000" for messages.
+std::string IlluminantNames();
+
+struct SpectrumColour {
+    bool ok = false;
+    std::string error;  // why there is no colour
+    XyzTriple XYZ = {};
+};
+
+// X = k sum S xbar (emission, k = 683.002 lm/W) or X = k sum S R xbar with k = 100 / sum S ybar
+// (reflectance, transmittance; R as a fraction, or in percent with `percent`), Y and Z alike, over the
+// grid in wavelength order.
+SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& values, const Spectrum1nm& illuminant,
+                             int observerDegrees, bool percent);
+
+// A reflector's or transmitter's white: the perfect one (R = 1) by the same sums, so that a perfect
+// reflector's chromaticity is the white's to the bit.
+SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, int observerDegrees);
+
+// Faults of the values themselves: a value that is not finite is an error; a negative one is an error
+// for a reflectance or transmittance (emission keeps its noise below zero); a reflectance above 1.5
+// (150 with `percent`) a warning that it is probably in percent. Returns the error, or "" and sets
+// `warning`.
+std::string CheckValues(SpectrumKind kind, const double* values, std::size_t count, bool percent,
+                        std::string& warning);
+
+}  // namespace calcframe::client

@@ -1,0 +1,53 @@
+#include "client/spectrum_result.h"
+
+#include "locus/chromaticity.h"
+
+namespace calcframe::client {
+
+bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, SpectrumSetup& setup,
+                    std::string& error) {
+    if (!IlluminantSpectrum(options.illuminant, setup.illuminant, error)) return false;
+    if (white != nullptr) {
+        setup.conditions = *white;
+    } else if (options.kind == SpectrumKind::Emission) {
+        setup.conditions = Conditions{};  // the plug-in's equal-energy white
+    } else {
+        const SpectrumColour w = IlluminantWhite(setup.illuminant, options.observerDegrees);
+        const double xyz[3] = {w.XYZ.X, w.XYZ.Y, w.XYZ.Z};
+        if (!w.ok || !WhiteFromNumbers(xyz, 3, options.illuminant, setup.conditions, error)) {
+            if (error.empty()) error = "illuminant " + options.illuminant + " has no white: " + w.error;
+            return false;
+        }
+    }
+    setup.conditions.observerDegrees = options.observerDegrees;
+    return true;
+}
+
+SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOptions& options,
+                               const SpectrumSetup& setup, const double* wavelengths, const double* values,
+                               std::size_t count) {
+    SpectrumResult r;
+    std::string valueWarning;
+    r.error = CheckValues(options.kind, values, count, options.percent, valueWarning);
+    if (!r.error.empty()) return r;
+    Spectrum1nm grid{};
+    const Resampled resampled = ResampleTo1nm(wavelengths, values, count, grid);
+    if (!resampled.ok) {
+        r.error = resampled.error;
+        return r;
+    }
+    r.warning = resampled.warning;
+    if (!valueWarning.empty()) r.warning += (r.warning.empty() ? "" : "; ") + valueWarning;
+    const SpectrumColour c = TristimulusOf(options.kind, grid, setup.illuminant, options.observerDegrees, options.percent);
+    if (!c.ok) {
+        r.error = c.error;
+        return r;
+    }
+    r.computed = true;
+    r.XYZ = c.XYZ;
+    ChromaticityOf(r.XYZ, r.xy);
+    r.outcome = CallAbsolute(plugin, setup.conditions, r.xy.x, r.xy.y);
+    return r;
+}
+
+}  // namespace calcframe::client

@@ -1,0 +1,44 @@
+// A spectrum's result as every front end gives it: the tristimulus values and chromaticity by the
+// method of docs/spectra.md, then the plug-in's dominant wavelength under the spectrum's white.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "client/conditions.h"
+#include "client/spectrum.h"
+
+namespace calcframe::client {
+
+struct SpectrumOptions {
+    SpectrumKind kind = SpectrumKind::Emission;
+    std::string illuminant = "D65";  // for reflectance and transmittance
+    int observerDegrees = 2;
+    bool percent = false;            // reflectance or transmittance values in percent
+};
+
+// What the spectra of one run share: the illuminant on the 1-nm grid and the white the results are for.
+struct SpectrumSetup {
+    Spectrum1nm illuminant{};
+    Conditions conditions;  // E for emission, else the illuminant's own white; or the white given
+};
+
+// The setup for `options`; `white` (when not null) replaces the white the kind implies. False with
+// the reason in `error` (an unknown illuminant).
+bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, SpectrumSetup& setup,
+                    std::string& error);
+
+struct SpectrumResult {
+    bool computed = false;   // false: the spectrum itself is at fault (`error` says how), no XYZ
+    std::string error;
+    std::string warning;     // about the spectrum (a short grid, values probably in percent); "" if none
+    XyzTriple XYZ = {};
+    Xy xy = {kInvalid, kInvalid};
+    AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};  // CalcFrame_Absolute's for xy
+};
+
+SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOptions& options,
+                               const SpectrumSetup& setup, const double* wavelengths, const double* values,
+                               std::size_t count);
+
+}  // namespace calcframe::client

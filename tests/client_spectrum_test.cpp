@@ -1,0 +1,257 @@
+// Spectra to colour: the interpolation's defining properties, the sums on hand-checked cases, and
+// every fault of a spectrum as an error, never a number.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "client/linked_plugin.h"
+#include "client/spectrum.h"
+#include "client/spectrum_result.h"
+#include "generated/spectral_tables.h"
+#include "locus/chromaticity.h"
+
+namespace calcframe::client {
+namespace {
+
+const PluginExports& Plugin() {
+    static const PluginExports plugin = LinkedPlugin();
+    return plugin;
+}
+
+struct Sampled {
+    std::vector<double> nm, values;
+};
+
+Sampled Sample(double first, double step, int count, const std::function<double(double)>& f) {
+    Sampled s;
+    for (int i = 0; i < count; ++i) {
+        s.nm.push_back(first + step * i);
+        s.values.push_back(f(s.nm.back()));
+    }
+    return s;
+}
+
+Spectrum1nm Resample(const Sampled& s, Interpolation expected) {
+    Spectrum1nm out{};
+    const Resampled r = ResampleTo1nm(s.nm.data(), s.values.data(), s.nm.size(), out);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.used, expected);
+    return out;
+}
+
+double At(const Spectrum1nm& s, int nm) { return s[nm - kSpectrumFirstNm]; }
+
+TEST(Spectrum, SpragueKeepsMeasuredValuesAndIsExactForQuartics) {
+    const auto quartic = [](double nm) { const double t = (nm - 600.0) / 100.0; return 1.0 + t * (0.5 + t * (-2.0 + t * (0.75 + 0.3 * t))); };
+    const auto quintic = [&](double nm) { const double t = (nm - 600.0) / 100.0; return quartic(nm) + t * t * t * t * t; };
+    const Sampled q = Sample(380.0, 5.0, 81, quartic);  // 380 to 780 nm
+    const Spectrum1nm on = Resample(q, Interpolation::Sprague);
+    double quinticError = 0.0;
+    const Spectrum1nm five = Resample(Sample(380.0, 5.0, 81, quintic), Interpolation::Sprague);
+    for (int nm = 380; nm <= 780; ++nm) {
+        if (nm % 5 == 0) {
+            EXPECT_EQ(At(on, nm), quartic(nm)) << nm;  // the measured value itself
+        }
+        if (nm >= 390 && nm < 770) {  // interior intervals: six measured values around each
+            EXPECT_NEAR(At(on, nm), quartic(nm), 1e-13) << nm;
+            quinticError = std::max(quinticError, std::fabs(At(five, nm) - quintic(nm)));
+        }
+    }
+    EXPECT_GT(quinticError, 1e-9) << "a quintic is not reproduced exactly";
+    EXPECT_EQ(At(on, 360), quartic(380.0)) << "below the range: the nearest measured value";
+    EXPECT_EQ(At(on, 830), quartic(780.0));
+}
+
+TEST(Spectrum, EndPointsKeepStraightLinesAndConstantsStayExact) {
+    const auto line = [](double nm) { return 0.2 + 0.003 * (nm - 400.0); };
+    const Spectrum1nm straight = Resample(Sample(400.0, 10.0, 31, line), Interpolation::Sprague);
+    for (int nm = 400; nm <= 700; ++nm) EXPECT_NEAR(At(straight, nm), line(nm), 1e-14) << nm;
+    const auto parabola = [](double nm) { return (nm - 400.0) * (nm - 400.0) * 1e-5; };
+    const Spectrum1nm curved = Resample(Sample(400.0, 10.0, 31, parabola), Interpolation::Sprague);
+    EXPECT_GT(std::fabs(At(curved, 405) - parabola(405)), 1e-9) << "the end extension is linear-exact only";
+    for (const double c : {0.123456789012345, 1.0 / 3.0, 87.5}) {
+        for (const double step : {5.0, 10.0, 20.0, 1.0}) {
+            const Sampled flat = Sample(360.5, step, static_cast<int>(470 / step), [&](double) { return c; });
+            Spectrum1nm out{};
+            ASSERT_TRUE(ResampleTo1nm(flat.nm.data(), flat.values.data(), flat.nm.size(), out).ok);
+            for (const double v : out) ASSERT_EQ(v, c) << "step " << step;
+        }
+    }
+}
+
+TEST(Spectrum, EachGridTakesItsRule) {
+    const auto smooth = [](double nm) { return 0.5 + 0.4 * std::sin(nm / 37.0); };
+    const Sampled whole = Sample(360.0, 1.0, 471, smooth);
+    const Spectrum1nm given = Resample(whole, Interpolation::Given);
+    for (int nm = 360; nm <= 830; ++nm) EXPECT_EQ(At(given, nm), smooth(nm));
+    Resample(Sample(360.5, 1.0, 470, smooth), Interpolation::Sprague);  // 1 nm off the whole nanometres
+    // An array spectrometer's uneven grid: linear between neighbours.
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> gap(0.3, 0.7);
+    Sampled uneven;
+    for (double nm = 350.1; nm < 840.0; nm += gap(random)) {
+        uneven.nm.push_back(nm);
+        uneven.values.push_back(smooth(nm));
+    }
+    const Spectrum1nm linear = Resample(uneven, Interpolation::Linear);
+    for (int nm = 360; nm <= 830; ++nm) {
+        size_t i = 0;
+        while (uneven.nm[i + 1] <= nm) ++i;
+        const double t = (nm - uneven.nm[i]) / (uneven.nm[i + 1] - uneven.nm[i]);
+        EXPECT_EQ(At(linear, nm), uneven.values[i] + (uneven.values[i + 1] - uneven.values[i]) * t) << nm;
+    }
+    Spectrum1nm out{};
+    const Sampled shortGrid = Sample(400.0, 50.0, 5, smooth);
+    const Resampled r = ResampleTo1nm(shortGrid.nm.data(), shortGrid.values.data(), 5, out);
+    EXPECT_TRUE(r.ok && r.used == Interpolation::Linear) << r.error;
+    EXPECT_NE(r.warning.find("too short for Sprague"), std::string::npos) << r.warning;
+}
+
+// The same smooth transmittance sampled at 1, 5, 10 and 20 nm gives nearly the same colour.
+TEST(Spectrum, CoarserSamplingOfOneCurveGivesCloseResults) {
+    const auto curve = [](double nm) { return 0.05 + 0.9 / (1.0 + std::exp(-(nm - 590.0) / 12.0)); };  // a red glass
+    SpectrumOptions o;
+    o.kind = SpectrumKind::Transmittance;
+    o.illuminant = "A";
+    SpectrumSetup setup;
+    std::string error;
+    ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
+    std::vector<SpectrumResult> results;
+    for (const double step : {1.0, 5.0, 10.0, 20.0}) {
+        const Sampled s = Sample(360.0, step, static_cast<int>(std::lround(470 / step)) + 1, curve);
+        results.push_back(ComputeSpectrum(Plugin(), o, setup, s.nm.data(), s.values.data(), s.nm.size()));
+        ASSERT_EQ(results.back().outcome.status, 1) << step << ": " << results.back().error;
+    }
+    const double within[] = {0, 1e-7, 3e-6, 1e-4};  // |x difference| from the 1-nm result, by step
+    for (size_t i = 1; i < results.size(); ++i) {
+        std::printf("step %d: x %+.2e  y %+.2e  wavelength %+.4f nm  purity %+.4f %%\n", i == 1 ? 5 : i == 2 ? 10 : 20,
+                    results[i].xy.x - results[0].xy.x, results[i].xy.y - results[0].xy.y,
+                    results[i].outcome.result.wavelength - results[0].outcome.result.wavelength,
+                    results[i].outcome.result.purity - results[0].outcome.result.purity);
+        EXPECT_NEAR(results[i].xy.x, results[0].xy.x, within[i]) << i;
+        EXPECT_NEAR(results[i].xy.y, results[0].xy.y, within[i]) << i;
+        EXPECT_NEAR(results[i].outcome.result.wavelength, results[0].outcome.result.wavelength, 1000 * within[i]) << i;
+        EXPECT_NEAR(results[i].outcome.result.purity, results[0].outcome.result.purity, 1000 * within[i]) << i;
+    }
+}
+
+TEST(Spectrum, PerfectReflectorIsTheWhiteAndEEmissionIsTheCmfRatio) {
+    for (const char* name : {"A", "C", "D50", "D55", "D65", "D75", "FL2", "FL11", "E", "D60", "D5003"}) {
+        for (const int degrees : {2, 10}) {
+            SpectrumOptions o;
+            o.kind = SpectrumKind::Reflectance;
+            o.illuminant = name;
+            o.observerDegrees = degrees;
+            SpectrumSetup setup;
+            std::string error;
+            ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
+            const Sampled one = Sample(360.0, 1.0, 471, [](double) { return 1.0; });
+            const SpectrumResult r = ComputeSpectrum(Plugin(), o, setup, one.nm.data(), one.values.data(), 471);
+            ASSERT_TRUE(r.computed) << r.error;
+            EXPECT_NEAR(r.XYZ.Y, 100.0, 1e-12) << name;
+            const Xy white = WhiteChromaticity(setup.conditions);
+            EXPECT_EQ(r.xy.x, white.x) << name;
+            EXPECT_EQ(r.xy.y, white.y) << name;
+            EXPECT_EQ(r.outcome.status, 0) << name << ": the plug-in's sample at the white point";
+        }
+    }
+    for (const int degrees : {2, 10}) {
+        const CmfSample* cmf = degrees == 10 ? kCmf10Degree : kCmf2Degree;
+        double sx = 0, sy = 0, sz = 0;
+        for (int k = 0; k < kSpectrumSamples; ++k) sx += cmf[k].x, sy += cmf[k].y, sz += cmf[k].z;
+        SpectrumOptions o;
+        o.observerDegrees = degrees;
+        SpectrumSetup setup;
+        std::string error;
+        ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error));
+        const Sampled e = Sample(360.0, 1.0, 471, [](double) { return 100.0; });
+        const SpectrumResult r = ComputeSpectrum(Plugin(), o, setup, e.nm.data(), e.values.data(), 471);
+        EXPECT_NEAR(r.xy.x, sx / ((sx + sy) + sz), 1e-15 * r.xy.x);
+        EXPECT_NEAR(r.xy.y, sy / ((sx + sy) + sz), 1e-15 * r.xy.y);
+    }
+}
+
+TEST(Spectrum, AMonochromaticEmissionIsItsLocusPoint) {
+    for (const int degrees : {2, 10}) {
+        const CmfSample* cmf = degrees == 10 ? kCmf10Degree : kCmf2Degree;
+        SpectrumOptions o;
+        o.observerDegrees = degrees;
+        SpectrumSetup setup;
+        std::string error;
+        ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error));
+        for (int nm = 360; nm <= (degrees == 2 ? 699 : 701); ++nm) {
+            Sampled line = Sample(360.0, 1.0, 471, [&](double at) { return at == nm ? 1.0 : 0.0; });
+            const SpectrumResult r = ComputeSpectrum(Plugin(), o, setup, line.nm.data(), line.values.data(), 471);
+            const CmfSample& c = cmf[nm - 360];
+            const double s = (c.x + c.y) + c.z;
+            EXPECT_NEAR(r.xy.x, c.x / s, 1e-15) << nm;
+            EXPECT_NEAR(r.xy.y, c.y / s, 1e-15) << nm;
+            ASSERT_EQ(r.outcome.status, 1) << nm;
+            EXPECT_NEAR(r.outcome.result.wavelength, nm, 1e-9) << degrees << " deg " << nm;
+            EXPECT_NEAR(r.outcome.result.purity, 100.0, 1e-9) << degrees << " deg " << nm;
+        }
+    }
+}
+
+TEST(Spectrum, DaylightOfAnyTemperature) {
+    Spectrum1nm table{}, computed{};
+    std::string error;
+    ASSERT_TRUE(IlluminantSpectrum("D65", table, error));
+    ASSERT_TRUE(IlluminantSpectrum("D6504", computed, error));
+    for (int nm = 380; nm <= 780; ++nm) EXPECT_NEAR(At(computed, nm), At(table, nm), 0.05) << nm;  // the table's rounding
+    ASSERT_TRUE(IlluminantSpectrum("d60", computed, error));
+    for (const char* bad : {"D3999", "D25001", "F2", "FL13", "D6.5", "daylight", ""}) {
+        EXPECT_FALSE(IlluminantSpectrum(bad, computed, error)) << bad;
+        EXPECT_NE(error.find("known: A, C, D50"), std::string::npos) << error;
+    }
+}
+
+TEST(Spectrum, FaultsAreErrorsNeverNumbers) {
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        SpectrumKind kind;
+        std::vector<double> nm, values;
+        const char* error;
+    } cases[] = {
+        {"one point", SpectrumKind::Emission, {550}, {1}, "at least 2 wavelengths"},
+        {"repeated", SpectrumKind::Emission, {500, 550, 550, 600}, {1, 1, 1, 1}, "550 nm is repeated"},
+        {"decreasing", SpectrumKind::Emission, {500, 600, 550}, {1, 1, 1}, "550 nm follows 600 nm"},
+        {"wavelength not finite", SpectrumKind::Emission, {500, nan}, {1, 1}, "wavelength 2 is not a finite"},
+        {"no overlap", SpectrumKind::Emission, {200, 250, 300}, {1, 1, 1}, "no wavelength in 360-830 nm"},
+        {"value not finite", SpectrumKind::Reflectance, {500, 600}, {0.5, nan}, "value 2 is not a finite"},
+        {"negative reflectance", SpectrumKind::Reflectance, {500, 600}, {0.5, -0.1}, "negative reflectance -0.1"},
+        {"no light", SpectrumKind::Emission, {300, 400, 900}, {0, 0, 0}, "sum of S ybar over 360-830 nm is 0"},
+        {"black", SpectrumKind::Transmittance, {380, 780}, {0, 0}, "black sample"},
+    };
+    for (const auto& c : cases) {
+        SpectrumOptions o;
+        o.kind = c.kind;
+        SpectrumSetup setup;
+        std::string error;
+        ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error));
+        const SpectrumResult r = ComputeSpectrum(Plugin(), o, setup, c.nm.data(), c.values.data(), c.nm.size());
+        EXPECT_FALSE(r.computed) << c.name;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
+    }
+    // Emission keeps its noise below zero; a reflectance above 1.5 is probably in percent.
+    SpectrumOptions o;
+    SpectrumSetup setup;
+    std::string error;
+    ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error));
+    const std::vector<double> nm = {400, 500, 620, 700}, noisy = {-0.01, 1, 2, 1};
+    EXPECT_TRUE(ComputeSpectrum(Plugin(), o, setup, nm.data(), noisy.data(), 4).computed);
+    o.kind = SpectrumKind::Reflectance;
+    const std::vector<double> percent = {40, 50, 60, 70};
+    const SpectrumResult p = ComputeSpectrum(Plugin(), o, setup, nm.data(), percent.data(), 4);
+    EXPECT_NE(p.warning.find("probably in percent"), std::string::npos) << p.warning;
+    o.percent = true;
+    EXPECT_EQ(ComputeSpectrum(Plugin(), o, setup, nm.data(), percent.data(), 4).warning, "");
+}
+
+}  // namespace
+}  // namespace calcframe::client
