@@ -1,6 +1,7 @@
 // calcframe-host: loads the plug-in by path, as the colour-data host does, and runs its calculations.
 #include <CLI/CLI.hpp>
 
+#include "client/observer.h"
 #include "client/system_text.h"
 #include "command_line.h"
 #include "exit_codes.h"
@@ -65,6 +66,7 @@ int Run(int argc, char** argv) {
     for (const auto& [command, subcommand] : added) {
         if (command->parsed()) chosen = subcommand;
     }
+    client::ParseObserver(shared.observerText, shared.observerDegrees);  // checked by the option's validator
     if (const int exit = chosen->ReadArguments(shared); exit != kExitOk) return exit;
 
     client::Conditions conditions;

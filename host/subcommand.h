@@ -17,6 +17,7 @@ namespace calcframe::host {
 // The options several subcommands share, filled in by the parse.
 struct SharedOptions {
     std::string pluginPath;
+    std::string observerText = "2";  // --observer as written: a number equal to 2 or 10
     int observerDegrees = 2;
     std::string whiteText = "E";
     bool json = false;

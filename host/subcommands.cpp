@@ -1,6 +1,8 @@
 // The subcommands in the order --help lists them, and the options they share.
 #include "subcommand.h"
 
+#include "client/observer.h"
+
 namespace calcframe::host {
 
 std::unique_ptr<Subcommand> InfoSubcommand();
@@ -8,6 +10,7 @@ std::unique_ptr<Subcommand> AbsoluteSubcommand();
 std::unique_ptr<Subcommand> InvertSubcommand();
 std::unique_ptr<Subcommand> DifferenceSubcommand();
 std::unique_ptr<Subcommand> BatchSubcommand();
+std::unique_ptr<Subcommand> SpectrumSubcommand();
 
 std::vector<std::unique_ptr<Subcommand>> Subcommands() {
     std::vector<std::unique_ptr<Subcommand>> all;
@@ -16,12 +19,18 @@ std::vector<std::unique_ptr<Subcommand>> Subcommands() {
     all.push_back(InvertSubcommand());
     all.push_back(DifferenceSubcommand());
     all.push_back(BatchSubcommand());
+    all.push_back(SpectrumSubcommand());
     return all;
 }
 
 void SharedOptions::AddObserver(CLI::App* command) {
-    command->add_option("--observer", observerDegrees, "standard observer: 2 (CIE 1931) or 10 (CIE 1964)")
-        ->check(CLI::IsMember({2, 10}));
+    command->add_option("--observer", observerText, "standard observer: 2 (CIE 1931) or 10 (CIE 1964)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                int degrees = 0;
+                return client::ParseObserver(text, degrees) ? std::string() : "the observer is 2 or 10, not " + text;
+            },
+            "2|10"));
 }
 
 void SharedOptions::AddWhite(CLI::App* command) {

@@ -26,7 +26,7 @@ if TYPE_CHECKING:  # only for the annotations: pandas is an extra
     import pandas
 
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
-           "invert", "reason", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
+           "SpectrumResult", "tristimulus", "dominant_wavelength_of_spectrum", "invert", "reason", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
 
 Observer = Union[Literal[2, 10], Literal["2", "10"]]
 """A standard observer: 2 (CIE 1931) or 10 (CIE 1964), as a number or as text."""
@@ -166,6 +166,100 @@ class DominantWavelength:
         select, (X, Y, Z), name = src.white
         texts = _core.explain(src.xy, src.observer, select, X, Y, Z, name, src.no_chromaticity)
         return np.array(texts, dtype=object).reshape(np.shape(self.status))
+
+
+@dataclass(frozen=True)
+class SpectrumResult(DominantWavelength):
+    """A `DominantWavelength` of spectra, with their tristimulus values `XYZ` (..., 3) and the white the
+    results are for (`white`: its name); `reasons()` names a spectrum's own faults too."""
+
+    XYZ: npt.NDArray[np.float64] = field(default=None)  # type: ignore[assignment]
+    white: str = ""
+    _texts: Any = field(default=None, repr=False, compare=False)
+
+    def reasons(self) -> np.ndarray:
+        return np.array(self._texts, dtype=object).reshape(np.shape(self.status))
+
+
+def _spectra(wavelengths: npt.ArrayLike, values: npt.ArrayLike, kind: str, illuminant: str, observer: Any,
+             white: Any, percent: bool) -> SpectrumResult:
+    observer = _observer(observer)
+    nm = _doubles(_numbers(wavelengths, "wavelengths"))
+    v = np.asarray(_numbers(values, "values"), dtype=np.float64)
+    if v.ndim == 0 or v.shape[-1] != nm.size:
+        raise ValueError(f"values must have one value per wavelength on their last axis: shape (..., {nm.size}), "
+                         f"not {v.shape}")
+    if not isinstance(kind, str):
+        raise ValueError(f'kind must be "emission", "reflectance" or "transmittance", not {kind!r}')
+    parsed = None if white is None else _white(white, observer)
+    shape = v.shape[:-1]
+    d = _core.spectra(nm, np.ascontiguousarray(v).reshape(-1, nm.size), kind, str(illuminant), observer,
+                      bool(percent), parsed)
+    source = _Source(d["xy"], shape, observer, d["white"], 1, None)
+    return SpectrumResult(d["wavelength"].reshape(shape), d["purity"].reshape(shape), d["sign"].reshape(shape),
+                          d["status"].reshape(shape), source, None, d["XYZ"].reshape(shape + (3,)), d["white"][2],
+                          d["reasons"])
+
+
+def tristimulus(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str = "emission",
+                illuminant: str = "D65", observer: Observer = 2, percent: bool = False) -> npt.NDArray[np.float64]:
+    """Tristimulus values (X, Y, Z) of spectra, by the method of docs/spectra.md (CIE 015 sums at 1 nm over
+    360-830 nm; the input interpolated to 1 nm by CIE 167's rules: as given, Sprague, or linear).
+
+    Parameters
+    ----------
+    wavelengths : array_like, shape (n,)
+        nm, strictly increasing, shared by every spectrum.
+    values : array_like, shape (..., n)
+        Spectral power (emission), or reflectance / transmittance as fractions (in percent with
+        `percent=True`).
+    kind : {"emission", "reflectance", "transmittance"}
+        Emission: X = 683.002 sum S xbar (cd/m2 for a spectral radiance in W/(sr m2 nm)). Otherwise
+        X = 100 / sum(S ybar) * sum S R xbar under `illuminant` (Y of the perfect diffuser is 100).
+    illuminant : str
+        A, C, D50, D55, D65, D75, FL1-FL12, E, or the daylight series D4000-D25000 ("D60", "D5003").
+    observer : {2, 10, "2", "10"}
+
+    Returns
+    -------
+    ndarray, shape (..., 3)
+        NaN for a spectrum with a fault (see `dominant_wavelength_of_spectrum` for the reason).
+
+    Examples
+    --------
+    >>> nm = np.arange(380.0, 781.0, 5.0)
+    >>> calcframe.tristimulus(nm, np.ones_like(nm), kind="reflectance", illuminant="D65").round(4).tolist()
+    [95.0471, 100.0, 108.8828]
+    """
+    return _spectra(wavelengths, values, kind, illuminant, observer, None, percent).XYZ
+
+
+def dominant_wavelength_of_spectrum(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str = "emission",
+                                    illuminant: str = "D65", observer: Observer = 2, white: Optional[White] = None,
+                                    percent: bool = False) -> SpectrumResult:
+    """Dominant wavelength and excitation purity of spectra, the host's `spectrum` command for arrays.
+
+    The chromaticity is x = X / (X + Y + Z), y = Y / (X + Y + Z) of `tristimulus`; the white is E for an
+    emission and the illuminant's own white (by the same sums) for a reflectance or transmittance, so a
+    perfect reflector is "sample at the white point"; `white` overrides it. A spectrum with a fault
+    (wavelengths not increasing, no overlap with 360-830 nm, a value not finite, a negative reflectance,
+    no light, a black sample) has status 0, NaN and its reason.
+
+    Returns
+    -------
+    SpectrumResult
+        As `dominant_wavelength` (wavelength in nm, purity in percent, sign, status, the extras), plus
+        `XYZ` (..., 3), `xy` (..., 2) and `white`.
+
+    Examples
+    --------
+    >>> nm = np.arange(380.0, 781.0, 5.0)
+    >>> red_glass = 0.05 + 0.9 / (1 + np.exp(-(nm - 600) / 10))
+    >>> r = calcframe.dominant_wavelength_of_spectrum(nm, red_glass, kind="transmittance", illuminant="A")
+    >>> float(r.wavelength.round(4)), float(r.purity.round(4)), r.white
+    (612.8792, 85.7354, 'A')
+    """
+    return _spectra(wavelengths, values, kind, illuminant, observer, white, percent)
 
 
 @dataclass(frozen=True)

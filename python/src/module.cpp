@@ -23,6 +23,7 @@
 #include "client/linked_plugin.h"
 #include "client/locus_points.h"
 #include "client/observer.h"
+#include "client/spectrum_result.h"
 #include "client/white_points.h"
 #include "diagram/diagram.h"
 
@@ -396,6 +397,62 @@ py::list Warnings() {
     return rows;
 }
 
+// Spectra (m, n) on shared wavelengths (n) to their colours and results, by the client library's one
+// implementation (the host's spectrum command calls the same): a dict of arrays, plus reasons.
+py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::string& kind,
+                 const std::string& illuminant, int observerDegrees, bool percent, const py::object& white) {
+    client::SpectrumOptions o;
+    if (!client::ParseSpectrumKind(kind, o.kind)) {
+        throw py::value_error("kind must be \"emission\", \"reflectance\" or \"transmittance\", not \"" + kind + "\"");
+    }
+    o.illuminant = illuminant;
+    o.observerDegrees = observerDegrees;
+    o.percent = percent;
+    client::Conditions given;
+    if (!white.is_none()) {
+        const py::tuple w = white.cast<py::tuple>();
+        const py::tuple xyz = w[1].cast<py::tuple>();
+        given = ConditionsOf(observerDegrees, w[0].cast<int>(), xyz[0].cast<double>(), xyz[1].cast<double>(),
+                             xyz[2].cast<double>(), w[2].cast<std::string>());
+    }
+    client::SpectrumSetup setup;
+    std::string error;
+    if (!client::PrepareSpectra(o, white.is_none() ? nullptr : &given, setup, error)) throw py::value_error(error);
+    const py::ssize_t n = wavelengths.size(), m = n == 0 ? 0 : values.size() / n;
+    if (n == 0 || values.size() != m * n) {
+        throw py::value_error("values must have one value per wavelength on their last axis");
+    }
+    py::array_t<double> XYZ({m, py::ssize_t{3}}), xy({m, py::ssize_t{2}}), wl(m), purity(m), sign(m);
+    py::array_t<std::int8_t> status(m);
+    py::list reasons;
+    const client::PluginExports& plugin = Plugin();
+    const client::ResultExplainer& explainer = Explainer();
+    for (py::ssize_t i = 0; i < m; ++i) {
+        const client::SpectrumResult r =
+            client::ComputeSpectrum(plugin, o, setup, wavelengths.data(), values.data() + i * n, static_cast<size_t>(n));
+        const bool ok = r.computed && r.outcome.status == kStatusSuccess;
+        const double nan = std::nan("");
+        double* t = XYZ.mutable_data(i);
+        t[0] = r.computed ? r.XYZ.X : nan, t[1] = r.computed ? r.XYZ.Y : nan, t[2] = r.computed ? r.XYZ.Z : nan;
+        xy.mutable_data(i)[0] = r.computed ? r.xy.x : nan;
+        xy.mutable_data(i)[1] = r.computed ? r.xy.y : nan;
+        wl.mutable_data()[i] = ok ? r.outcome.result.wavelength : nan;
+        purity.mutable_data()[i] = ok ? r.outcome.result.purity : nan;
+        sign.mutable_data()[i] = ok ? r.outcome.result.sign : nan;
+        status.mutable_data()[i] = static_cast<std::int8_t>(r.computed ? r.outcome.status : 0);
+        std::string reason = r.computed ? explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
+        if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
+        reasons.append(reason);
+    }
+    py::dict d;
+    d["XYZ"] = XYZ, d["xy"] = xy, d["wavelength"] = wl, d["purity"] = purity, d["sign"] = sign, d["status"] = status;
+    d["reasons"] = reasons;
+    d["white"] = py::make_tuple(setup.conditions.whiteSelect,
+                                py::make_tuple(setup.conditions.white.X, setup.conditions.white.Y, setup.conditions.white.Z),
+                                setup.conditions.whiteName);
+    return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -416,6 +473,8 @@ PYBIND11_MODULE(_core, m) {
           py::arg("white_select"), py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
     m.def("white_numbers", &WhiteNumbers, py::arg("values"), py::arg("name"), py::arg("observer"));
     m.def("parse_observer", &ParseObserverText);
+    m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
+          py::arg("observer"), py::arg("percent"), py::arg("white"));
     m.def("warnings", &Warnings);
     m.def("inverse_reasons", &InverseReasons);
     m.def("status_text", [](int status) { return std::string(client::StatusText(status)); });

@@ -1,0 +1,239 @@
+// spectrum: measured spectra in a CSV file to tristimulus values, chromaticity, dominant wavelength
+// and purity, one output row (or JSON object) per spectrum, by the method of docs/spectra.md.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "client/numbers.h"
+#include "client/observer.h"
+#include "client/spectrum_result.h"
+#include "command_line.h"
+#include "diagram.h"
+#include "exit_codes.h"
+#include "input_text.h"
+#include "output_file.h"
+#include "platform.h"
+#include "result_text.h"
+#include "spectrum_table.h"
+#include "subcommand.h"
+
+namespace calcframe::host {
+namespace {
+
+// The whole input as UTF-8 text (spectra files are small), or false with the reason.
+bool ReadText(const std::string& path, std::string& text, bool& byteOrderMark, std::string& error) {
+    std::FILE* in = stdin;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+    const std::string name = path == "-" ? "standard input" : path;
+    if (path != "-") {
+        if (platform::IdentityOf(path).kind == platform::FileKind::Directory) {
+            error = "cannot read " + path + ": " + platform::ErrorText(EISDIR);
+            return false;
+        }
+        file.reset(platform::OpenRead(path, error));
+        if (!file) {
+            error = "cannot read " + path + ": " + error;
+            return false;
+        }
+        in = file.get();
+    }
+    InputText decoder;
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (got > 0 && !decoder.Feed(std::string_view(buffer, got), text, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+        if (got < sizeof buffer) break;
+    }
+    if (std::ferror(in) != 0) {
+        error = "cannot read " + name + ": " + platform::ErrorText(errno);
+        return false;
+    }
+    if (!decoder.Finish(text, error)) {
+        error = name + ": " + error;
+        return false;
+    }
+    byteOrderMark = decoder.HadByteOrderMark();
+    return true;
+}
+
+class SpectrumCommand : public Subcommand {
+public:
+    CLI::App* Add(CLI::App& app, SharedOptions& shared) override {
+        CLI::App* c = app.add_subcommand("spectrum", "measured spectra in a CSV file to dominant wavelength and purity");
+        c->add_option("INPUT", input_, "CSV of spectra, - for standard input")->required();
+        c->add_option("-o,--output", output_, "CSV output, written whole or not at all (default: standard output)");
+        c->add_option("--kind", kindText_, "emission (default), reflectance or transmittance");
+        c->add_option("--illuminant", options_.illuminant, "for reflectance and transmittance: A, C, D50, D55, D65 "
+                                                          "(default), D75, FL1-FL12, E, or daylight D4000-D25000");
+        c->add_option("--cct", cct_, "the daylight illuminant of this correlated colour temperature, K");
+        c->add_flag("--percent", options_.percent, "reflectance or transmittance values are in percent");
+        c->add_option("--layout", layout_, "long (wavelengths in the first column) or wide (wavelengths in the "
+                                           "header); default: wide when the header holds two or more numbers")
+            ->check(CLI::IsMember({"long", "wide"}));
+        shared.AddObserver(c);
+        white_ = c->add_option("--white", shared.whiteText, "the white for the dominant wavelength (default: E for emission, "
+                                                   "the illuminant's own white otherwise): a name, X,Y,Z or x,y");
+        shared.AddJson(c);
+        c->add_option("--svg", shared.svgPath, "write a chromaticity diagram of every spectrum to FILE");
+        c->add_option("--png", shared.pngPath, "render the diagram to FILE as a PNG picture");
+        c->footer("Output: the identifiers (wide) or the spectrum's name (long), white, X, Y, Z, x, y, wavelength\n"
+                  "(nm, negative when complementary), purity (%), sign, status, reason. Exit status 1 when any\n"
+                  "spectrum has no result. Method: docs/spectra.md.");
+        return c;
+    }
+
+    int ReadArguments(const SharedOptions& shared) override {
+        if (!kindText_.empty() && !client::ParseSpectrumKind(kindText_, options_.kind)) {
+            Say("--kind is emission, reflectance or transmittance, not " + client::Excerpt(kindText_));
+            return kExitBadInput;
+        }
+        (void)shared;
+        return kExitOk;
+    }
+
+    int Run(const Session& s) override {
+        const SharedOptions& o = s.options;
+        options_.observerDegrees = o.observerDegrees;
+        std::string error;
+        if (cct_ != 0.0) {
+            client::Spectrum1nm unused{};
+            if (!client::DaylightSpectrum(cct_, unused)) {
+                Say("--cct is a temperature from 4000 to 25000 K, not " + client::Shortest(cct_));
+                return kExitBadInput;
+            }
+            options_.illuminant = "D" + client::Shortest(cct_);
+        }
+        const bool toStdout = output_.empty() || output_ == "-";
+        if (!DiagramTargetsUsable(o.svgPath, o.pngPath, toStdout, error)) {
+            Say(error);
+            return kExitBadInput;
+        }
+        client::SpectrumSetup setup;
+        if (!client::PrepareSpectra(options_, white_->count() > 0 ? &s.conditions : nullptr, setup, error)) {
+            Say(error);
+            return kExitBadInput;
+        }
+        std::string text;
+        bool bom = false;
+        if (!ReadText(input_, text, bom, error)) {
+            Say(error);
+            return kExitBadInput;
+        }
+        SpectrumTable table;
+        if (!ReadSpectrumTable(text, 0, table, error)) {
+            Say((input_ == "-" ? std::string("standard input") : input_) + ": " + error);
+            return kExitBadInput;
+        }
+        if (!layout_.empty() && (layout_ == "wide") != table.wide) {
+            Say("--layout " + layout_ + ": the header does not read as that layout (a wide header has two or more "
+                "wavelengths as numbers)");
+            return kExitBadInput;
+        }
+        Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
+            " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() +
+            ", white " + setup.conditions.whiteName);
+
+        OutputFile out;
+        if (!out.Open(output_, error)) {
+            Say(error);
+            return kExitWriteFailed;
+        }
+        diagram::BatchPoints points;
+        const char d = table.dialect.delimiter;
+        const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
+        std::string csv = bom ? "\xEF\xBB\xBF" : "", json = table.spectra.size() > 1 ? "[" : "";
+        for (const std::string& name : table.idNames) AppendField(csv, name, d), csv += d;
+        csv += std::string("white") + d + "X" + d + "Y" + d + "Z" + d + "x" + d + "y" + d + "wavelength" + d +
+               "purity" + d + "sign" + d + "status" + d + "reason" + table.lineEnd;
+        bool allResults = true;
+        for (std::size_t i = 0; i < table.spectra.size(); ++i) {
+            const SpectrumTable::Spectrum& sp = table.spectra[i];
+            client::SpectrumResult r;
+            if (sp.error.empty()) {
+                r = client::ComputeSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
+                                            table.wavelengths.size());
+            } else {
+                r.error = sp.error;
+            }
+            const int status = r.computed ? r.outcome.status : 0;
+            std::string reason = r.computed ? s.explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
+            if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
+            allResults = allResults && status == kStatusSuccess;
+            if (r.computed) {
+                points.Add({r.xy.x, r.xy.y, status, r.outcome.result.wavelength, r.outcome.result.purity,
+                            r.outcome.result.sign});
+            } else {
+                points.AddUnreadable();
+            }
+            for (const std::string& id : sp.ids) AppendField(csv, id, d), csv += d;
+            AppendField(csv, setup.conditions.whiteName, d);
+            const auto number = [&](bool present, double v) {
+                csv += d;
+                if (present) AppendField(csv, client::Shortest(v, comma), d);
+            };
+            for (const double v : {r.XYZ.X, r.XYZ.Y, r.XYZ.Z, r.xy.x, r.xy.y}) number(r.computed, v);
+            const bool ok = status == kStatusSuccess;
+            number(ok, r.outcome.result.wavelength);
+            number(ok, r.outcome.result.purity);
+            number(ok, r.outcome.result.sign);
+            csv += d + std::to_string(status) + d;
+            AppendField(csv, reason, d);
+            csv += table.lineEnd;
+            JsonObject j;
+            for (std::size_t k = 0; k < sp.ids.size(); ++k) j.Text(table.idNames[k], sp.ids[k]);
+            j.Text("kind", kindText_.empty() ? "emission" : client::Trimmed(kindText_)).Text("illuminant", options_.illuminant);
+            AddConditions(j, setup.conditions);
+            if (r.computed) {
+                j.Number("X", r.XYZ.X).Number("Y", r.XYZ.Y).Number("Z", r.XYZ.Z).Number("x", r.xy.x).Number("y", r.xy.y);
+            }
+            j.Integer("status", status);
+            if (ok) {
+                j.Number("wavelength", r.outcome.result.wavelength).Number("purity", r.outcome.result.purity);
+                j.Number("sign", r.outcome.result.sign);
+            }
+            if (!reason.empty()) j.Text(ok ? "warning" : "reason", reason);
+            j.Object("units", Units());
+            json += (i > 0 ? ", " : "") + j.Str();
+        }
+        if (table.spectra.size() > 1) json += "]";
+        json += "\n";
+        if (!WriteAll(out.Stream(), o.json ? json : csv) || !out.Commit(error)) {
+            if (error.empty()) error = "cannot write " + out.Name() + ": " + platform::ErrorText(errno);
+            out.Discard();
+            Say(error);
+            return kExitWriteFailed;
+        }
+        if ((!o.svgPath.empty() || !o.pngPath.empty()) &&
+            !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points), o.svgPath,
+                               o.pngPath, error)) {
+            Say(error);
+            return kExitWriteFailed;
+        }
+        if (!allResults) Say("some spectra have no result; see the reason column");
+        return allResults ? kExitOk : kExitFailed;
+    }
+
+private:
+    std::string KindText() const {
+        switch (options_.kind) {
+            case client::SpectrumKind::Emission: return "emission";
+            case client::SpectrumKind::Reflectance: return "reflectance under " + options_.illuminant;
+            case client::SpectrumKind::Transmittance: return "transmittance under " + options_.illuminant;
+        }
+        return "";
+    }
+
+    std::string input_, output_, kindText_, layout_;
+    double cct_ = 0.0;
+    CLI::Option* white_ = nullptr;
+    client::SpectrumOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> SpectrumSubcommand() { return std::make_unique<SpectrumCommand>(); }
+
+}  // namespace calcframe::host
