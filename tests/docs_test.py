@@ -91,7 +91,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         scratch = pathlib.Path(folder)
         shutil.copytree(source / "examples", scratch / "examples")
-        shutil.copy(source / "examples" / "samples.csv", scratch / "samples.csv")
+        for example in ("samples.csv", "glass.csv", "lamps.csv", "tiles.csv"):  # the names the pages use
+            shutil.copy(source / "examples" / example, scratch / example)
         count, failures = run_commands(host, source, scratch)
         failures += run_c_example(plugin, compiler, flags, source, scratch)
     print(f"{count} documented commands and the C example: {failures} failing")

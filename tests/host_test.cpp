@@ -104,7 +104,9 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"absolute 0.3", 2, "Y is required"},
         {"absolute 0.3 0.3 --white D66", 2, "unknown white \"D66\""},
         {"absolute 0.3 0.3 --white 95,100,inf", 2, "white \"95,100,inf\" is not three finite numbers"},
-        {"absolute 0.3 0.3 --observer 4", 2, "--observer"},
+        {"absolute 0.3 0.3 --observer 4", 2, "--observer: the observer is 2 or 10, not 4"},
+        {"spectrum - --kind absorbance", 2, "--kind is emission, reflectance or transmittance"},
+        {"spectrum /nonexistent.csv", 2, "cannot read /nonexistent.csv: No such file or directory"},
         {"absolute nan 0.3", 2, "x: cannot read \"nan\" as a finite number"},
         {"absolute 0.3 inf", 2, "y: cannot read \"inf\" as a finite number"},
         {"absolute 1e400 0.3", 2, "x: cannot read \"1e400\" as a finite number"},
@@ -120,7 +122,7 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"batch --delimiter pipe", 2, "--delimiter is comma, semicolon or tab"},
         {"batch --decimal-comma --decimal-point", 2, "excludes"},
         {"absolut 0.3 0.3", 2, "unknown subcommand 'absolut' (did you mean 'absolute'?)"},
-        {"frobnicate", 2, "unknown subcommand 'frobnicate' (info, absolute, invert, difference or batch)"},
+        {"frobnicate", 2, "unknown subcommand 'frobnicate' (info, absolute, invert, difference, batch or spectrum)"},
         {"--plugin x.so bach", 2, "unknown subcommand 'bach' (did you mean 'batch'?)"},
     };
     for (const auto& c : cases) {

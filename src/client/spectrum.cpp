@@ -165,9 +165,12 @@ bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& er
         return true;
     }
     if (SameIgnoringCase(name, "A")) {  // CIE 015's definition, at every nanometre
+        // e^x - 1 as the definition writes it, not expm1: the method is the formula, evaluated as stated.
+        // cppcheck-suppress unpreciseMathCall
         const double atReference = std::exp(kSecondRadiation / (2848.0 * 560.0)) - 1.0;
         for (int k = 0; k < kSpectrumSamples; ++k) {
             const double nm = kSpectrumFirstNm + k, r = 560.0 / nm;
+            // cppcheck-suppress unpreciseMathCall
             out[k] = 100.0 * ((((r * r) * r) * r) * r) * atReference / (std::exp(kSecondRadiation / (2848.0 * nm)) - 1.0);
         }
         return true;

@@ -29,11 +29,11 @@ struct Resampled {
     Interpolation used = Interpolation::Given;
 };
 
-// The spectrum (wavelengths in nm, strictly increasing, and their values) on the 1-nm grid: used as
+// The spectrum (`wl`: n wavelengths in nm, strictly increasing, and their values) on the 1-nm grid: used as
 // given on whole nanometres 1 nm apart; Sprague on any other uniform grid of 6 or more points; linearly
 // between neighbours on an uneven one (and on a uniform one of 2-5 points, with a warning); the nearest
 // measured value outside the measured range.
-Resampled ResampleTo1nm(const double* wavelengths, const double* values, std::size_t count, Spectrum1nm& out);
+Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, Spectrum1nm& out);
 
 // An illuminant's relative spectral power on the grid: A (its formula), E, C, D50, D55, D65, D75,
 // FL1-FL12 (the CIE tables, linear to 1 nm, the nearest value beyond them), and the daylight series for
@@ -41,8 +41,8 @@ Resampled ResampleTo1nm(const double* wavelengths, const double* values, std::si
 // or in hundreds of kelvin (D60). False, with the names accepted in `error`, for anything else.
 bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& error);
 
-// The daylight illuminant of temperature `kelvin` (4000-25000, used as given); false outside.
-bool DaylightSpectrum(double kelvin, Spectrum1nm& out);
+// The daylight illuminant of temperature `T` (kelvin, 4000-25000, used as given); false outside.
+bool DaylightSpectrum(double T, Spectrum1nm& out);
 
 // "A, C, D50, ..., FL12, E, D4000-D25000" for messages.
 std::string IlluminantNames();
@@ -56,8 +56,9 @@ struct SpectrumColour {
 // X = k sum S xbar (emission, k = 683.002 lm/W) or X = k sum S R xbar with k = 100 / sum S ybar
 // (reflectance, transmittance; R as a fraction, or in percent with `percent`), Y and Z alike, over the
 // grid in wavelength order.
-SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& values, const Spectrum1nm& illuminant,
-                             int observerDegrees, bool percent);
+// `v` the spectrum's values, `S` the illuminant's (not read for an emission).
+SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spectrum1nm& S, int observerDegrees,
+                             bool percent);
 
 // A reflector's or transmitter's white: the perfect one (R = 1) by the same sums, so that a perfect
 // reflector's chromaticity is the white's to the bit.
