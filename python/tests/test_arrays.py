@@ -146,7 +146,7 @@ def test_reasons_and_warnings_are_the_hosts_words(tmp_path):
     (lambda: calcframe.dominant_wavelength(np.zeros((4, 3))), ValueError, "shape (..., 2)"),
     (lambda: calcframe.dominant_wavelength(0.3), ValueError, "shape (..., 2)"),
     (lambda: calcframe.dominant_wavelength([["a", "b"]]), TypeError, "numeric"),
-    (lambda: calcframe.dominant_wavelength([0.3, 0.3], white="D66"), ValueError, "A, C, D50, D55, D65"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], white="D66x"), ValueError, "A, C, D50, D55, D65"),
     (lambda: calcframe.dominant_wavelength([0.3, 0.3], white=(1, 2, 3, 4)), ValueError, "2 or 3 numbers"),
     (lambda: calcframe.dominant_wavelength([0.3, 0.3], observer=4), ValueError, "observer must be 2"),
     (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=-1), ValueError, "at least 1"),

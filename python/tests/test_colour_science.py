@@ -65,8 +65,12 @@ def test_4_a_white_as_a_chromaticity():
         assert np.array_equal(bits(as_pair.purity), bits(other.purity))
     with pytest.raises(ValueError, match="2 or 3 numbers"):
         calcframe.dominant_wavelength(xy, white=(0.3, 0.3, 0.3, 0.1))
-    with pytest.raises(ValueError, match="A, C, D50"):  # a daylight CCT awaits the D-series formula
-        calcframe.dominant_wavelength(xy, white="D60")
+    # The daylight series of any temperature: its white by the spectra's sums, as the spectrum command's.
+    d60 = calcframe.dominant_wavelength(xy, white="D60")
+    white = calcframe.tristimulus(np.arange(360.0, 831.0), np.ones(471), kind="reflectance", illuminant="D60")
+    assert np.array_equal(bits(d60.wavelength), bits(calcframe.dominant_wavelength(xy, white=white).wavelength))
+    with pytest.raises(ValueError, match="a daylight D4000 to D25000"):
+        calcframe.dominant_wavelength(xy, white="D30")
 
 
 def test_5_locus_points_and_colorimetric_purity():

@@ -60,7 +60,7 @@ def test_dask_on_a_cluster_equals_numpy():
     assert workers == 2
 
     with pytest.raises(ValueError, match="unknown white"):
-        cfdask.dominant_wavelength(da.zeros((4, 2)), white="D66")
+        cfdask.dominant_wavelength(da.zeros((4, 2)), white="D66x")
 
 
 def test_the_hosts_batch_output_reads_back_with_integer_status(tmp_path):

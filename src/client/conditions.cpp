@@ -7,6 +7,7 @@
 
 #include "client/numbers.h"
 #include "client/observer.h"
+#include "client/spectrum.h"
 #include "client/white_points.h"
 
 namespace calcframe::client {
@@ -77,7 +78,19 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
     }
     const WhitePoint* w = FindWhitePoint(text, conditions.observerDegrees);
     if (w == nullptr) {
-        error = "unknown white " + Excerpt(text) + " (one of " + WhitePointNames() + ", or X,Y,Z, or x,y)";
+        // The daylight series of any temperature (D60, D5003): its white by the spectra's sums.
+        Spectrum1nm daylight{};
+        std::string unused;
+        const bool series = text.size() >= 3 && (text[0] == 'D' || text[0] == 'd') && IlluminantSpectrum(text, daylight, unused);
+        if (series) {
+            const SpectrumColour white = IlluminantWhite(daylight, conditions.observerDegrees);
+            const double xyz[3] = {white.XYZ.X, white.XYZ.Y, white.XYZ.Z};
+            std::string name(text);
+            name[0] = 'D';
+            if (white.ok && WhiteFromNumbers(xyz, 3, name, conditions, error)) return true;
+        }
+        error = "unknown white " + Excerpt(text) + " (one of " + WhitePointNames() +
+                ", a daylight D4000 to D25000, or X,Y,Z, or x,y)";
         return false;
     }
     // E is the plug-in's own white; every other illuminant is passed as (X, Y, Z).
