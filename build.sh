@@ -152,6 +152,8 @@ case "$job" in
     echo
     build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" ${BENCH_DIR:+"$BENCH_DIR"}
     echo
+    build/bench/bin/calcframe_spectra_bench
+    echo
     install_packages "${python_packages[@]}"
     cmake --preset python >/dev/null
     cmake --build --preset python

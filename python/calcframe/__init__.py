@@ -26,7 +26,8 @@ if TYPE_CHECKING:  # only for the annotations: pandas is an extra
     import pandas
 
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
-           "SpectrumResult", "tristimulus", "dominant_wavelength_of_spectrum", "invert", "reason", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
+           "SpectrumResult", "tristimulus", "dominant_wavelength_of_spectrum",
+           "dominant_wavelength_of_spectra", "invert", "reason", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
 
 Observer = Union[Literal[2, 10], Literal["2", "10"]]
 """A standard observer: 2 (CIE 1931) or 10 (CIE 1964), as a number or as text."""
@@ -182,8 +183,9 @@ class SpectrumResult(DominantWavelength):
 
 
 def _spectra(wavelengths: npt.ArrayLike, values: npt.ArrayLike, kind: str, illuminant: str, observer: Any,
-             white: Any, percent: bool) -> SpectrumResult:
+             white: Any, percent: bool, threads: Optional[int]) -> SpectrumResult:
     observer = _observer(observer)
+    threads = _threads(threads)
     nm = _doubles(_numbers(wavelengths, "wavelengths"))
     v = np.asarray(_numbers(values, "values"), dtype=np.float64)
     if v.ndim == 0 or v.shape[-1] != nm.size:
@@ -194,15 +196,16 @@ def _spectra(wavelengths: npt.ArrayLike, values: npt.ArrayLike, kind: str, illum
     parsed = None if white is None else _white(white, observer)
     shape = v.shape[:-1]
     d = _core.spectra(nm, np.ascontiguousarray(v).reshape(-1, nm.size), kind, str(illuminant), observer,
-                      bool(percent), parsed)
-    source = _Source(d["xy"], shape, observer, d["white"], 1, None)
+                      bool(percent), parsed, threads)
+    source = _Source(d["xy"], shape, observer, d["white"], threads, None)
     return SpectrumResult(d["wavelength"].reshape(shape), d["purity"].reshape(shape), d["sign"].reshape(shape),
                           d["status"].reshape(shape), source, None, d["XYZ"].reshape(shape + (3,)), d["white"][2],
                           d["reasons"])
 
 
 def tristimulus(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str = "emission",
-                illuminant: str = "D65", observer: Observer = 2, percent: bool = False) -> npt.NDArray[np.float64]:
+                illuminant: str = "D65", observer: Observer = 2, percent: bool = False,
+                threads: Optional[int] = None) -> npt.NDArray[np.float64]:
     """Tristimulus values (X, Y, Z) of spectra, by the method of docs/spectra.md (CIE 015 sums at 1 nm over
     360-830 nm; the input interpolated to 1 nm by CIE 167's rules: as given, Sprague, or linear).
 
@@ -219,6 +222,8 @@ def tristimulus(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str 
     illuminant : str
         A, C, D50, D55, D65, D75, FL1-FL12, E, or the daylight series D4000-D25000 ("D60", "D5003").
     observer : {2, 10, "2", "10"}
+    threads : int, optional
+        Worker threads for many spectra (default: all cores); the result is the same for any count.
 
     Returns
     -------
@@ -231,12 +236,12 @@ def tristimulus(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str 
     >>> calcframe.tristimulus(nm, np.ones_like(nm), kind="reflectance", illuminant="D65").round(4).tolist()
     [95.0471, 100.0, 108.8828]
     """
-    return _spectra(wavelengths, values, kind, illuminant, observer, None, percent).XYZ
+    return _spectra(wavelengths, values, kind, illuminant, observer, None, percent, threads).XYZ
 
 
 def dominant_wavelength_of_spectrum(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str = "emission",
                                     illuminant: str = "D65", observer: Observer = 2, white: Optional[White] = None,
-                                    percent: bool = False) -> SpectrumResult:
+                                    percent: bool = False, threads: Optional[int] = None) -> SpectrumResult:
     """Dominant wavelength and excitation purity of spectra, the host's `spectrum` command for arrays.
 
     The chromaticity is x = X / (X + Y + Z), y = Y / (X + Y + Z) of `tristimulus`; the white is E for an
@@ -259,7 +264,7 @@ def dominant_wavelength_of_spectrum(wavelengths: npt.ArrayLike, values: npt.Arra
     >>> float(r.wavelength.round(4)), float(r.purity.round(4)), r.white
     (612.8792, 85.7354, 'A')
     """
-    return _spectra(wavelengths, values, kind, illuminant, observer, white, percent)
+    return _spectra(wavelengths, values, kind, illuminant, observer, white, percent, threads)
 
 
 @dataclass(frozen=True)
@@ -571,6 +576,76 @@ def add_dominant_wavelength(frame: "pandas.DataFrame", x: str = "x", y: str = "y
             results[name][index] = getattr(r, name)
     for name, values in results.items():
         out[name] = pd.Series(values, index=frame.index)
+    return out
+
+
+def _wavelength_label(label: Any) -> Optional[float]:
+    """A column label that is a wavelength: a number, or text that reads as one ("380", " 380.5 ")."""
+    if isinstance(label, bool):
+        return None
+    if isinstance(label, (int, float, np.integer, np.floating)):
+        return float(label)
+    if isinstance(label, str):
+        try:
+            return float(label.strip())
+        except ValueError:
+            return None
+    return None
+
+
+def dominant_wavelength_of_spectra(frame: "pandas.DataFrame", *, layout: Optional[str] = None,
+                                   kind: str = "emission", illuminant: str = "D65", observer: Observer = 2,
+                                   white: Optional[White] = None, percent: bool = False,
+                                   threads: Optional[int] = None) -> "pandas.DataFrame":
+    """The results of the spectra in a pandas DataFrame, one row per spectrum, as `calcframe-host spectrum`
+    writes them: the identifiers, white, X, Y, Z, x, y, wavelength (nm), purity (%), sign, status, reason.
+
+    `layout` "wide": one spectrum a row, the columns whose labels are wavelengths (numbers, or text that
+    reads as one) hold its values and the others are identifiers kept in the result; "long": the first
+    column holds the wavelengths in nm and each further column is a spectrum named by its label. By
+    default wide when two or more labels are wavelengths, as the host decides.
+
+    Examples
+    --------
+    >>> import pandas as pd
+    >>> nm = np.arange(380.0, 781.0, 5.0)
+    >>> long = pd.DataFrame({"nm": nm, "red glass": 0.05 + 0.9 / (1 + np.exp(-(nm - 600) / 10))})
+    >>> calcframe.dominant_wavelength_of_spectra(long, kind="transmittance", illuminant="A")[
+    ...     ["spectrum", "white", "wavelength", "status"]].round(4).to_dict("records")
+    [{'spectrum': 'red glass', 'white': 'A', 'wavelength': 612.8792, 'status': 1}]
+    """
+    import pandas as pd
+
+    labels = list(frame.columns)
+    at = [_wavelength_label(c) for c in labels]
+    wide = sum(v is not None for v in at) >= 2 if layout is None else layout == "wide"
+    if layout not in (None, "long", "wide"):
+        raise ValueError(f'layout must be "long" or "wide", not {layout!r}')
+    if wide:
+        columns = [c for c, v in zip(labels, at) if v is not None]
+        if len(columns) < 2:
+            raise ValueError("a wide frame needs two or more columns labelled with wavelengths (nm)")
+        nm = np.array([v for v in at if v is not None])
+        values = frame[columns].to_numpy(dtype=np.float64)
+        ids = frame[[c for c, v in zip(labels, at) if v is None]].reset_index(drop=True)
+        if ids.shape[1] == 0:
+            ids = pd.DataFrame({"spectrum": frame.index.to_list()})
+    else:
+        if len(labels) < 2:
+            raise ValueError("a long frame has the wavelengths (nm) in its first column and a spectrum in each "
+                             "further column")
+        nm = frame[labels[0]].to_numpy(dtype=np.float64)
+        values = frame[labels[1:]].to_numpy(dtype=np.float64).T
+        ids = pd.DataFrame({"spectrum": [str(c) for c in labels[1:]]})
+    r = dominant_wavelength_of_spectrum(nm, values, kind=kind, illuminant=illuminant, observer=observer,
+                                        white=white, percent=percent, threads=threads)
+    out = ids.copy()
+    out["white"] = r.white
+    for k, name in enumerate("XYZ"):
+        out[name] = r.XYZ[:, k]
+    out["x"], out["y"] = r.xy[:, 0], r.xy[:, 1]
+    out["wavelength"], out["purity"], out["sign"], out["status"] = r.wavelength, r.purity, r.sign, r.status
+    out["reason"] = r.reasons()
     return out
 
 

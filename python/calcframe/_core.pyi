@@ -1,5 +1,5 @@
 # The compiled core's signatures (python/src/module.cpp). Use the calcframe package's functions.
-from typing import List, Optional, Sequence, Tuple
+from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -33,3 +33,5 @@ def sample_svg(observer: int, white_select: int, X: float, Y: float, Z: float, n
                status: int, wavelength: float, purity: float, sign: float, reason: str) -> str: ...
 def batch_svg(observer: int, white_select: int, X: float, Y: float, Z: float, name: str, xy: _F, status: _S,
               wavelength: _F, purity: _F, sign: _F) -> str: ...
+def spectra(wavelengths: _F, values: _F, kind: str, illuminant: str, observer: int, percent: bool,
+            white: Optional[Tuple[int, Tuple[float, float, float], str]], threads: int) -> Dict[str, Any]: ...

@@ -97,17 +97,17 @@ void InvertRange(std::int32_t observer, const double* wavelength, const double* 
 // a thread that lost its core for a while no longer holds everyone up. Elements are computed alone,
 // so the split never changes a result.
 template <class Body>
-void Split(std::size_t n, unsigned threads, const Body& body) {
-    if (threads <= 1 || n < kSerialBelow) {
+void Split(std::size_t n, unsigned threads, const Body& body, std::size_t serialBelow = kSerialBelow,
+           std::size_t kChunk = 2048) {
+    if (threads <= 1 || n < serialBelow) {
         body(0, n);
         return;
     }
-    constexpr std::size_t kChunk = 2048;
     struct alignas(64) Part {
         std::atomic<std::size_t> next;
         std::size_t end;
     };
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, n / (kSerialBelow / 4) + 1));
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, n / (serialBelow / 4) + 1));
     const std::size_t step = (n + threads - 1) / threads;
     std::vector<Part> parts(threads);
     for (unsigned t = 0; t < threads; ++t) {
@@ -400,7 +400,8 @@ py::list Warnings() {
 // Spectra (m, n) on shared wavelengths (n) to their colours and results, by the client library's one
 // implementation (the host's spectrum command calls the same): a dict of arrays, plus reasons.
 py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::string& kind,
-                 const std::string& illuminant, int observerDegrees, bool percent, const py::object& white) {
+                 const std::string& illuminant, int observerDegrees, bool percent, const py::object& white,
+                 unsigned threads) {
     client::SpectrumOptions o;
     if (!client::ParseSpectrumKind(kind, o.kind)) {
         throw py::value_error("kind must be \"emission\", \"reflectance\" or \"transmittance\", not \"" + kind + "\"");
@@ -424,26 +425,39 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
     }
     py::array_t<double> XYZ({m, py::ssize_t{3}}), xy({m, py::ssize_t{2}}), wl(m), purity(m), sign(m);
     py::array_t<std::int8_t> status(m);
-    py::list reasons;
+    std::vector<std::string> texts(static_cast<std::size_t>(m));
     const client::PluginExports& plugin = Plugin();
     const client::ResultExplainer& explainer = Explainer();
-    for (py::ssize_t i = 0; i < m; ++i) {
-        const client::SpectrumResult r =
-            client::ComputeSpectrum(plugin, o, setup, wavelengths.data(), values.data() + i * n, static_cast<size_t>(n));
-        const bool ok = r.computed && r.outcome.status == kStatusSuccess;
-        const double nan = std::nan("");
-        double* t = XYZ.mutable_data(i);
-        t[0] = r.computed ? r.XYZ.X : nan, t[1] = r.computed ? r.XYZ.Y : nan, t[2] = r.computed ? r.XYZ.Z : nan;
-        xy.mutable_data(i)[0] = r.computed ? r.xy.x : nan;
-        xy.mutable_data(i)[1] = r.computed ? r.xy.y : nan;
-        wl.mutable_data()[i] = ok ? r.outcome.result.wavelength : nan;
-        purity.mutable_data()[i] = ok ? r.outcome.result.purity : nan;
-        sign.mutable_data()[i] = ok ? r.outcome.result.sign : nan;
-        status.mutable_data()[i] = static_cast<std::int8_t>(r.computed ? r.outcome.status : 0);
-        std::string reason = r.computed ? explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
-        if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
-        reasons.append(reason);
+    const double* nm = wavelengths.data();
+    const double* v = values.data();
+    double *outXYZ = XYZ.mutable_data(), *outXy = xy.mutable_data(), *outWl = wl.mutable_data();
+    double *outPurity = purity.mutable_data(), *outSign = sign.mutable_data();
+    std::int8_t* outStatus = status.mutable_data();
+    {
+        py::gil_scoped_release unlocked;  // each spectrum alone: any split gives the same results
+        Split(static_cast<std::size_t>(m), threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const client::SpectrumResult r =
+                    client::ComputeSpectrum(plugin, o, setup, nm, v + i * n, static_cast<std::size_t>(n));
+                const bool ok = r.computed && r.outcome.status == kStatusSuccess;
+                const double nan = std::nan("");
+                outXYZ[3 * i] = r.computed ? r.XYZ.X : nan;
+                outXYZ[3 * i + 1] = r.computed ? r.XYZ.Y : nan;
+                outXYZ[3 * i + 2] = r.computed ? r.XYZ.Z : nan;
+                outXy[2 * i] = r.computed ? r.xy.x : nan;
+                outXy[2 * i + 1] = r.computed ? r.xy.y : nan;
+                outWl[i] = ok ? r.outcome.result.wavelength : nan;
+                outPurity[i] = ok ? r.outcome.result.purity : nan;
+                outSign[i] = ok ? r.outcome.result.sign : nan;
+                outStatus[i] = static_cast<std::int8_t>(r.computed ? r.outcome.status : 0);
+                std::string& reason = texts[i];
+                reason = r.computed ? explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
+                if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
+            }
+        }, 256, 32);
     }
+    py::list reasons;
+    for (const std::string& t : texts) reasons.append(t);
     py::dict d;
     d["XYZ"] = XYZ, d["xy"] = xy, d["wavelength"] = wl, d["purity"] = purity, d["sign"] = sign, d["status"] = status;
     d["reasons"] = reasons;
@@ -474,7 +488,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("white_numbers", &WhiteNumbers, py::arg("values"), py::arg("name"), py::arg("observer"));
     m.def("parse_observer", &ParseObserverText);
     m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
-          py::arg("observer"), py::arg("percent"), py::arg("white"));
+          py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"));
     m.def("warnings", &Warnings);
     m.def("inverse_reasons", &InverseReasons);
     m.def("status_text", [](int status) { return std::string(client::StatusText(status)); });

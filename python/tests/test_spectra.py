@@ -106,3 +106,29 @@ def test_the_host_writes_an_error_row_and_stops_only_for_the_shared_column(tmp_p
     run = host("spectrum", str(column), "-o", str(tmp_path / "none.csv"))
     assert run.returncode == 2 and "the wavelength column" in run.stderr
     assert not (tmp_path / "none.csv").exists()
+
+
+def test_a_dataframe_long_or_wide_gives_the_hosts_rows():
+    pd = pytest.importorskip("pandas")
+    long = pd.DataFrame({"nm": NM, "red glass": RED_GLASS, "green": GREEN})
+    wide = pd.DataFrame([["red glass", *RED_GLASS], ["green", *GREEN]], columns=["name", *NM])
+    wide_text = wide.rename(columns={nm: f"{nm:g}" for nm in NM})  # labels read from a CSV header: text
+    direct = calcframe.dominant_wavelength_of_spectrum(NM, np.stack([RED_GLASS, GREEN]), kind="transmittance")
+    for frame, key in ((long, "spectrum"), (wide, "name"), (wide_text, "name")):
+        out = calcframe.dominant_wavelength_of_spectra(frame, kind="transmittance")
+        assert out[key].tolist() == ["red glass", "green"]
+        assert list(out.columns[-11:]) == ["white", "X", "Y", "Z", "x", "y", "wavelength", "purity", "sign",
+                                           "status", "reason"]
+        assert np.array_equal(bits(out["wavelength"]), bits(direct.wavelength))
+        assert np.array_equal(bits(out[["X", "Y", "Z"]].to_numpy()), bits(direct.XYZ))
+    with pytest.raises(ValueError, match="first column"):
+        calcframe.dominant_wavelength_of_spectra(pd.DataFrame({"only": NM}))
+
+
+def test_threads_never_change_a_result():
+    rng = np.random.default_rng(8)
+    values = 0.05 + 0.8 * np.exp(-((NM - rng.uniform(420, 720, size=(3000, 1))) / 50) ** 2)
+    one = calcframe.dominant_wavelength_of_spectrum(NM, values, kind="reflectance", threads=1)
+    many = calcframe.dominant_wavelength_of_spectrum(NM, values, kind="reflectance", threads=7)
+    assert np.array_equal(bits(one.XYZ), bits(many.XYZ)) and np.array_equal(bits(one.purity), bits(many.purity))
+    assert one.reasons().tolist() == many.reasons().tolist()
