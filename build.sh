@@ -17,7 +17,8 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
 bench_packages=(libbenchmark-dev)
 python_packages=(python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask
-  python3-distributed python3-xarray python3-setuptools python3-wheel python3-build python3-pip python3-venv)
+  python3-distributed python3-xarray python3-setuptools python3-wheel python3-build python3-pip python3-venv
+  python3-cairosvg)
 
 install_packages() {
   local missing=()

@@ -227,8 +227,8 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     }
     const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, *conditions, x, y);
     if (options_.points != nullptr) {
-        chunk.results.push_back(
-            {x, y, outcome.status, outcome.result.wavelength, outcome.result.purity, outcome.result.sign});
+        chunk.results.push_back({x, y, outcome.status, outcome.result.wavelength, outcome.result.purity,
+                                 outcome.result.sign, client::WhiteChromaticity(*conditions)});
     }
     const client::Explanation explanation = explainer_.Explain(*conditions, WhitePlacement(*conditions), x, y, outcome);
     const std::string& reasonField = ReasonField(explanation, conditions->observerDegrees);

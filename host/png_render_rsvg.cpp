@@ -1,5 +1,8 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#include <zlib.h>
+
+#include <cstdint>
 
 #include "png_render.h"
 
@@ -11,6 +14,34 @@ constexpr double kPixelsPerUnit = 2.0;  // twice the SVG's size: sharp when past
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
+}
+
+// A PNG chunk: length, type, data, CRC of type and data.
+std::string Chunk(const char* type, const std::string& data) {
+    std::string c;
+    const auto be32 = [&c](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) c.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    be32(static_cast<std::uint32_t>(data.size()));
+    c += type;
+    c += data;
+    const auto* bytes = reinterpret_cast<const Bytef*>(c.data() + 4);
+    be32(static_cast<std::uint32_t>(crc32(0L, bytes, static_cast<uInt>(4 + data.size()))));
+    return c;
+}
+
+// The picture is sRGB, and 806 SVG units make 17 cm: at twice the size, 9 480 pixels a metre (241 dpi),
+// so that a word processor places it at report width.
+void AddColourAndResolution(std::string& png) {
+    constexpr std::size_t kAfterHeader = 8 + 25;  // the signature, then IHDR (13 bytes of data)
+    if (png.size() < kAfterHeader || png.compare(12, 4, "IHDR") != 0) return;
+    constexpr std::uint32_t kPerMetre = 9480;
+    std::string phys;
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int shift = 24; shift >= 0; shift -= 8) phys.push_back(static_cast<char>((kPerMetre >> shift) & 0xFF));
+    }
+    phys.push_back('\x01');  // unit: the metre
+    png.insert(kAfterHeader, Chunk("sRGB", std::string(1, '\0')) + Chunk("pHYs", phys));
 }
 
 }  // namespace
@@ -35,6 +66,7 @@ bool RenderPng(const std::string& svg, std::string& png, std::string& error) {
     const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &failure) != FALSE;
     png.clear();
     const bool written = drawn && cairo_surface_write_to_png_stream(surface, Append, &png) == CAIRO_STATUS_SUCCESS;
+    if (written) AddColourAndResolution(png);
     if (!drawn) error = std::string("cannot render the diagram: ") + (failure != nullptr ? failure->message : "");
     else if (!written) error = "cannot encode the diagram as PNG";
     if (failure != nullptr) g_error_free(failure);

@@ -164,7 +164,7 @@ public:
             allResults = allResults && status == kStatusSuccess;
             if (r.computed) {
                 points.Add({r.xy.x, r.xy.y, status, r.outcome.result.wavelength, r.outcome.result.purity,
-                            r.outcome.result.sign});
+                            r.outcome.result.sign, client::WhiteChromaticity(setup.conditions)});
             } else {
                 points.AddUnreadable();
             }

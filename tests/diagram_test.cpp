@@ -4,13 +4,16 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "diagram/diagram.h"
+#include "diagram/svg_document.h"
 
 namespace calcframe::diagram {
 namespace {
@@ -18,6 +21,25 @@ namespace {
 struct Rect {
     double x0, y0, x1, y1;
 };
+
+// The diagram's text as a reader sees it: every text element's content, a blank between them.
+std::string TextOf(const std::string& svg) {
+    std::string out;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const size_t open = svg.find('>', at), close = svg.find("</text>", open);
+        if (svg.substr(at, open - at).find("aria-hidden") != std::string::npos) continue;  // a halo
+        out += svg.substr(open + 1, close - open - 1) + " ";
+    }
+    return out;
+}
+
+// "cf1234abcd-", the diagram's id prefix with its dash ("" for a hand-written SVG without one).
+std::string IdPrefixOf(const std::string& svg) {
+    const size_t label = svg.find("-label-1\"");
+    if (label == std::string::npos) return "";
+    const size_t id = svg.rfind("id=\"", label);
+    return svg.substr(id + 4, label + 1 - (id + 4));
+}
 
 // Parses `svg`, writes it and its PNG rendering under the build folder for a person to look at, and
 // returns the ink box of every label.
@@ -35,11 +57,12 @@ std::vector<Rect> LabelBoxes(const std::string& name, const std::string& svg, Re
     ink = {inkRect.x, inkRect.y, inkRect.x + inkRect.width, inkRect.y + inkRect.height};
 
     std::vector<Rect> boxes;
+    const std::string prefix = IdPrefixOf(svg);
     for (int i = 1;; ++i) {
-        const std::string id = "#label-" + std::to_string(i);
-        if (svg.find("id=\"label-" + std::to_string(i) + "\"") == std::string::npos) break;
+        const std::string name = prefix + "label-" + std::to_string(i);
+        if (svg.find("id=\"" + name + "\"") == std::string::npos) break;
         RsvgRectangle r;
-        EXPECT_TRUE(rsvg_handle_get_geometry_for_layer(h, id.c_str(), &viewport, &r, &logical, &error)) << id;
+        EXPECT_TRUE(rsvg_handle_get_geometry_for_layer(h, ("#" + name).c_str(), &viewport, &r, &logical, &error)) << name;
         boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
     }
 
@@ -51,6 +74,21 @@ std::vector<Rect> LabelBoxes(const std::string& name, const std::string& svg, Re
     const RsvgRectangle scaled = {0, 0, w * 2, hh * 2};
     EXPECT_TRUE(rsvg_handle_render_document(h, cr, &scaled, &error)) << name;
     cairo_surface_write_to_png(surface, (dir / (name + ".png")).string().c_str());
+    // Every label is dark on light where librsvg drew it (a halo drawn over its text would hide it).
+    cairo_surface_flush(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        int darkest = 255;
+        for (int y = static_cast<int>(boxes[k].y0 * 2); y < static_cast<int>(boxes[k].y1 * 2); ++y) {
+            for (int x = static_cast<int>(boxes[k].x0 * 2); x < static_cast<int>(boxes[k].x1 * 2); ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<int>(w * 2) || y >= static_cast<int>(hh * 2)) continue;
+                const unsigned char* px = pixels + y * stride + x * 4;  // B, G, R, A
+                darkest = std::min(darkest, (px[0] + px[1] * 2 + px[2]) / 4);
+            }
+        }
+        EXPECT_LT(darkest, 150) << name << ": label " << k + 1 << " has no dark pixels: hidden by its halo?";
+    }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     g_object_unref(h);
@@ -85,10 +123,17 @@ std::vector<std::string> Problems(const std::string& name, const std::string& sv
 void ExpectReadable(const std::string& name, const std::string& svg) {
     EXPECT_EQ(Problems(name, svg), std::vector<std::string>{}) << name;
     EXPECT_GT(std::count(svg.begin(), svg.end(), '\n'), 20) << name;
-    for (const char* part : {"<title>", "<desc>", "<image", "clip-path=\"url(#locus-area)\"", "id=\"legend\"",
-                             "id=\"purple-line\"", "id=\"label-30\""}) {
+    const std::string prefix = IdPrefixOf(svg);
+    EXPECT_EQ(prefix.size(), 11u) << name << ": every id carries the diagram's prefix";
+    for (const std::string& part : {std::string("<title>"), std::string("<desc>"), "id=\"" + prefix + "legend\"",
+                                    "id=\"" + prefix + "purple-line\"", "id=\"" + prefix + "label-30\""}) {
         EXPECT_NE(svg.find(part), std::string::npos) << name << " lacks " << part;
     }
+    if (svg.find("<image") != std::string::npos) {
+        EXPECT_NE(svg.find("clip-path=\"url(#" + prefix + "locus-area)\""), std::string::npos) << name;
+    }
+    EXPECT_EQ(svg.find("paint-order"), std::string::npos) << name << ": CSS that CairoSVG lacks";
+    EXPECT_FALSE(std::regex_search(svg, std::regex("[^a-z]nan[^a-z]"))) << name << ": a NaN printed";
 }
 
 // The check itself sees an overlap and a label cut off by the edge.
@@ -148,16 +193,60 @@ TEST(Diagram, ABatchIsDotsWithCountsAndStaysSmall) {
         const std::string name = "batch_" + std::to_string(rows);
         EXPECT_LT(svg.size(), 400u * 1024) << name;
         std::printf("%s: %zu bytes\n", name.c_str(), svg.size());
-        EXPECT_NE(svg.find("unreadable, not drawn: 1"), std::string::npos) << name;
-        const std::string shown = rows <= BatchPoints::kDefaultLimit
-                                      ? "all " + std::to_string(rows) + " rows shown"
-                                      : "random sample: 20000 of " + std::to_string(rows);
-        EXPECT_NE(svg.find(shown), std::string::npos) << name;
-        for (const char* id : {"id=\"dominant-dots\"", "id=\"complementary-dots\"", "id=\"failed-dots\""}) {
-            EXPECT_NE(svg.find(id), std::string::npos) << name << " lacks " << id;
+        EXPECT_NE(TextOf(svg).find("unreadable, not drawn: 1"), std::string::npos) << name;
+        const std::string shown = rows <= BatchPoints::kDefaultLimit ? "rows in the frame drawn"
+                                                                     : "every row counted in the density";
+        const std::string text = TextOf(svg);
+        EXPECT_NE(text.find(shown), std::string::npos) << name << ": " << text;
+        EXPECT_NE(text.find("not drawn: " + Count(points.OutsideFrame())), std::string::npos) << name << ": " << text;
+        if (rows <= BatchPoints::kDefaultLimit) {
+            for (const char* id : {"dominant-dots\"", "complementary-dots\"", "failed-dots\""}) {
+                EXPECT_NE(svg.find(IdPrefixOf(svg) + id), std::string::npos) << name << " lacks " << id;
+            }
         }
         ExpectReadable(name, svg);
     }
+}
+
+// Every construction label is drawn by its anchor or listed under the legend, never dropped, for the
+// cases that once lost theirs and for a grid of samples over the whole plane; none overlaps another.
+TEST(Diagram, NoConstructionLabelIsDropped) {
+    const Conditions oddWhite = {2, {0.3, 0.1}, "30,10,60"};
+    const struct {
+        const char* name;
+        Conditions conditions;
+        SampleResult sample;
+    } cases[] = {
+        {"violet_corner", kE2, {0.17, 0.01, 1, 430.8934782731043, 99.12741913912451, 1}},
+        {"green_top", kE2, {0.07, 0.83, 1, 516.2, 98.0, 1}},
+        {"red_end", kE2, {0.7347, 0.2653, 1, -493.89, 99.9, -1}},
+        {"odd_white", oddWhite, {0.8, 0.15, 1, 6402.76, 91.67, 1}},
+        {"far_corner", kE2, {3.0, 3.0, 1, 578.06, 1604.63, 1}},
+        {"left_outside", kE2, {-1.0, 0.5, 1, 491.0, 300.0, 1}},
+        {"right_outside", kE2, {1.5, 0.2, 1, -495.0, 250.0, -1}},
+    };
+    auto check = [](const std::string& name, const Conditions& c, const SampleResult& s) {
+        const std::string svg = SampleSvg(c, s, "");
+        const std::string nm = Num(std::fabs(s.wavelength), 2) + " nm";
+        for (const std::string& text : {std::string("sample ("), nm, std::string("white ") + c.whiteName}) {
+            EXPECT_NE(svg.find(">" + text), std::string::npos) << name << " lacks " << text;
+        }
+        ExpectReadable(name, svg);
+    };
+    for (const auto& c : cases) check(c.name, c.conditions, c.sample);
+    for (double x = -0.15; x < 1.0; x += 0.2) {
+        for (double y = -0.15; y < 1.0; y += 0.2) {
+            check("grid_" + Num(x, 2) + "_" + Num(y, 2), kE2, {x, y, 1, 550.0, 50.0, 1});
+        }
+    }
+}
+
+// Two diagrams in one page (a notebook's) share no id, so that neither's clip path serves the other.
+TEST(Diagram, TwoDiagramsShareNoId) {
+    const std::string a = SampleSvg(kE2, {0.45, 0.41, 1, 583.3, 58.1, 1}, "");
+    const std::string b = SampleSvg(kE10, {0.45, 0.41, 1, 579.3, 58.0, 1}, "");
+    EXPECT_NE(IdPrefixOf(a), IdPrefixOf(b));
+    EXPECT_EQ(a, SampleSvg(kE2, {0.45, 0.41, 1, 583.3, 58.1, 1}, "")) << "the same inputs, the same picture";
 }
 
 // The rows a large batch shows depend on its rows alone.

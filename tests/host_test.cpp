@@ -553,7 +553,7 @@ TEST(Host, DiagramShowsTheConstruction) {
     const HostRun run = Host("absolute 0.30 0.20 --svg '" + svg + "'");
     EXPECT_EQ(run.exit, 0) << run.err;
     const std::string text = Slurp(svg);
-    for (const char* expected : {"<svg", "</svg>", "<path d=\"M", "complementary wavelength -563.72 nm", ">520<",
+    for (const char* expected : {"<svg", "</svg>", "<path d=\"M", "complementary wavelength \xE2\x88\x92" "563.72 nm", ">520<",
                                  "white E", "sample (0.3, 0.2)"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
@@ -572,6 +572,10 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
     const HostRun single = Host("absolute 0.3 0.2 --png one.png --svg one.svg", "", dir.Path());
     EXPECT_EQ(single.exit, 0) << single.err;
     EXPECT_EQ(Slurp(dir / "one.png").substr(0, 4), "\x89PNG");
+    // Marked as sRGB, and at 9 480 pixels a metre: 17 cm wide in a report.
+    const std::string png = Slurp(dir / "one.png");
+    EXPECT_EQ(png.substr(33 + 4, 4), "sRGB");
+    EXPECT_EQ(png.substr(33 + 13 + 4, 4 + 9), std::string("pHYs\0\0\x25\x08\0\0\x25\x08\x01", 13));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"all.png", "all.svg", "in.csv", "one.png", "one.svg", "out.csv"}));
 
     const struct {

@@ -15,10 +15,14 @@
 namespace calcframe::diagram {
 namespace {
 
-// The frame: x 0 to 0.8, y 0 to 0.9 at 600 units per chromaticity unit; the legend to its right.
-constexpr double kScale = 600.0, kXMax = 0.8, kYMax = 0.9;
-constexpr double kLeft = 58.0, kTop = 78.0, kLegendWidth = 250.0, kBottom = 48.0;
-constexpr double kPlotWidth = kXMax * kScale, kPlotHeight = kYMax * kScale;
+// The frame: x -0.05 to 0.8, y -0.05 to 0.9 (a margin around the locus, so that edge labels sit by
+// their ticks) at 600 units per chromaticity unit; the legend to its right. Sizes read at 8-9 pt when
+// the 806-unit picture is 17 cm wide (1 pt = 2.2 units).
+constexpr double kScale = 600.0, kXMin = BatchPoints::kX0, kXMax = BatchPoints::kX1, kYMin = BatchPoints::kY0,
+                 kYMax = BatchPoints::kY1;
+constexpr double kLeft = 56.0, kTop = 84.0, kLegendWidth = 222.0, kBottom = 50.0;
+constexpr double kPlotWidth = (kXMax - kXMin) * kScale, kPlotHeight = (kYMax - kYMin) * kScale;
+constexpr double kLabelSize = 13.0, kTickSize = 12.5, kAxisSize = 12.5, kLegendSize = 12.5;
 constexpr double kWidth = kLeft + kPlotWidth + 18.0 + kLegendWidth, kHeight = kTop + kPlotHeight + kBottom;
 constexpr Box kPlot = {kLeft, kTop, kLeft + kPlotWidth, kTop + kPlotHeight};
 
@@ -26,15 +30,22 @@ constexpr const char* kRed = "#c8102e";
 constexpr const char* kBlue = "#1f4e9c";
 constexpr const char* kPurple = "#a020a0";
 
-Px ToPx(Xy p) { return {kLeft + p.x * kScale, kTop + (kYMax - p.y) * kScale}; }
+Px ToPx(Xy p) { return {kLeft + (p.x - kXMin) * kScale, kTop + (kYMax - p.y) * kScale}; }
 
-bool InFrame(Xy p) { return p.x >= 0.0 && p.x <= kXMax && p.y >= 0.0 && p.y <= kYMax; }
+bool InFrame(Xy p) { return p.x >= kXMin && p.x <= kXMax && p.y >= kYMin && p.y <= kYMax; }
 
-// Six significant digits, as a sample's coordinates are labelled.
+// Six significant digits, as a sample's coordinates are labelled, with a true minus sign.
 std::string SixDigits(double v) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
-    return {text, result.ptr};
+    const std::string s(text, result.ptr);
+    return s[0] == '-' ? "\xE2\x88\x92" + s.substr(1) : s;
+}
+
+// "(0.3127, 0.3290)", or what stands for a white without a chromaticity.
+std::string WhiteAt(Xy white) {
+    if (!std::isfinite(white.x) || !std::isfinite(white.y)) return "(no chromaticity)";
+    return "(" + TextNum(white.x, 4) + ", " + TextNum(white.y, 4) + ")";
 }
 
 std::string ObserverText(int degrees) {
@@ -77,18 +88,20 @@ class Canvas {
     struct Tick {
         int nm;
         Px end, normal;
+        bool first;  // labelled before the others
     };
 
 public:
-    Canvas(int degrees, const std::vector<std::string>& caption)
-        : svg_(kWidth, kHeight), placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(degrees)) {
+    Canvas(int degrees, const std::vector<std::string>& caption, const std::string& prefix, bool colourFill = true)
+        : svg_(kWidth, kHeight, prefix), placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(degrees)),
+          colourFill_(colourFill) {
         // Labels may sit in the margins, never on the frame, the axis labels or the caption.
         const Px corners[4] = {{kPlot.x0, kPlot.y0}, {kPlot.x1, kPlot.y0}, {kPlot.x1, kPlot.y1}, {kPlot.x0, kPlot.y1}};
         for (int i = 0; i < 4; ++i) placer_.Block(corners[i], corners[(i + 1) % 4]);
         svg_.back += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
         for (size_t i = 0; i < caption.size() && i < 3; ++i) {
-            const double y = 22.0 + 17.0 * static_cast<double>(i);
-            placer_.Block(svg_.TextFrom(10.0, y, caption[i], i == 0 ? 14.0 : 12.0, i == 0 ? "font-weight=\"bold\"" : ""));
+            const double y = 24.0 + 19.0 * static_cast<double>(i);
+            placer_.Block(svg_.TextFrom(10.0, y, caption[i], i == 0 ? 15.0 : 13.0, i == 0 ? "font-weight=\"bold\"" : ""));
         }
         Grid();
         Locus();
@@ -98,35 +111,52 @@ public:
     LabelPlacer& Placer() { return placer_; }
     const std::vector<Xy>& LocusPointsXy() const { return locus_; }
 
-    // Wavelength labels along the outward normal, wherever they fit; a label that fits nowhere is left out.
+    // Wavelength labels (nm, as the legend says) along the outward normal, inside the frame, near their
+    // own tick or not at all: a label moved far would name the wrong point. The ends, 380, 700 and every
+    // tenth nanometre from 460 to 620 come first; the ticks between them are labelled where room is left.
     void WavelengthLabels() {
-        for (const Tick& t : ticks_) {
-            TextPlace place{};
-            // Near its own tick or not at all: a label moved far would name the wrong point. Inside the
-            // frame where it fits, so that it is not read as an axis label; in the margin otherwise.
-            const Box all = placer_.Area();
-            placer_.SetArea({kPlot.x0 + 1, kPlot.y0 + 1, kPlot.x1 - 1, kPlot.y1 - 1});
-            std::string label = std::to_string(t.nm);
-            bool placed = placer_.Place(t.end, t.normal, 2.0, label, 10.0, place, 0.75);
-            placer_.SetArea(all);
-            if (!placed) {
-                label += " nm";  // beside the axis numbers, it says what it is
-                placed = placer_.Place(t.end, t.normal, 2.0, label, 10.0, place, 0.75);
+        const Box all = placer_.Area();
+        placer_.SetArea({kPlot.x0 + 1, kPlot.y0 + 1, kPlot.x1 - 1, kPlot.y1 - 1});
+        for (const bool first : {true, false}) {
+            for (const Tick& t : ticks_) {
+                if (t.first != first) continue;
+                TextPlace place{};
+                const std::string label = std::to_string(t.nm);
+                if (placer_.Place(t.end, t.normal, 2.0, label, kTickSize, place, 0.75)) svg_.Text(place, label, kTickSize);
             }
-            if (placed) svg_.Text(place, label, 10.0);
         }
+        placer_.SetArea(all);
     }
 
-    void Legend(const std::vector<std::pair<std::string, std::string>>& entries) {
+    // The legend's entries, each a symbol (or none) and a text wrapped to the legend's width; returns
+    // where the next line would go.
+    double Legend(const std::vector<std::pair<std::string, std::string>>& entries) {
         const double x = kPlot.x1 + 18.0;
         double y = kTop + 6.0;
-        svg_.marks += "<g id=\"legend\">\n";
+        svg_.marks += "<g id=\"" + svg_.Id("legend") + "\">\n";
         for (const auto& [symbol, label] : entries) {
-            svg_.marks += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + symbol + "</g>\n";
-            svg_.TextFrom(x + 30.0, y + 4.0, label, 11.0);
-            y += 20.0;
+            if (!symbol.empty()) svg_.marks += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + symbol + "</g>\n";
+            for (const std::string& line : Wrapped(label, 25)) {
+                placer_.Block(svg_.TextFrom(x + 30.0, y + 4.5, line, kLegendSize));
+                y += 17.0;
+            }
+            y += 4.0;
         }
         svg_.marks += "</g>\n";
+        return y;
+    }
+
+    // Labels that found no place by their anchors, listed under the legend: nothing is dropped.
+    void Caption(double y, const std::vector<std::string>& labels) {
+        if (labels.empty()) return;
+        const double x = kPlot.x1 + 18.0;
+        svg_.TextFrom(x, y + 8.0, "labels:", kLegendSize, "font-weight=\"bold\"");
+        for (const std::string& label : labels) {
+            for (const std::string& line : Wrapped(label, 28)) {
+                y += 17.0;
+                svg_.TextFrom(x, y + 8.0, line, kLegendSize);
+            }
+        }
     }
 
 private:
@@ -134,23 +164,23 @@ private:
         std::string& g = svg_.back;
         for (int i = 0; i <= 8; ++i) {
             const double x = i * 0.1;
-            if (i > 0 && i < 8) AppendLine(g, ToPx({x, 0}), ToPx({x, kYMax}), "stroke=\"#e3e3e3\"");
-            const Px p = ToPx({x, 0});
-            AxisLabel(LabelPlacer::Centred(p.x, p.y + 14.0, Num(x, 1), 11.0), Num(x, 1));
+            if (i < 8) AppendLine(g, ToPx({x, kYMin}), ToPx({x, kYMax}), "stroke=\"#e3e3e3\"");
+            const Px p = ToPx({x, kYMin});
+            AxisLabel(LabelPlacer::Centred(p.x, p.y + 15.0, Num(x, 1), kAxisSize), Num(x, 1));
         }
         for (int i = 0; i <= 9; ++i) {
             const double y = i * 0.1;
-            if (i > 0 && i < 9) AppendLine(g, ToPx({0, y}), ToPx({kXMax, y}), "stroke=\"#e3e3e3\"");
-            const Px p = ToPx({0, y});
-            AxisLabel(LabelPlacer::Centred(p.x - 18.0, p.y, Num(y, 1), 11.0), Num(y, 1));
+            if (i < 9) AppendLine(g, ToPx({kXMin, y}), ToPx({kXMax, y}), "stroke=\"#e3e3e3\"");
+            const Px p = ToPx({kXMin, y});
+            AxisLabel(LabelPlacer::Centred(p.x - 20.0, p.y, Num(y, 1), kAxisSize), Num(y, 1));
         }
         g += "<rect x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
              "\" height=\"" + Num(kPlotHeight) + "\" fill=\"none\" stroke=\"#888\"/>\n";
-        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 8.0, kPlot.y1 + 34.0, "x", 13.0), "x", 13.0, "font-style=\"italic\"");
-        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 40.0, kPlot.y0 + 8.0, "y", 13.0), "y", 13.0, "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 8.0, kPlot.y1 + 36.0, "x", 15.0), "x", 15.0, "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 42.0, kPlot.y0 + 8.0, "y", 15.0), "y", 15.0, "font-style=\"italic\"");
     }
 
-    void AxisLabel(const TextPlace& at, const std::string& text, double size = 11.0,
+    void AxisLabel(const TextPlace& at, const std::string& text, double size = kAxisSize,
                    const std::string& style = "fill=\"#555\"") {
         svg_.Text(at, text, size, style);
         placer_.Block(at.box);
@@ -162,30 +192,42 @@ private:
             const Px q = ToPx(p);
             path += (path.empty() ? "M" : "L") + Num(q.x, 1) + "," + Num(q.y, 1);
         }
-        // The painted plane, seen only inside the locus: a small image the renderer smooths.
-        svg_.fill += "<clipPath id=\"locus-area\"><path d=\"" + path + "Z\"/></clipPath>\n";
-        svg_.fill += "<image x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
-                     "\" height=\"" + Num(kPlotHeight) + "\" preserveAspectRatio=\"none\" opacity=\"0.85\" " +
-                     "clip-path=\"url(#locus-area)\" href=\"" + SpectralFillUri(0.0, kXMax, 0.0, kYMax, 96, 108) +
-                     "\"/>\n";
-        svg_.lines += "<path id=\"locus\" d=\"" + path + "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.3\"/>\n";
+        // The painted plane, seen only inside the locus: an image the renderer smooths; or, for a batch,
+        // a light grey on which every dot's colour reads.
+        const std::string area = svg_.Id("locus-area");
+        if (colourFill_) {
+            svg_.fill += "<clipPath id=\"" + area + "\"><path d=\"" + path + "Z\"/></clipPath>\n";
+            svg_.fill += "<image x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
+                         "\" height=\"" + Num(kPlotHeight) + "\" preserveAspectRatio=\"none\" opacity=\"0.85\" " +
+                         "clip-path=\"url(#" + area + ")\" href=\"" +
+                         SpectralFillUri(kXMin, kXMax, kYMin, kYMax, 170, 190) + "\"/>\n";
+        } else {
+            svg_.fill += "<path id=\"" + area + "\" d=\"" + path + "Z\" fill=\"#f1f1f1\"/>\n";
+        }
+        svg_.lines += "<path id=\"" + svg_.Id("locus") + "\" d=\"" + path + "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.3\"/>\n";
         AppendLine(svg_.lines, ToPx(locus_.front()), ToPx(locus_.back()),
-                  std::string("id=\"purple-line\" stroke=\"") + kPurple + "\" stroke-width=\"1.3\"");
+                   "id=\"" + svg_.Id("purple-line") + "\" stroke=\"" + kPurple + "\" stroke-width=\"1.3\"");
         for (size_t i = 1; i < locus_.size(); ++i) placer_.Block(ToPx(locus_[i - 1]), ToPx(locus_[i]));
         placer_.Block(ToPx(locus_.front()), ToPx(locus_.back()));
 
-        for (int nm : {380, 460, 470, 480, 490, 500, 510, 520, 530, 540, 550, 560, 570, 580, 590, 600, 620, 700}) {
+        const int last = static_cast<int>(kFirstWavelength + locus_.size() - 1);
+        std::vector<std::pair<int, bool>> ticks = {{kFirstWavelength, true}, {380, true}, {700, true}};
+        for (int nm = 460; nm <= 620; nm += 10) ticks.emplace_back(nm, true);
+        for (int nm : {400, 420, 440, 450, 640, 660, 680}) ticks.emplace_back(nm, false);
+        if (last != 700) ticks.emplace_back(last, false);
+        for (const auto& [nm, first] : ticks) {
             const auto i = static_cast<size_t>(nm - kFirstWavelength);
             // Outward normal in screen units: the locus runs clockwise on screen, so it is the tangent
-            // turned a quarter to the left, y down.
-            const Px a = ToPx(locus_[i - 1]), b = ToPx(locus_[i + 1]), p = ToPx(locus_[i]);
+            // turned a quarter to the left, y down. At the ends, the end's own chord.
+            const Px a = ToPx(locus_[i == 0 ? 0 : i - 1]), b = ToPx(locus_[std::min(i + 1, locus_.size() - 1)]);
+            const Px p = ToPx(locus_[i]);
             const double tx = b.x - a.x, ty = b.y - a.y, len = std::hypot(tx, ty);
             if (len == 0) continue;
             const Px n = {ty / len, -tx / len};
             const Px end = {p.x + 6.0 * n.x, p.y + 6.0 * n.y};
             AppendLine(svg_.lines, p, end, "stroke=\"black\"");
             placer_.Block(p, end);
-            ticks_.push_back({nm, end, n});
+            ticks_.push_back({nm, end, n, first});
         }
     }
 
@@ -193,6 +235,7 @@ private:
     LabelPlacer placer_;
     std::vector<Xy> locus_;
     std::vector<Tick> ticks_;
+    bool colourFill_;
 };
 
 std::string LineSymbol(const std::string& style) {
@@ -201,24 +244,36 @@ std::string LineSymbol(const std::string& style) {
 
 std::string DotSymbol(const std::string& style) { return "<circle cx=\"12\" cy=\"0\" r=\"4\" " + style + "/>"; }
 
-const char* FillSwatch() {
-    return "<rect x=\"0\" y=\"-6\" width=\"24\" height=\"12\" fill=\"url(#swatch)\"/>"
-           "<linearGradient id=\"swatch\"><stop offset=\"0\" stop-color=\"#3050ff\"/>"
+std::string FillSwatch(const SvgDocument& svg) {
+    const std::string id = svg.Id("swatch");
+    return "<rect x=\"0\" y=\"-6\" width=\"24\" height=\"12\" fill=\"url(#" + id + ")\"/>"
+           "<linearGradient id=\"" + id + "\"><stop offset=\"0\" stop-color=\"#3050ff\"/>"
            "<stop offset=\"0.5\" stop-color=\"#40e070\"/><stop offset=\"1\" stop-color=\"#ff3030\"/>"
            "</linearGradient>";
 }
 
-// A point outside the frame: a marker on the frame's edge with an arrow pointing where it lies.
-Px EdgeMark(SvgDocument& svg, Px at, Px inside) {
-    const Px c = {std::clamp(at.x, kPlot.x0 + 6, kPlot.x1 - 6), std::clamp(at.y, kPlot.y0 + 6, kPlot.y1 - 6)};
-    const double dx = at.x - c.x, dy = at.y - c.y, len = std::hypot(dx, dy);
+// A point outside the frame: an arrow where the line from `from` (the white) to it leaves the frame,
+// pointing along that line; at the nearest edge when the line never crosses the frame.
+Px EdgeMark(SvgDocument& svg, Px at, Px from) {
+    const Box inner = {kPlot.x0 + 6, kPlot.y0 + 6, kPlot.x1 - 6, kPlot.y1 - 6};
+    Px a = from, b = at, c{};
+    if (LabelPlacer::Clip(a, b, inner)) {
+        c = b;
+    } else {
+        c = {std::clamp(at.x, inner.x0, inner.x1), std::clamp(at.y, inner.y0, inner.y1)};
+        from = c;
+    }
+    const double dx = at.x - from.x, dy = at.y - from.y, len = std::hypot(dx, dy);
     const Px u = len > 0 ? Px{dx / len, dy / len} : Px{1.0, 0.0};
     const Px tip = {c.x + 4 * u.x, c.y + 4 * u.y}, base = {c.x - 8 * u.x, c.y - 8 * u.y};
     const Px l = {base.x - 5 * u.y, base.y + 5 * u.x}, r = {base.x + 5 * u.y, base.y - 5 * u.x};
     svg.marks += "<path d=\"M" + Num(tip.x) + "," + Num(tip.y) + "L" + Num(l.x) + "," + Num(l.y) + "L" + Num(r.x) +
                  "," + Num(r.y) + "Z\" fill=\"" + kBlue + "\"/>\n";
-    (void)inside;
     return c;
+}
+
+std::string ArrowSymbol() {
+    return std::string("<path d=\"M16,0L4,-5L4,5Z\" fill=\"") + kBlue + "\"/>";
 }
 
 }  // namespace
@@ -235,94 +290,138 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     const bool ok = s.status == 1;
     const bool complementary = ok && s.sign < 0;
     const Xy white = conditions.white, sample = {s.x, s.y};
-    std::string caption = ok ? std::string(complementary ? "complementary wavelength " : "dominant wavelength ") +
-                                   Num(s.wavelength, 2) + " nm, excitation purity " + Num(s.purity, 2) + " %"
-                             : "no result: " + reason;
+    const std::string caption = ok ? std::string(complementary ? "complementary wavelength " : "dominant wavelength ") +
+                                         TextNum(s.wavelength, 2) + " nm, excitation purity " +
+                                         TextNum(s.purity, 2) + " %"
+                                   : "no result: " + reason;
     std::vector<std::string> lines = Wrapped(caption, 80);
     if (ok && !reason.empty()) lines.push_back("warning: " + reason);
-    lines.push_back(ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " (" +
-                    Num(white.x, 4) + ", " + Num(white.y, 4) + ")");
-    Canvas canvas(conditions.observerDegrees, lines);
+    lines.push_back(ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " " + WhiteAt(white));
+    const std::string prefix = IdPrefix("sample " + std::to_string(conditions.observerDegrees) + conditions.whiteName +
+                                        Num(white.x, 17) + Num(white.y, 17) + Num(s.x, 17) + Num(s.y, 17) + caption);
+    Canvas canvas(conditions.observerDegrees, lines, prefix);
     SvgDocument& svg = canvas.Svg();
     LabelPlacer& placer = canvas.Placer();
+    std::vector<std::string> unplaced;  // construction labels with no room by their anchors
+    // A construction label by its anchor; else farther out with a leader line; else in the caption list.
+    auto label = [&](Px at, Px direction, double gap, const std::string& text, double size, const std::string& style) {
+        const Box all = placer.Area();
+        placer.SetArea({kPlot.x0 + 1, kPlot.y0 + 1, kPlot.x1 - 1, kPlot.y1 - 1});  // every label inside the frame
+        struct Restore {
+            LabelPlacer& p;
+            Box area;
+            ~Restore() { p.SetArea(area); }
+        } restore{placer, all};
+        TextPlace place{};
+        if (placer.Place(at, direction, gap, text, size, place)) {
+            svg.Text(place, text, size, style);
+            return;
+        }
+        for (const double far : {40.0, 70.0, 110.0}) {
+            if (placer.Place(at, direction, far, text, size, place)) {
+                const Px mid = {(place.box.x0 + place.box.x1) / 2, (place.box.y0 + place.box.y1) / 2};
+                Px a = at, b = mid;
+                const Box shrunk = {place.box.x0 - 1, place.box.y0 - 1, place.box.x1 + 1, place.box.y1 + 1};
+                if (LabelPlacer::Clip(a, b, shrunk)) b = a;  // the leader ends at the label's edge
+                AppendLine(svg.lines, at, b, "stroke=\"#666\" stroke-width=\"0.8\"");
+                svg.Text(place, text, size, style);
+                return;
+            }
+        }
+        unplaced.push_back(text);
+    };
 
+    const bool whiteInFrame = InFrame(white) && std::isfinite(white.x) && std::isfinite(white.y);
     const Px w = ToPx(white), p = ToPx(sample);
     // Construction lines are cut at the frame, and keep labels off them.
     auto ray = [&](Px a, Px b, const std::string& style) {
-        if (!LabelPlacer::Clip(a, b, kPlot)) return;
+        if (!LabelPlacer::Clip(a, b, kPlot)) return false;
         AppendLine(svg.lines, a, b, style);
         placer.Block(a, b);
+        return true;
     };
     Px side = {0.0, -1.0};  // labels keep to one side of the ray
+    bool beyond = false, opposite = false;
+    if (whiteInFrame) {
+        AppendCircle(svg.marks, w, 4.5, "fill=\"white\" stroke=\"black\" stroke-width=\"1.3\"");
+        placer.Block(Box{w.x - 6, w.y - 6, w.x + 6, w.y + 6});
+    }
+    const bool sampleInFrame = InFrame(sample);
+    const Px shown = sampleInFrame ? p : EdgeMark(svg, p, whiteInFrame ? w : p);
+    if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
+    placer.Block(Box{shown.x - 6, shown.y - 6, shown.x + 6, shown.y + 6});
     if (ok) {
         // Where the ray from the white through the sample meets the locus or the purple line.
         const double stretch = s.purity != 0.0 ? 100.0 / s.purity : 1.0;
         const Xy end = {white.x + (sample.x - white.x) * stretch, white.y + (sample.y - white.y) * stretch};
         const Px e = ToPx(end);
         ray(w, e, std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\"");
-        if (s.purity > 100.0) ray(e, p, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\"");
+        if (s.purity > 100.0) beyond = ray(e, p, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\"");
         const double len = std::hypot(e.x - w.x, e.y - w.y);
         if (len > 0) side = {-(e.y - w.y) / len, (e.x - w.x) / len};
         Px labelAt = e, out = len > 0 ? Px{(e.x - w.x) / len, (e.y - w.y) / len} : Px{1.0, 0.0};
-        if (InFrame(end)) AppendCircle(svg.marks, e, 3.0, std::string("fill=\"") + kRed + "\"");
+        // The locus point keeps a ring of its own around the sample's dot when they meet.
+        if (InFrame(end)) {
+            AppendCircle(svg.marks, e, 3.0, std::string("fill=\"") + kRed + "\"");
+            if (sampleInFrame && std::hypot(e.x - p.x, e.y - p.y) < 7.0) {
+                AppendCircle(svg.marks, e, 7.0, std::string("fill=\"none\" stroke=\"") + kRed + "\" stroke-width=\"1.4\"");
+            }
+            placer.Block(Box{e.x - 4, e.y - 4, e.x + 4, e.y + 4});
+        }
         if (complementary) {
             // The complementary locus point, on the far side of the white.
             const Xy spectral = LocusAt(canvas.LocusPointsXy(), -s.wavelength);
             const Px c = ToPx(spectral);
-            ray(w, c, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\"");
+            opposite = ray(w, c, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\"");
             AppendCircle(svg.marks, c, 3.5, std::string("fill=\"white\" stroke=\"") + kRed + "\" stroke-width=\"1.5\"");
+            placer.Block(Box{c.x - 4, c.y - 4, c.x + 4, c.y + 4});
             const double cl = std::hypot(c.x - w.x, c.y - w.y);
             labelAt = c;
             out = cl > 0 ? Px{(c.x - w.x) / cl, (c.y - w.y) / cl} : out;
         }
-        TextPlace place{};
-        const std::string nm = Num(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
-        if (placer.Place(labelAt, out, 4.0, nm, 12.0, place)) {
-            svg.Text(place, nm, 12.0, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
+        const std::string nm = TextNum(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
+        if (InFrame(end) || complementary) {
+            label(labelAt, out, 4.0, nm, kLabelSize, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
+        } else {
+            unplaced.push_back(nm + " (beyond the frame)");
         }
         // The purity beside the middle of the ray from the white to the sample.
         const Px mid = {(w.x + std::clamp(p.x, kPlot.x0, kPlot.x1)) / 2, (w.y + std::clamp(p.y, kPlot.y0, kPlot.y1)) / 2};
-        const std::string purity = "purity " + Num(s.purity, 2) + " %";
-        if (placer.Place(mid, {-side.x, -side.y}, 4.0, purity, 11.0, place)) {
-            svg.Text(place, purity, 11.0, std::string("fill=\"") + kRed + "\"");
-        }
+        label(mid, {-side.x, -side.y}, 4.0, "purity " + TextNum(s.purity, 2) + " %", kLabelSize - 0.5,
+              std::string("fill=\"") + kRed + "\"");
     }
-
-    if (InFrame(white)) {
-        AppendCircle(svg.marks, w, 4.5, "fill=\"white\" stroke=\"black\" stroke-width=\"1.3\"");
-        placer.Block(Box{w.x - 5, w.y - 5, w.x + 5, w.y + 5});
-    }
-    const bool sampleInFrame = InFrame(sample);
-    const Px shown = sampleInFrame ? p : EdgeMark(svg, p, w);
-    if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
-    placer.Block(Box{shown.x - 5, shown.y - 5, shown.x + 5, shown.y + 5});
-    TextPlace place{};
     const std::string sampleText = "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
                                    (sampleInFrame ? "" : " outside the frame");
-    if (placer.Place(shown, side, 6.0, sampleText, 11.0, place)) {
-        svg.Text(place, sampleText, 11.0, std::string("fill=\"") + kBlue + "\"");
-    }
-    if (InFrame(white)) {
-        const std::string whiteText = "white " + conditions.whiteName;
+    label(shown, side, 6.0, sampleText, kLabelSize, std::string("fill=\"") + kBlue + "\"");
+    if (whiteInFrame) {
         const double len = std::hypot(p.x - w.x, p.y - w.y);
         const Px back = len > 0 ? Px{-(p.x - w.x) / len, -(p.y - w.y) / len} : Px{0.0, 1.0};
-        if (placer.Place(w, back, 6.0, whiteText, 11.0, place)) svg.Text(place, whiteText, 11.0);
+        label(w, back, 6.0, "white " + conditions.whiteName, kLabelSize, "");
+    } else {
+        unplaced.push_back("white " + conditions.whiteName + " " + WhiteAt(white) + " outside the frame");
     }
     canvas.WavelengthLabels();
-    canvas.Legend({{LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus"},
-                   {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"},
-                   {FillSwatch(), "approximate sRGB colours"},
-                   {DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.3\""), "white point"},
-                   {DotSymbol(std::string("fill=\"") + kBlue + "\""), "sample"},
-                   {LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\""), "white to locus, via sample"},
-                   {LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
-                    "complementary direction"}});
+    std::vector<std::pair<std::string, std::string>> legend = {
+        {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
+        {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"},
+        {FillSwatch(svg), "approximate sRGB colours"}};
+    if (whiteInFrame) legend.emplace_back(DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.3\""), "white point");
+    legend.emplace_back(sampleInFrame ? DotSymbol(std::string("fill=\"") + kBlue + "\"") : ArrowSymbol(),
+                        sampleInFrame ? "sample" : "sample outside the frame, in the arrow's direction");
+    if (ok) {
+        legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\""),
+                            complementary ? "white to the purple line, via the sample" : "white to the locus, via the sample");
+        if (beyond) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\""),
+                                        "beyond the locus, to the sample");
+        if (opposite) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
+                                          "complementary direction");
+    }
+    canvas.Caption(canvas.Legend(legend), unplaced);
 
     const std::string title = "Chromaticity diagram: " + caption;
     const std::string description = ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName +
-                                    " at (" + Num(white.x, 4) + ", " + Num(white.y, 4) + "); sample at (" +
-                                    SixDigits(s.x) + ", " + SixDigits(s.y) + "); " + caption +
-                                    (reason.empty() || !ok ? "" : "; warning: " + reason) + ".";
+                                    " at " + WhiteAt(white) + "; sample at (" + SixDigits(s.x) + ", " + SixDigits(s.y) +
+                                    "); " + caption + (reason.empty() || !ok ? "" : "; warning: " + reason) + ".";
     return svg.Finish(title, description);
 }
 
@@ -331,6 +430,19 @@ void BatchPoints::Add(const SampleResult& sample) {
     if (sample.status != 1) ++failed_;
     else if (sample.sign < 0) ++complementary_;
     else ++dominant_;
+    if (sample.status == 1 && sample.purity > 100.0) ++aboveHundred_;
+    if (sample.x >= kX0 && sample.x <= kX1 && sample.y >= kY0 && sample.y <= kY1) {
+        const int i = std::min(kBinsX - 1, static_cast<int>((sample.x - kX0) / kBin));
+        const int j = std::min(kBinsY - 1, static_cast<int>((kY1 - sample.y) / kBin));
+        ++bins_[static_cast<size_t>(j) * kBinsX + static_cast<size_t>(i)];
+    } else {
+        ++outsideFrame_;
+    }
+    if (std::isfinite(sample.white.x) && std::isfinite(sample.white.y) &&
+        std::none_of(whites_.begin(), whites_.end(), [&](const Xy& w) { return w.x == sample.white.x && w.y == sample.white.y; })) {
+        if (whites_.size() < kWhiteLimit) whites_.push_back(sample.white);
+        else moreWhites_ = true;
+    }
     // Reservoir sampling: after n rows each of them is shown with probability limit / n.
     if (shown_.size() < limit_) {
         shown_.push_back(sample);
@@ -341,64 +453,123 @@ void BatchPoints::Add(const SampleResult& sample) {
     if (k < limit_) shown_[static_cast<size_t>(k)] = sample;
 }
 
-std::string BatchSvg(const Conditions& conditions, const BatchPoints& points) {
+std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, const BatchStyle& style) {
     const std::uint64_t total = points.Rows();
-    const bool sampled = points.Shown().size() < total;
+    const bool density = points.Shown().size() < total;  // more rows than dots can show: their density
+    const std::vector<Xy>& whites = points.Whites();
+    const bool oneWhite = whites.size() <= 1 && !points.MoreWhites() &&
+                          (whites.empty() || (whites[0].x == conditions.white.x && whites[0].y == conditions.white.y));
+    const std::string whiteText = oneWhite ? "white " + conditions.whiteName + " " + WhiteAt(conditions.white)
+                                           : "several whites (" + std::string(points.MoreWhites() ? "more than " : "") +
+                                                 Count(whites.size()) + ", each drawn as a ring)";
     std::vector<std::string> lines = {
-        "batch of " + std::to_string(total + points.Unreadable()) + " rows: " + std::to_string(points.Dominant()) +
-            " dominant, " + std::to_string(points.Complementary()) + " complementary, " +
-            std::to_string(points.Failed()) + " without a result",
-        ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " (" +
-            Num(conditions.white.x, 4) + ", " + Num(conditions.white.y, 4) + ")"};
-    Canvas canvas(conditions.observerDegrees, lines);
+        Count(total + points.Unreadable()) + " rows: " + Count(points.Dominant()) + " dominant, " +
+            Count(points.Complementary()) + " complementary, " + Count(points.Failed()) + " without a result",
+        ObserverText(conditions.observerDegrees) + ", " + whiteText};
+    const std::string prefix = IdPrefix("batch " + std::to_string(conditions.observerDegrees) + lines[0] + lines[1] +
+                                        std::to_string(points.Shown().size()) +
+                                        (points.Shown().empty() ? "" : Num(points.Shown()[0].x, 17)));
+    Canvas canvas(conditions.observerDegrees, lines, prefix, style.colourFill);
     SvgDocument& svg = canvas.Svg();
 
-    // One path per kind of result; each dot is a zero-length stroke with round caps: a few bytes each.
-    std::string dots[3];
-    std::uint64_t outside = 0;
-    for (const SampleResult& s : points.Shown()) {
-        if (!InFrame({s.x, s.y})) {
-            ++outside;
-            continue;
+    // Under the locus, the ticks and the labels: the dots, or the density of every row.
+    const std::size_t n = points.Shown().size();
+    const double width = n <= 100 ? 7.0 : n <= 1000 ? 5.0 : n <= 5000 ? 3.8 : 3.0;  // dot diameter by N
+    std::uint32_t most = 0;
+    if (density) {
+        for (const std::uint32_t c : points.Bins()) most = std::max(most, c);
+        // Log density in eight steps of a light-to-dark ramp, one path per step.
+        static const char* const kRamp[8] = {"#c6dbef", "#9ecae1", "#6baed6", "#4292c6",
+                                            "#2171b5", "#08519c", "#08306b", "#041a3d"};
+        std::string steps[8];
+        const double top = std::log10(static_cast<double>(std::max<std::uint32_t>(most, 2)));
+        constexpr double cell = BatchPoints::kBin * kScale;
+        auto step = [&](int i, int j) {
+            const std::uint32_t c = points.Bins()[static_cast<size_t>(j) * BatchPoints::kBinsX + static_cast<size_t>(i)];
+            return c == 0 ? -1 : std::min(7, static_cast<int>(8.0 * std::log10(static_cast<double>(c)) / top));
+        };
+        for (int j = 0; j < BatchPoints::kBinsY; ++j) {
+            for (int i = 0; i < BatchPoints::kBinsX;) {  // a run of bins of one step is one rectangle
+                const int k = step(i, j);
+                int run = 1;
+                while (i + run < BatchPoints::kBinsX && step(i + run, j) == k) ++run;
+                if (k >= 0) {
+                    steps[k] += "M" + Num(kPlot.x0 + i * cell, 1) + " " + Num(kPlot.y0 + j * cell, 1) + "h" +
+                                Num(run * cell, 1) + "v" + Num(cell, 1) + "h-" + Num(run * cell, 1) + "z";
+                }
+                i += run;
+            }
         }
-        const Px p = ToPx({s.x, s.y});
-        const int kind = s.status != 1 ? 2 : s.sign < 0 ? 1 : 0;
-        dots[kind] += "M" + Num(p.x, 1) + " " + Num(p.y, 1) + "h0";
+        for (int k = 0; k < 8; ++k) {
+            if (!steps[k].empty()) svg.fill += std::string("<path d=\"") + steps[k] + "\" fill=\"" + kRamp[k] + "\"/>\n";
+        }
+    } else {
+        // One path per kind of result; each dot a zero-length stroke with round caps: a few bytes each.
+        std::string dots[4];
+        for (const SampleResult& s : points.Shown()) {
+            if (!InFrame({s.x, s.y})) continue;
+            const Px p = ToPx({s.x, s.y});
+            const int kind = s.status != 1 ? 2 : s.purity > 100.0 ? 3 : s.sign < 0 ? 1 : 0;
+            dots[kind] += "M" + Num(p.x, 1) + " " + Num(p.y, 1) + "h0";
+        }
+        const char* colours[4] = {kBlue, kRed, "#333", "#e07b00"};
+        const char* ids[4] = {"dominant-dots", "complementary-dots", "failed-dots", "outside-locus-dots"};
+        for (int k = 0; k < 4; ++k) {
+            if (dots[k].empty()) continue;
+            svg.fill += "<path id=\"" + svg.Id(ids[k]) + "\" d=\"" + dots[k] + "\" stroke=\"" + colours[k] +
+                        "\" stroke-width=\"" + Num(width, 1) + "\" stroke-linecap=\"round\" stroke-opacity=\"0.75\" fill=\"none\"/>\n";
+        }
     }
-    const char* colours[3] = {kBlue, kRed, "#777"};
-    const char* ids[3] = {"dominant", "complementary", "failed"};
-    for (int k = 0; k < 3; ++k) {
-        if (dots[k].empty()) continue;
-        svg.marks += std::string("<path id=\"") + ids[k] + "-dots\" d=\"" + dots[k] + "\" stroke=\"" + colours[k] +
-                     "\" stroke-width=\"3.2\" stroke-linecap=\"round\" stroke-opacity=\"0.7\" fill=\"none\"/>\n";
-    }
-    const Px w = ToPx(conditions.white);
-    if (InFrame(conditions.white)) {
-        AppendCircle(svg.marks, w, 5.0, "fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"");
+    auto whiteMark = [&](Xy white, bool main) {
+        if (!InFrame(white)) return;
+        const Px w = ToPx(white);
+        AppendCircle(svg.marks, w, main ? 5.0 : 4.0, main ? "fill=\"white\" stroke=\"black\" stroke-width=\"1.5\""
+                                                    : "fill=\"none\" stroke=\"black\" stroke-width=\"1.2\"");
         canvas.Placer().Block(Box{w.x - 6, w.y - 6, w.x + 6, w.y + 6});
+    };
+    if (oneWhite) {
+        whiteMark(conditions.white, true);
         TextPlace place{};
-        const std::string whiteText = "white " + conditions.whiteName;
-        if (canvas.Placer().Place(w, {0.0, 1.0}, 7.0, whiteText, 11.0, place)) svg.Text(place, whiteText, 11.0);
+        const std::string name = "white " + conditions.whiteName;
+        if (InFrame(conditions.white) && canvas.Placer().Place(ToPx(conditions.white), {0.0, 1.0}, 7.0, name, kLabelSize, place)) {
+            svg.Text(place, name, kLabelSize);
+        }
+    } else {
+        for (const Xy& w : whites) whiteMark(w, false);
     }
     canvas.WavelengthLabels();
     auto dot = [](const char* colour) { return DotSymbol(std::string("fill=\"") + colour + "\" fill-opacity=\"0.8\""); };
     std::vector<std::pair<std::string, std::string>> legend = {
-        {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus"},
-        {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"},
-        {FillSwatch(), "approximate sRGB colours"},
-        {DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.5\""), "white point"},
-        {dot(kBlue), "dominant: " + std::to_string(points.Dominant())},
-        {dot(kRed), "complementary: " + std::to_string(points.Complementary())},
-        {dot("#777"), "no result: " + std::to_string(points.Failed())}};
-    if (points.Unreadable() > 0) legend.emplace_back("", "unreadable, not drawn: " + std::to_string(points.Unreadable()));
-    legend.emplace_back("", sampled ? "random sample: " + std::to_string(points.Shown().size()) + " of " +
-                                          std::to_string(total)
-                                    : "all " + std::to_string(total) + " rows shown");
-    if (outside > 0) legend.emplace_back("", "outside the frame: " + std::to_string(outside));
+        {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
+        {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"}};
+    if (style.colourFill) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
+    legend.emplace_back(oneWhite ? DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"")
+                                 : DotSymbol("fill=\"none\" stroke=\"black\" stroke-width=\"1.2\""),
+                        oneWhite ? "white point" : "the rows' white points");
+    const std::uint64_t aboveHundred = points.AboveHundred();
+    if (density) {
+        legend.emplace_back("<rect x=\"0\" y=\"-6\" width=\"8\" height=\"12\" fill=\"#c6dbef\"/><rect x=\"8\" y=\"-6\" "
+                            "width=\"8\" height=\"12\" fill=\"#4292c6\"/><rect x=\"16\" y=\"-6\" width=\"8\" "
+                            "height=\"12\" fill=\"#041a3d\"/>",
+                            "rows per " + Num(BatchPoints::kBin, 3) + " square, log scale: 1 to " + Count(most));
+        legend.emplace_back("", "dominant: " + Count(points.Dominant()) + ", complementary: " +
+                                    Count(points.Complementary()) + ", no result: " + Count(points.Failed()));
+        if (aboveHundred > 0) legend.emplace_back("", "of these, purity above 100 % (outside the locus): " + Count(aboveHundred));
+    } else {
+        legend.emplace_back(dot(kBlue), "dominant: " + Count(points.Dominant()));
+        legend.emplace_back(dot(kRed), "complementary: " + Count(points.Complementary()));
+        if (aboveHundred > 0) {
+            legend.emplace_back(dot("#e07b00"), "of these, purity above 100 % (outside the locus): " + Count(aboveHundred));
+        }
+        legend.emplace_back(dot("#333"), "no result: " + Count(points.Failed()));
+    }
+    if (points.Unreadable() > 0) legend.emplace_back("", "unreadable, not drawn: " + Count(points.Unreadable()));
+    if (points.OutsideFrame() > 0) legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
+    legend.emplace_back("", density ? "every row counted in the density"
+                                    : "all " + Count(total - points.OutsideFrame()) + " rows in the frame drawn");
     canvas.Legend(legend);
-    return svg.Finish("Chromaticity diagram of a batch: " + lines[0],
-                      lines[0] + "; " + lines[1] + (sampled ? "; a uniform random sample of the rows is drawn" : "") +
-                          ".");
+    return svg.Finish("Chromaticity diagram of a batch of " + lines[0],
+                      lines[0] + "; " + lines[1] + (density ? "; drawn as the density of the rows" : "") + ".");
 }
 
 }  // namespace calcframe::diagram

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct SampleResult {
     double wavelength;  // nm, negative for a complementary wavelength
     double purity;      // %
     double sign;        // +1 dominant, -1 complementary
+    Xy white = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};  // the row's, when known
 };
 
 struct Conditions {
@@ -37,12 +39,18 @@ SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& outcome
 // The construction for one sample; `reason` is the caption of a failed call, or a warning.
 std::string SampleSvg(const Conditions& conditions, const SampleResult& sample, const std::string& reason);
 
-// The samples of a batch, as many as stay readable: every row up to the limit, then a uniform random
-// sample of that many (the same rows for the same input, whatever the thread count).
+// The samples of a batch: every row up to the limit, then a uniform random sample of that many (the
+// same rows for the same input, whatever the thread count); and, for every row, its bin of a density
+// grid over the frame, so that a large batch is drawn as its density rather than a sample.
 class BatchPoints {
 public:
     static constexpr size_t kDefaultLimit = 20000;
-    explicit BatchPoints(size_t limit = kDefaultLimit) : limit_(limit) {}
+    static constexpr double kBin = 0.005;  // chromaticity units a density bin spans
+    static constexpr double kX0 = -0.05, kX1 = 0.8, kY0 = -0.05, kY1 = 0.9;  // the frame
+    static constexpr int kBinsX = 170, kBinsY = 190;
+    static constexpr size_t kWhiteLimit = 12;  // distinct per-row whites drawn
+
+    explicit BatchPoints(size_t limit = kDefaultLimit) : limit_(limit), bins_(static_cast<size_t>(kBinsX) * kBinsY) {}
 
     void Add(const SampleResult& sample);
     void AddUnreadable() { ++unreadable_; }
@@ -53,15 +61,29 @@ public:
     std::uint64_t Dominant() const { return dominant_; }
     std::uint64_t Complementary() const { return complementary_; }
     std::uint64_t Failed() const { return failed_; }
+    std::uint64_t AboveHundred() const { return aboveHundred_; }  // results with purity above 100 %
+    std::uint64_t OutsideFrame() const { return outsideFrame_; }
+    const std::vector<std::uint32_t>& Bins() const { return bins_; }  // row-major from (kX0, kY1), y down
+    const std::vector<Xy>& Whites() const { return whites_; }  // distinct per-row whites, up to the limit
+    bool MoreWhites() const { return moreWhites_; }
 
 private:
     size_t limit_;
     std::vector<SampleResult> shown_;
-    std::uint64_t rows_ = 0, unreadable_ = 0, dominant_ = 0, complementary_ = 0, failed_ = 0;
+    std::vector<std::uint32_t> bins_;
+    std::vector<Xy> whites_;
+    bool moreWhites_ = false;
+    std::uint64_t rows_ = 0, unreadable_ = 0, dominant_ = 0, complementary_ = 0, failed_ = 0, aboveHundred_ = 0,
+                  outsideFrame_ = 0;
     std::mt19937_64 random_{20261224};  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rows for the same input
 };
 
-// Every shown sample as a dot coloured by its result, with the counts in the legend.
-std::string BatchSvg(const Conditions& conditions, const BatchPoints& points);
+struct BatchStyle {
+    bool colourFill = false;  // the locus painted with its colours; by default a light grey, so every dot reads
+};
+
+// Every shown sample as a dot coloured by its result (above the limit, the density of all rows), the
+// locus and ticks over them, with the counts in the legend.
+std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, const BatchStyle& style = {});
 
 }  // namespace calcframe::diagram

@@ -1,7 +1,9 @@
 #include "diagram/svg_document.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 namespace calcframe::diagram {
 
@@ -28,16 +30,44 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+std::string TextNum(double v, int decimals) {
+    const std::string s = Num(v, decimals);
+    return s[0] == '-' ? "\xE2\x88\x92" + s.substr(1) : s;
+}
+
+std::string Count(unsigned long long n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string IdPrefix(const std::string& inputs) {
+    std::uint32_t h = 2166136261U;  // FNV-1a: short, stable, the same on every platform
+    for (const char c : inputs) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", h);
+    return std::string("cf") + hex;
+}
+
 void SvgDocument::Text(const TextPlace& at, const std::string& content, double size, const std::string& style) {
-    text += "<text id=\"label-" + std::to_string(++labels_) + "\" x=\"" + Num(at.x) + "\" y=\"" + Num(at.baseline) +
-            "\" font-size=\"" + Num(size, 1) + "\" text-anchor=\"middle\" class=\"halo\"" +
-            (style.empty() ? "" : " " + style) + ">" +
-            Escaped(content) + "</text>\n";
+    // The halo takes the label's font but not its colour.
+    std::string haloStyle = style;
+    const size_t fill = haloStyle.find("fill=\"");
+    if (fill != std::string::npos) haloStyle.erase(fill, haloStyle.find('"', fill + 6) + 1 - fill);
+    const std::string place = " x=\"" + Num(at.x) + "\" y=\"" + Num(at.baseline) + "\" font-size=\"" + Num(size, 1) +
+                              "\" text-anchor=\"middle\"";
+    text += "<text" + place + " fill=\"white\" stroke=\"white\" stroke-width=\"3\" stroke-linejoin=\"round\"" +
+            (haloStyle.empty() ? "" : " " + haloStyle) + " aria-hidden=\"true\">" + Escaped(content) + "</text>\n";
+    text += "<text id=\"" + Id("label-" + std::to_string(++labels_)) + "\"" + place + (style.empty() ? "" : " " + style) +
+            ">" + Escaped(content) + "</text>\n";
 }
 
 Box SvgDocument::TextFrom(double x, double baseline, const std::string& content, double size, const std::string& style) {
     const Box b = LabelPlacer::TextBox(0, 0, content, size);
-    text += "<text id=\"label-" + std::to_string(++labels_) + "\" x=\"" + Num(x) + "\" y=\"" + Num(baseline) +
+    text += "<text id=\"" + Id("label-" + std::to_string(++labels_)) + "\" x=\"" + Num(x) + "\" y=\"" + Num(baseline) +
             "\" font-size=\"" + Num(size, 1) + "\"" + (style.empty() ? "" : " " + style) + ">" + Escaped(content) +
             "</text>\n";
     return {x, baseline - 0.83 * size - 1, x + (b.x1 - b.x0), baseline + 0.27 * size + 1};
@@ -56,9 +86,7 @@ std::string SvgDocument::Finish(const std::string& title, const std::string& des
     const std::string w = Num(width_, 0), h = Num(height_, 0);
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w +
            " " + h + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" fill=\"#222\" role=\"img\">\n" +
-           "<title>" + Escaped(title) + "</title>\n<desc>" + Escaped(description) + "</desc>\n" +
-           // A white outline keeps labels readable over the colours and the dots.
-           "<style>.halo{paint-order:stroke;stroke:white;stroke-width:2.4px;stroke-linejoin:round}</style>\n" + back + fill + lines +
+           "<title>" + Escaped(title) + "</title>\n<desc>" + Escaped(description) + "</desc>\n" + back + fill + lines +
            marks + text + "</svg>\n";
 }
 
