@@ -22,8 +22,7 @@ public:
         shared.AddObserver(absolute);
         shared.AddWhite(absolute);
         shared.AddJson(absolute);
-        absolute->add_option("--svg", shared.svgPath, "write a chromaticity diagram of the construction to FILE");
-        absolute->add_option("--png", shared.pngPath, "render the diagram to FILE as a PNG picture");
+        shared.AddDiagram(absolute, "the construction");
         return absolute;
     }
 
@@ -33,13 +32,10 @@ public:
 
     int Run(const Session& s) override {
         const SharedOptions& o = s.options;
+        DiagramFiles files = o.diagram;
         std::string why;
-        if (!DiagramTargetsUsable(o.svgPath, o.pngPath, true, why)) {  // the result is printed on standard output
+        if (!DiagramTargetsUsable(files, true, why)) {  // the result is printed on standard output
             Say(why);
-            return kExitBadInput;
-        }
-        if (!o.svgPath.empty() && !o.pngPath.empty() && SameOutput(o.svgPath, o.pngPath)) {
-            Say("--svg and --png name the same file " + o.svgPath);
             return kExitBadInput;
         }
         const client::Conditions& c = s.conditions;
@@ -56,9 +52,9 @@ public:
             PrintResult(c, x_, y_, outcome);
         }
         const int exit = Report("", outcome, explanation);
-        if (!o.svgPath.empty() || !o.pngPath.empty()) {
+        if (files.Any()) {
             std::string error;
-            if (!WriteDiagramFiles(DiagramSvg(c, x_, y_, outcome, explanation), o.svgPath, o.pngPath, error)) {
+            if (!WriteDiagramFiles(DiagramSvg(c, x_, y_, outcome, explanation, files.draw), files, error)) {
                 Say(error);
                 return kExitWriteFailed;
             }

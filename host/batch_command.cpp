@@ -25,12 +25,12 @@ struct BatchArguments {
     size_t maxRecord = kDefaultMaxRecordBytes;
     char delimiter = 0;
     int decimalComma = -1;
-    std::string svg, png;  // the batch diagram's files, or ""
+    DiagramFiles diagram;  // the batch diagram's files and drawing
 };
 
 // Returns an exit status from exit_codes.h; says why on standard error.
 int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExplainer& explainer,
-                    const client::Conditions& conditions, const BatchArguments& a) {
+                    const client::Conditions& conditions, BatchArguments& a) {
     BatchOptions options;
     options.conditions = conditions;
     options.threads = a.threads;
@@ -40,7 +40,7 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
     options.columns = a.columns;
     const bool toStdout = a.output.empty() || a.output == "-";
     std::string why;
-    if (!DiagramTargetsUsable(a.svg, a.png, toStdout, why)) {
+    if (!DiagramTargetsUsable(a.diagram, toStdout, why)) {
         Say(why);
         return kExitBadInput;
     }
@@ -74,8 +74,8 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
         return kExitBadInput;
     }
     // Nor does a diagram: not over the input, not over the results, not over the other diagram.
-    const std::string* outputs[3] = {&a.output, &a.svg, &a.png};
-    for (int i = 1; i < 3; ++i) {
+    const std::string* outputs[4] = {&a.output, &a.diagram.svg, &a.diagram.png, &a.diagram.pdf};
+    for (int i = 1; i < 4; ++i) {
         if (outputs[i]->empty()) continue;
         if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(platform::IdentityOf(*outputs[i]))) {
             Say("the diagram " + *outputs[i] + " is the input file " + options.inputName + " (nothing was written)");
@@ -89,7 +89,7 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
         }
     }
     diagram::BatchPoints points;
-    if (!a.svg.empty() || !a.png.empty()) options.points = &points;
+    if (a.diagram.Any()) options.points = &points;
     if (inputId.kind == platform::FileKind::Regular) options.inputBytes = platform::BytesLeft(in);
 
     OutputFile output;
@@ -117,7 +117,8 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
         return kExitWriteFailed;
     }
     if (options.points != nullptr &&
-        !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(conditions), points), a.svg, a.png, error)) {
+        !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(conditions), points, a.diagram.draw), a.diagram,
+                           error)) {
         Say(error);
         return kExitWriteFailed;
     }
@@ -146,8 +147,7 @@ public:
                                                      "(default: X, Y and Z when there is no x and y)");
         batch->add_flag("--locus", arguments_.columns.locus, "also write colorimetric_purity (%) and the locus point "
                                                              "locus_x, locus_y");
-        batch->add_option("--svg", shared.svgPath, "write a chromaticity diagram of every row to FILE");
-        batch->add_option("--png", shared.pngPath, "render the batch diagram to FILE as a PNG picture");
+        shared.AddDiagram(batch, "every row");
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_, "numbers are written 0,45 (default: when the "
                                                                          "delimiter is not a comma)");
         batch->add_flag("--decimal-point", decimalPoint_, "numbers are written 0.45, whatever the delimiter")
@@ -173,8 +173,7 @@ public:
             return kExitBadInput;
         }
         arguments_.decimalComma = decimalComma_ ? 1 : decimalPoint_ ? 0 : -1;
-        arguments_.svg = shared.svgPath;
-        arguments_.png = shared.pngPath;
+        arguments_.diagram = shared.diagram;
         return kExitOk;
     }
 

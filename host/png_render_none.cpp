@@ -9,8 +9,18 @@ std::string PngUnavailable() {
            "write the diagram with --svg and convert it (nothing was written)";
 }
 
-bool RenderPng(const std::string&, std::string&, std::string& error) {
+std::string PdfUnavailable() {
+    return "this calcframe-host has no PDF renderer (it is built without librsvg and cairo), so --pdf is not "
+           "available; write the diagram with --svg and convert it (nothing was written)";
+}
+
+bool RenderPng(const std::string&, double, std::string&, std::string& error) {
     error = PngUnavailable();
+    return false;
+}
+
+bool RenderPdf(const std::string&, std::string&, std::string& error) {
+    error = PdfUnavailable();
     return false;
 }
 

@@ -1,3 +1,4 @@
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #include <zlib.h>
@@ -9,7 +10,6 @@
 namespace calcframe::host {
 namespace {
 
-constexpr double kPixelsPerUnit = 2.0;  // twice the SVG's size: sharp when pasted into a document
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -30,12 +30,11 @@ std::string Chunk(const char* type, const std::string& data) {
     return c;
 }
 
-// The picture is sRGB, and 806 SVG units make 17 cm: at twice the size, 9 480 pixels a metre (241 dpi),
-// so that a word processor places it at report width.
-void AddColourAndResolution(std::string& png) {
+// The picture is sRGB, at `dpi` pixels an inch, so that a word processor places it at the SVG's size.
+void AddColourAndResolution(std::string& png, double dpi) {
     constexpr std::size_t kAfterHeader = 8 + 25;  // the signature, then IHDR (13 bytes of data)
     if (png.size() < kAfterHeader || png.compare(12, 4, "IHDR") != 0) return;
-    constexpr std::uint32_t kPerMetre = 9480;
+    const auto kPerMetre = static_cast<std::uint32_t>(dpi / 0.0254 + 0.5);
     std::string phys;
     for (int axis = 0; axis < 2; ++axis) {
         for (int shift = 24; shift >= 0; shift -= 8) phys.push_back(static_cast<char>((kPerMetre >> shift) & 0xFF));
@@ -47,8 +46,37 @@ void AddColourAndResolution(std::string& png) {
 }  // namespace
 
 std::string PngUnavailable() { return ""; }
+std::string PdfUnavailable() { return ""; }
 
-bool RenderPng(const std::string& svg, std::string& png, std::string& error) {
+bool RenderPdf(const std::string& svg, std::string& pdf, std::string& error) {
+    GError* failure = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &failure);
+    if (handle == nullptr) {
+        error = std::string("cannot render the diagram: ") + (failure != nullptr ? failure->message : "unknown error");
+        if (failure != nullptr) g_error_free(failure);
+        return false;
+    }
+    gdouble width = 0, height = 0;
+    rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height);
+    pdf.clear();
+    // PDF points are 1/72 inch, SVG pixels 1/96: the page is the SVG's size.
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &pdf, width * 0.75, height * 0.75);
+    cairo_t* cr = cairo_create(surface);
+    const RsvgRectangle viewport = {0, 0, width * 0.75, height * 0.75};
+    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &failure) != FALSE;
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool written = drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!drawn) error = std::string("cannot render the diagram: ") + (failure != nullptr ? failure->message : "");
+    else if (!written) error = "cannot write the diagram as PDF";
+    if (failure != nullptr) g_error_free(failure);
+    g_object_unref(handle);
+    return written;
+}
+
+bool RenderPng(const std::string& svg, double dpi, std::string& png, std::string& error) {
+    const double kPixelsPerUnit = dpi / 96.0;
     GError* failure = nullptr;
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &failure);
@@ -66,7 +94,7 @@ bool RenderPng(const std::string& svg, std::string& png, std::string& error) {
     const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &failure) != FALSE;
     png.clear();
     const bool written = drawn && cairo_surface_write_to_png_stream(surface, Append, &png) == CAIRO_STATUS_SUCCESS;
-    if (written) AddColourAndResolution(png);
+    if (written) AddColourAndResolution(png, dpi);
     if (!drawn) error = std::string("cannot render the diagram: ") + (failure != nullptr ? failure->message : "");
     else if (!written) error = "cannot encode the diagram as PNG";
     if (failure != nullptr) g_error_free(failure);

@@ -77,8 +77,7 @@ public:
         white_ = c->add_option("--white", shared.whiteText, "the white for the dominant wavelength (default: E for emission, "
                                                    "the illuminant's own white otherwise): a name, X,Y,Z or x,y");
         shared.AddJson(c);
-        c->add_option("--svg", shared.svgPath, "write a chromaticity diagram of every spectrum to FILE");
-        c->add_option("--png", shared.pngPath, "render the diagram to FILE as a PNG picture");
+        shared.AddDiagram(c, "every spectrum");
         c->footer("Output: the identifiers (wide) or the spectrum's name (long), white, X, Y, Z, x, y, wavelength\n"
                   "(nm, negative when complementary), purity (%), sign, status, reason. Exit status 1 when any\n"
                   "spectrum has no result. Method: docs/spectra.md.");
@@ -107,7 +106,8 @@ public:
             options_.illuminant = "D" + client::Shortest(cct_);
         }
         const bool toStdout = output_.empty() || output_ == "-";
-        if (!DiagramTargetsUsable(o.svgPath, o.pngPath, toStdout, error)) {
+        DiagramFiles files = o.diagram;
+        if (!DiagramTargetsUsable(files, toStdout, error)) {
             Say(error);
             return kExitBadInput;
         }
@@ -206,9 +206,9 @@ public:
             Say(error);
             return kExitWriteFailed;
         }
-        if ((!o.svgPath.empty() || !o.pngPath.empty()) &&
-            !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points), o.svgPath,
-                               o.pngPath, error)) {
+        if (files.Any() &&
+            !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points, files.draw),
+                               files, error)) {
             Say(error);
             return kExitWriteFailed;
         }

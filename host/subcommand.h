@@ -11,6 +11,7 @@
 #include "client/conditions.h"
 #include "client/explain.h"
 #include "client/plugin_loader.h"
+#include "diagram.h"
 
 namespace calcframe::host {
 
@@ -21,9 +22,11 @@ struct SharedOptions {
     int observerDegrees = 2;
     std::string whiteText = "E";
     bool json = false;
-    std::string svgPath, pngPath;
+    DiagramFiles diagram;
 
     void AddObserver(CLI::App* command);
+    // --svg, --png, --pdf and the drawing options; `what` is what the diagram shows.
+    void AddDiagram(CLI::App* command, const std::string& what);
     void AddWhite(CLI::App* command);
     void AddJson(CLI::App* command);
 };

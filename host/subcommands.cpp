@@ -33,6 +33,21 @@ void SharedOptions::AddObserver(CLI::App* command) {
             "2|10"));
 }
 
+void SharedOptions::AddDiagram(CLI::App* command, const std::string& what) {
+    command->add_option("--svg", diagram.svg, "write a chromaticity diagram of " + what + " to FILE");
+    command->add_option("--png", diagram.png, "render the diagram to FILE as a PNG picture (sRGB)");
+    command->add_option("--pdf", diagram.pdf, "render the diagram to FILE as a vector PDF page");
+    command->add_option("--width", diagram.draw.width, "the diagram's width in px (96 an inch; default 806), the "
+                                                       "drawing scaled");
+    command->add_option("--height", diagram.draw.height, "the diagram's height in px (default: from the width)");
+    command->add_option("--font-scale", diagram.draw.fontScale, "every text's size, 0.5 to 2 (default 1: 8-9 pt at "
+                                                                 "17 cm wide)");
+    command->add_option("--dpi", diagram.dpi, "the PNG's pixels per inch of the diagram's size (default 192)");
+    command->add_option("--fill", diagram.fillText, "inside the locus: colours, grey or none (default: colours for "
+                                                     "a sample, grey for many)");
+    command->add_flag("!--no-legend", diagram.draw.legend, "draw no legend");
+}
+
 void SharedOptions::AddWhite(CLI::App* command) {
     command->add_option("--white", whiteText, "white point: A, C, D50, D55, D65, D75, E, F2, F7, F11 or X,Y,Z");
 }

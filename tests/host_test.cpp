@@ -572,10 +572,35 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
     const HostRun single = Host("absolute 0.3 0.2 --png one.png --svg one.svg", "", dir.Path());
     EXPECT_EQ(single.exit, 0) << single.err;
     EXPECT_EQ(Slurp(dir / "one.png").substr(0, 4), "\x89PNG");
-    // Marked as sRGB, and at 9 480 pixels a metre: 17 cm wide in a report.
+    // Marked as sRGB, and at 192 dpi (7 559 pixels a metre): the SVG's size at 96 px an inch, twice as sharp.
     const std::string png = Slurp(dir / "one.png");
     EXPECT_EQ(png.substr(33 + 4, 4), "sRGB");
-    EXPECT_EQ(png.substr(33 + 13 + 4, 4 + 9), std::string("pHYs\0\0\x25\x08\0\0\x25\x08\x01", 13));
+    EXPECT_EQ(png.substr(33 + 13 + 4, 4 + 9), std::string("pHYs\0\0\x1D\x87\0\0\x1D\x87\x01", 13));
+    // The drawing options: size, resolution, fonts, legend, fill; and a vector PDF.
+    const ScratchDir other;
+    const HostRun sized = Host("absolute 0.3 0.2 --svg s.svg --png s.png --pdf s.pdf --width 640 --dpi 300 "
+                               "--font-scale 1.2 --no-legend --fill grey", "", other.Path());
+    ASSERT_EQ(sized.exit, 0) << sized.err;
+    const std::string sizedSvg = Slurp(other / "s.svg");
+    EXPECT_NE(sizedSvg.find("width=\"640\" height=\"559\""), std::string::npos) << sizedSvg.substr(0, 200);
+    EXPECT_EQ(sizedSvg.find("legend\"><g transform"), std::string::npos) << "no legend";
+    EXPECT_EQ(sizedSvg.find("<image"), std::string::npos) << "grey, not the colours";
+    EXPECT_EQ(Slurp(other / "s.pdf").substr(0, 5), "%PDF-");
+    const std::string big = Slurp(other / "s.png");  // 640 px at 300 dpi: 2000 pixels
+    EXPECT_EQ(big.substr(16, 4), std::string("\0\0\x07\xD0", 4));
+    const struct {
+        const char* args;
+        const char* message;
+    } refusals[] = {{"--svg x.svg --fill purple", "--fill is colours, grey or none, not purple"},
+                    {"--svg x.svg --font-scale 3", "--font-scale takes 0.5 to 2"},
+                    {"--png x.png --dpi 5", "--dpi takes 24 to 1200"},
+                    {"--svg - --pdf x.pdf", "--svg - would mix the diagram into the results"},
+                    {"--svg x.svg --pdf x.svg", "--svg and --pdf name the same file x.svg"}};
+    for (const auto& r : refusals) {
+        const HostRun refused = Host(std::string("absolute 0.3 0.2 ") + r.args, "", other.Path());
+        EXPECT_EQ(refused.exit, 2) << r.args;
+        EXPECT_NE(refused.err.find(r.message), std::string::npos) << r.args << ": " << refused.err;
+    }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"all.png", "all.svg", "in.csv", "one.png", "one.svg", "out.csv"}));
 
     const struct {
@@ -584,7 +609,7 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
     } refused[] = {
         {"batch in.csv -o out2.csv --svg in.csv", "the diagram in.csv is the input file"},
         {"batch in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
-        {"batch in.csv --svg x.svg --png x.svg", "two outputs name the same file x.svg"},
+        {"batch in.csv --svg x.svg --png x.svg", "--svg and --png name the same file x.svg"},
         {"absolute 0.3 0.2 --svg one.svg --png one.svg", "--svg and --png name the same file"},
     };
     for (const auto& r : refused) {

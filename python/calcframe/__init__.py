@@ -663,8 +663,21 @@ class Diagram:
             f.write(self.svg)
 
 
-def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2) -> Diagram:
-    """One sample (shape (2,)) as its construction, or many (shape (..., 2)) as a batch of dots."""
+def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, width: Optional[float] = None,
+            height: Optional[float] = None, font_scale: float = 1.0, legend: bool = True,
+            fill: Optional[Literal["colours", "grey", "none"]] = None) -> Diagram:
+    """One sample (shape (2,)) as its construction, or many (shape (..., 2)) as a batch of dots (beyond
+    20 000 rows, their density), the same picture as calcframe-host --svg with the same options.
+
+    width, height : the picture's size in px (default 806 wide; one alone keeps the aspect).
+    font_scale : every text's size, 0.5 to 2. legend : False draws none.
+    fill : inside the locus, "colours" (a sample's default), "grey" (a batch's) or "none".
+    """
+    if fill not in (None, "colours", "grey", "none"):
+        raise ValueError(f'fill must be "colours", "grey" or "none", not {fill!r}')
+    if not 0.5 <= float(font_scale) <= 2.0:
+        raise ValueError(f"font_scale must be 0.5 to 2, not {font_scale!r}")
+    options = (float(width or 0), float(height or 0), float(font_scale), bool(legend), fill or "")
     observer = _observer(observer)
     select, (X, Y, Z), name = _white(white, observer)
     array = _numbers(xy, "xy")
@@ -675,7 +688,7 @@ def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2) -> Di
         invalid = _core.invalid
         values = [float(v) if status == 1 else invalid for v in (r.wavelength, r.purity, r.sign)]
         return Diagram(_core.sample_svg(observer, select, X, Y, Z, name, float(array[0]), float(array[1]), status,
-                                        *values, text))
+                                        *values, text, options))
     flat = _doubles(array).reshape(-1, 2)
     return Diagram(_core.batch_svg(observer, select, X, Y, Z, name, flat, r.status.reshape(-1),
-                                   r.wavelength.reshape(-1), r.purity.reshape(-1), r.sign.reshape(-1)))
+                                   r.wavelength.reshape(-1), r.purity.reshape(-1), r.sign.reshape(-1), options))

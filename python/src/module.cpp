@@ -249,18 +249,31 @@ py::list InverseReasons(const Doubles& wavelength, const Doubles& purity, int ob
     return texts;
 }
 
+// The drawing options from Python's keywords: (width, height, font scale, legend, fill).
+calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
+    calcframe::diagram::DrawOptions d;
+    d.width = o[0].cast<double>();
+    d.height = o[1].cast<double>();
+    d.fontScale = o[2].cast<double>();
+    d.legend = o[3].cast<bool>();
+    const std::string fill = o[4].cast<std::string>();
+    using Fill = calcframe::diagram::DrawOptions::Fill;
+    d.fill = fill == "colours" ? Fill::Colours : fill == "grey" ? Fill::Grey : fill == "none" ? Fill::None : Fill::Default;
+    return d;
+}
+
 std::string SampleSvg(int observerDegrees, int whiteSelect, double X, double Y, double Z, const std::string& name,
                       double x, double y, int status, double wavelength, double purity, double sign,
-                      const std::string& reason) {
+                      const std::string& reason, const py::tuple& options) {
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
     return calcframe::diagram::SampleSvg(calcframe::diagram::DrawingConditions(c),
-                                         {x, y, status, wavelength, purity, sign}, reason);
+                                         {x, y, status, wavelength, purity, sign}, reason, DrawOptionsOf(options));
 }
 
 // xy (n, 2), status, wavelength, purity, sign: n each.
 std::string BatchSvg(int observerDegrees, int whiteSelect, double X, double Y, double Z, const std::string& name,
                      const Doubles& xy, const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status,
-                     const Doubles& wavelength, const Doubles& purity, const Doubles& sign) {
+                     const Doubles& wavelength, const Doubles& purity, const Doubles& sign, const py::tuple& options) {
     calcframe::diagram::BatchPoints points;
     const std::size_t n = static_cast<std::size_t>(status.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -268,7 +281,7 @@ std::string BatchSvg(int observerDegrees, int whiteSelect, double X, double Y, d
                     sign.data()[i]});
     }
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
-    return calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(c), points);
+    return calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(c), points, DrawOptionsOf(options));
 }
 
 using Statuses = py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>;

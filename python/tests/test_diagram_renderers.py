@@ -43,3 +43,20 @@ def test_every_label_is_dark_in_cairosvg(make):
     assert len(labels) > 20
     light = [(text, value) for text, value in labels if value > 150]
     assert light == [], light
+
+
+def test_the_drawing_options_are_the_hosts(tmp_path):
+    import os
+    import subprocess
+    host = os.environ.get("CALCFRAME_HOST")
+    if not host:
+        pytest.skip("CALCFRAME_HOST is not set")
+    d = calcframe.diagram([0.30, 0.20], white="D65", width=640, font_scale=1.2, legend=False, fill="grey")
+    run = subprocess.run([host, "absolute", "0.3", "0.2", "--white", "D65", "--svg", str(tmp_path / "h.svg"),
+                          "--width", "640", "--font-scale", "1.2", "--no-legend", "--fill", "grey"],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert d._repr_svg_() == (tmp_path / "h.svg").read_text(encoding="utf-8")
+    assert 'width="640"' in d._repr_svg_() and "<image" not in d._repr_svg_()
+    with pytest.raises(ValueError, match="fill must be"):
+        calcframe.diagram([0.3, 0.2], fill="purple")

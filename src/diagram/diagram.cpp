@@ -92,22 +92,25 @@ class Canvas {
     };
 
 public:
-    Canvas(int degrees, const std::vector<std::string>& caption, const std::string& prefix, bool colourFill = true)
+    Canvas(int degrees, const std::vector<std::string>& caption, const std::string& prefix, DrawOptions::Fill fill,
+           double fontScale)
         : svg_(kWidth, kHeight, prefix), placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(degrees)),
-          colourFill_(colourFill) {
+          fill_(fill), font_(std::clamp(fontScale, 0.5, 2.0)) {
         // Labels may sit in the margins, never on the frame, the axis labels or the caption.
         const Px corners[4] = {{kPlot.x0, kPlot.y0}, {kPlot.x1, kPlot.y0}, {kPlot.x1, kPlot.y1}, {kPlot.x0, kPlot.y1}};
         for (int i = 0; i < 4; ++i) placer_.Block(corners[i], corners[(i + 1) % 4]);
         svg_.back += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
         for (size_t i = 0; i < caption.size() && i < 3; ++i) {
-            const double y = 24.0 + 19.0 * static_cast<double>(i);
-            placer_.Block(svg_.TextFrom(10.0, y, caption[i], i == 0 ? 15.0 : 13.0, i == 0 ? "font-weight=\"bold\"" : ""));
+            const double y = 24.0 * font_ + 19.0 * font_ * static_cast<double>(i);
+            placer_.Block(svg_.TextFrom(10.0, y, caption[i], (i == 0 ? 15.0 : 13.0) * font_, i == 0 ? "font-weight=\"bold\"" : ""));
         }
         Grid();
         Locus();
     }
 
     SvgDocument& Svg() { return svg_; }
+    [[nodiscard]] double Size(double natural) const { return natural * font_; }  // a text size, scaled
+    [[nodiscard]] DrawOptions::Fill Fill() const { return fill_; }
     LabelPlacer& Placer() { return placer_; }
     const std::vector<Xy>& LocusPointsXy() const { return locus_; }
 
@@ -122,7 +125,9 @@ public:
                 if (t.first != first) continue;
                 TextPlace place{};
                 const std::string label = std::to_string(t.nm);
-                if (placer_.Place(t.end, t.normal, 2.0, label, kTickSize, place, 0.75)) svg_.Text(place, label, kTickSize);
+                if (placer_.Place(t.end, t.normal, 2.0, label, Size(kTickSize), place, 0.75)) {
+                    svg_.Text(place, label, Size(kTickSize));
+                }
             }
         }
         placer_.SetArea(all);
@@ -136,9 +141,9 @@ public:
         svg_.marks += "<g id=\"" + svg_.Id("legend") + "\">\n";
         for (const auto& [symbol, label] : entries) {
             if (!symbol.empty()) svg_.marks += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + symbol + "</g>\n";
-            for (const std::string& line : Wrapped(label, 25)) {
-                placer_.Block(svg_.TextFrom(x + 30.0, y + 4.5, line, kLegendSize));
-                y += 17.0;
+            for (const std::string& line : Wrapped(label, static_cast<size_t>(25 / font_))) {
+                placer_.Block(svg_.TextFrom(x + 30.0, y + 4.5 * font_, line, Size(kLegendSize)));
+                y += 17.0 * font_;
             }
             y += 4.0;
         }
@@ -150,11 +155,11 @@ public:
     void Caption(double y, const std::vector<std::string>& labels) {
         if (labels.empty()) return;
         const double x = kPlot.x1 + 18.0;
-        svg_.TextFrom(x, y + 8.0, "labels:", kLegendSize, "font-weight=\"bold\"");
+        svg_.TextFrom(x, y + 8.0, "labels:", Size(kLegendSize), "font-weight=\"bold\"");
         for (const std::string& label : labels) {
-            for (const std::string& line : Wrapped(label, 28)) {
-                y += 17.0;
-                svg_.TextFrom(x, y + 8.0, line, kLegendSize);
+            for (const std::string& line : Wrapped(label, static_cast<size_t>(28 / font_))) {
+                y += 17.0 * font_;
+                svg_.TextFrom(x, y + 8.0, line, Size(kLegendSize));
             }
         }
     }
@@ -166,21 +171,21 @@ private:
             const double x = i * 0.1;
             if (i < 8) AppendLine(g, ToPx({x, kYMin}), ToPx({x, kYMax}), "stroke=\"#e3e3e3\"");
             const Px p = ToPx({x, kYMin});
-            AxisLabel(LabelPlacer::Centred(p.x, p.y + 15.0, Num(x, 1), kAxisSize), Num(x, 1));
+            AxisLabel(LabelPlacer::Centred(p.x, p.y + 15.0 * font_, Num(x, 1), Size(kAxisSize)), Num(x, 1), Size(kAxisSize));
         }
         for (int i = 0; i <= 9; ++i) {
             const double y = i * 0.1;
             if (i < 9) AppendLine(g, ToPx({kXMin, y}), ToPx({kXMax, y}), "stroke=\"#e3e3e3\"");
             const Px p = ToPx({kXMin, y});
-            AxisLabel(LabelPlacer::Centred(p.x - 20.0, p.y, Num(y, 1), kAxisSize), Num(y, 1));
+            AxisLabel(LabelPlacer::Centred(p.x - 20.0 * font_, p.y, Num(y, 1), Size(kAxisSize)), Num(y, 1), Size(kAxisSize));
         }
         g += "<rect x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
              "\" height=\"" + Num(kPlotHeight) + "\" fill=\"none\" stroke=\"#888\"/>\n";
-        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 8.0, kPlot.y1 + 36.0, "x", 15.0), "x", 15.0, "font-style=\"italic\"");
-        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 42.0, kPlot.y0 + 8.0, "y", 15.0), "y", 15.0, "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 8.0, kPlot.y1 + 36.0, "x", Size(15.0)), "x", Size(15.0), "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 42.0, kPlot.y0 + 8.0, "y", Size(15.0)), "y", Size(15.0), "font-style=\"italic\"");
     }
 
-    void AxisLabel(const TextPlace& at, const std::string& text, double size = kAxisSize,
+    void AxisLabel(const TextPlace& at, const std::string& text, double size,
                    const std::string& style = "fill=\"#555\"") {
         svg_.Text(at, text, size, style);
         placer_.Block(at.box);
@@ -195,13 +200,13 @@ private:
         // The painted plane, seen only inside the locus: an image the renderer smooths; or, for a batch,
         // a light grey on which every dot's colour reads.
         const std::string area = svg_.Id("locus-area");
-        if (colourFill_) {
+        if (fill_ == DrawOptions::Fill::Colours) {
             svg_.fill += "<clipPath id=\"" + area + "\"><path d=\"" + path + "Z\"/></clipPath>\n";
             svg_.fill += "<image x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
                          "\" height=\"" + Num(kPlotHeight) + "\" preserveAspectRatio=\"none\" opacity=\"0.85\" " +
                          "clip-path=\"url(#" + area + ")\" href=\"" +
                          SpectralFillUri(kXMin, kXMax, kYMin, kYMax, 170, 190) + "\"/>\n";
-        } else {
+        } else if (fill_ == DrawOptions::Fill::Grey) {
             svg_.fill += "<path id=\"" + area + "\" d=\"" + path + "Z\" fill=\"#f1f1f1\"/>\n";
         }
         svg_.lines += "<path id=\"" + svg_.Id("locus") + "\" d=\"" + path + "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.3\"/>\n";
@@ -235,7 +240,8 @@ private:
     LabelPlacer placer_;
     std::vector<Xy> locus_;
     std::vector<Tick> ticks_;
-    bool colourFill_;
+    DrawOptions::Fill fill_;
+    double font_;
 };
 
 std::string LineSymbol(const std::string& style) {
@@ -286,7 +292,8 @@ SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& o) {
     return {x, y, o.status, o.result.wavelength, o.result.purity, o.result.sign};
 }
 
-std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const std::string& reason) {
+std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const std::string& reason,
+                      const DrawOptions& options) {
     const bool ok = s.status == 1;
     const bool complementary = ok && s.sign < 0;
     const Xy white = conditions.white, sample = {s.x, s.y};
@@ -299,9 +306,12 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     lines.push_back(ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " " + WhiteAt(white));
     const std::string prefix = IdPrefix("sample " + std::to_string(conditions.observerDegrees) + conditions.whiteName +
                                         Num(white.x, 17) + Num(white.y, 17) + Num(s.x, 17) + Num(s.y, 17) + caption);
-    Canvas canvas(conditions.observerDegrees, lines, prefix);
+    Canvas canvas(conditions.observerDegrees, lines, prefix,
+                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Colours : options.fill, options.fontScale);
     SvgDocument& svg = canvas.Svg();
+    svg.ShowAt(options.width, options.height);
     LabelPlacer& placer = canvas.Placer();
+    const double labelSize = canvas.Size(kLabelSize);
     std::vector<std::string> unplaced;  // construction labels with no room by their anchors
     // A construction label by its anchor; else farther out with a leader line; else in the caption list.
     auto label = [&](Px at, Px direction, double gap, const std::string& text, double size, const std::string& style) {
@@ -381,22 +391,22 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
         }
         const std::string nm = TextNum(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
         if (InFrame(end) || complementary) {
-            label(labelAt, out, 4.0, nm, kLabelSize, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
+            label(labelAt, out, 4.0, nm, labelSize, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
         } else {
             unplaced.push_back(nm + " (beyond the frame)");
         }
         // The purity beside the middle of the ray from the white to the sample.
         const Px mid = {(w.x + std::clamp(p.x, kPlot.x0, kPlot.x1)) / 2, (w.y + std::clamp(p.y, kPlot.y0, kPlot.y1)) / 2};
-        label(mid, {-side.x, -side.y}, 4.0, "purity " + TextNum(s.purity, 2) + " %", kLabelSize - 0.5,
+        label(mid, {-side.x, -side.y}, 4.0, "purity " + TextNum(s.purity, 2) + " %", labelSize * 0.96,
               std::string("fill=\"") + kRed + "\"");
     }
     const std::string sampleText = "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
                                    (sampleInFrame ? "" : " outside the frame");
-    label(shown, side, 6.0, sampleText, kLabelSize, std::string("fill=\"") + kBlue + "\"");
+    label(shown, side, 6.0, sampleText, labelSize, std::string("fill=\"") + kBlue + "\"");
     if (whiteInFrame) {
         const double len = std::hypot(p.x - w.x, p.y - w.y);
         const Px back = len > 0 ? Px{-(p.x - w.x) / len, -(p.y - w.y) / len} : Px{0.0, 1.0};
-        label(w, back, 6.0, "white " + conditions.whiteName, kLabelSize, "");
+        label(w, back, 6.0, "white " + conditions.whiteName, labelSize, "");
     } else {
         unplaced.push_back("white " + conditions.whiteName + " " + WhiteAt(white) + " outside the frame");
     }
@@ -404,7 +414,8 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     std::vector<std::pair<std::string, std::string>> legend = {
         {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
         {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"},
-        {FillSwatch(svg), "approximate sRGB colours"}};
+    };
+    if (canvas.Fill() == DrawOptions::Fill::Colours) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
     if (whiteInFrame) legend.emplace_back(DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.3\""), "white point");
     legend.emplace_back(sampleInFrame ? DotSymbol(std::string("fill=\"") + kBlue + "\"") : ArrowSymbol(),
                         sampleInFrame ? "sample" : "sample outside the frame, in the arrow's direction");
@@ -416,7 +427,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
         if (opposite) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
                                           "complementary direction");
     }
-    canvas.Caption(canvas.Legend(legend), unplaced);
+    canvas.Caption(options.legend ? canvas.Legend(legend) : kTop, unplaced);
 
     const std::string title = "Chromaticity diagram: " + caption;
     const std::string description = ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName +
@@ -453,7 +464,7 @@ void BatchPoints::Add(const SampleResult& sample) {
     if (k < limit_) shown_[static_cast<size_t>(k)] = sample;
 }
 
-std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, const BatchStyle& style) {
+std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, const DrawOptions& options) {
     const std::uint64_t total = points.Rows();
     const bool density = points.Shown().size() < total;  // more rows than dots can show: their density
     const std::vector<Xy>& whites = points.Whites();
@@ -469,8 +480,10 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     const std::string prefix = IdPrefix("batch " + std::to_string(conditions.observerDegrees) + lines[0] + lines[1] +
                                         std::to_string(points.Shown().size()) +
                                         (points.Shown().empty() ? "" : Num(points.Shown()[0].x, 17)));
-    Canvas canvas(conditions.observerDegrees, lines, prefix, style.colourFill);
+    Canvas canvas(conditions.observerDegrees, lines, prefix,
+                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Grey : options.fill, options.fontScale);
     SvgDocument& svg = canvas.Svg();
+    svg.ShowAt(options.width, options.height);
 
     // Under the locus, the ticks and the labels: the dots, or the density of every row.
     const std::size_t n = points.Shown().size();
@@ -531,8 +544,9 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
         whiteMark(conditions.white, true);
         TextPlace place{};
         const std::string name = "white " + conditions.whiteName;
-        if (InFrame(conditions.white) && canvas.Placer().Place(ToPx(conditions.white), {0.0, 1.0}, 7.0, name, kLabelSize, place)) {
-            svg.Text(place, name, kLabelSize);
+        if (InFrame(conditions.white) &&
+            canvas.Placer().Place(ToPx(conditions.white), {0.0, 1.0}, 7.0, name, canvas.Size(kLabelSize), place)) {
+            svg.Text(place, name, canvas.Size(kLabelSize));
         }
     } else {
         for (const Xy& w : whites) whiteMark(w, false);
@@ -542,7 +556,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     std::vector<std::pair<std::string, std::string>> legend = {
         {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
         {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"}};
-    if (style.colourFill) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
+    if (canvas.Fill() == DrawOptions::Fill::Colours) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
     legend.emplace_back(oneWhite ? DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"")
                                  : DotSymbol("fill=\"none\" stroke=\"black\" stroke-width=\"1.2\""),
                         oneWhite ? "white point" : "the rows' white points");
@@ -567,7 +581,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     if (points.OutsideFrame() > 0) legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
     legend.emplace_back("", density ? "every row counted in the density"
                                     : "all " + Count(total - points.OutsideFrame()) + " rows in the frame drawn");
-    canvas.Legend(legend);
+    if (options.legend) canvas.Legend(legend);
     return svg.Finish("Chromaticity diagram of a batch of " + lines[0],
                       lines[0] + "; " + lines[1] + (density ? "; drawn as the density of the rows" : "") + ".");
 }

@@ -36,8 +36,19 @@ Conditions DrawingConditions(const client::Conditions& conditions);
 // One sample and the plug-in's outcome for it.
 SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& outcome);
 
+// How a diagram is drawn; the defaults suit a report page.
+struct DrawOptions {
+    double width = 0.0, height = 0.0;  // the picture's size in px (0: natural, 806 wide); the drawing scales
+    double fontScale = 1.0;            // every text's size, 0.5 to 2 (the default reads at 8-9 pt at 17 cm)
+    bool legend = true;                // false: no legend (labels without room are still listed there)
+    enum class Fill { Default, Colours, Grey, None };
+    Fill fill = Fill::Default;         // inside the locus: its colours (a sample's default), light grey (a
+                                       // batch's, so that every dot reads), or nothing
+};
+
 // The construction for one sample; `reason` is the caption of a failed call, or a warning.
-std::string SampleSvg(const Conditions& conditions, const SampleResult& sample, const std::string& reason);
+std::string SampleSvg(const Conditions& conditions, const SampleResult& sample, const std::string& reason,
+                      const DrawOptions& options = {});
 
 // The samples of a batch: every row up to the limit, then a uniform random sample of that many (the
 // same rows for the same input, whatever the thread count); and, for every row, its bin of a density
@@ -78,12 +89,8 @@ private:
     std::mt19937_64 random_{20261224};  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rows for the same input
 };
 
-struct BatchStyle {
-    bool colourFill = false;  // the locus painted with its colours; by default a light grey, so every dot reads
-};
-
 // Every shown sample as a dot coloured by its result (above the limit, the density of all rows), the
 // locus and ticks over them, with the counts in the legend.
-std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, const BatchStyle& style = {});
+std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, const DrawOptions& options = {});
 
 }  // namespace calcframe::diagram

@@ -84,8 +84,12 @@ void AppendCircle(std::string& layer, Px c, double r, const std::string& style) 
 
 std::string SvgDocument::Finish(const std::string& title, const std::string& description) const {
     const std::string w = Num(width_, 0), h = Num(height_, 0);
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w +
-           " " + h + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" fill=\"#222\" role=\"img\">\n" +
+    double shownW = shownWidth_, shownH = shownHeight_;
+    if (shownW <= 0 && shownH <= 0) shownW = width_, shownH = height_;
+    else if (shownH <= 0) shownH = shownW * height_ / width_;
+    else if (shownW <= 0) shownW = shownH * width_ / height_;
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(shownW, 0) + "\" height=\"" + Num(shownH, 0) +
+           "\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" fill=\"#222\" role=\"img\">\n" +
            "<title>" + Escaped(title) + "</title>\n<desc>" + Escaped(description) + "</desc>\n" + back + fill + lines +
            marks + text + "</svg>\n";
 }

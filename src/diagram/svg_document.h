@@ -39,11 +39,15 @@ public:
     // Left-aligned at (x, baseline), for captions and the legend; returns the box it takes.
     Box TextFrom(double x, double baseline, const std::string& content, double size, const std::string& style = "");
 
+    // The size the picture is shown at (px; 0 keeps the natural size, one alone keeps the aspect).
+    void ShowAt(double width, double height) { shownWidth_ = width, shownHeight_ = height; }
+
     std::string Finish(const std::string& title, const std::string& description) const;
 
 private:
     double width_, height_;
     std::string prefix_;
+    double shownWidth_ = 0.0, shownHeight_ = 0.0;
     int labels_ = 0;
 };
 
