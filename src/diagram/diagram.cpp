@@ -218,7 +218,8 @@ private:
         const int last = static_cast<int>(kFirstWavelength + locus_.size() - 1);
         std::vector<std::pair<int, bool>> ticks = {{kFirstWavelength, true}, {380, true}, {700, true}};
         for (int nm = 460; nm <= 620; nm += 10) ticks.emplace_back(nm, true);
-        for (int nm : {400, 420, 440, 450, 640, 660, 680}) ticks.emplace_back(nm, false);
+        ticks.insert(ticks.end(), {{400, false}, {420, false}, {440, false}, {450, false}, {640, false}, {660, false},
+                                   {680, false}});
         if (last != 700) ticks.emplace_back(last, false);
         for (const auto& [nm, first] : ticks) {
             const auto i = static_cast<size_t>(nm - kFirstWavelength);
@@ -317,28 +318,25 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     auto label = [&](Px at, Px direction, double gap, const std::string& text, double size, const std::string& style) {
         const Box all = placer.Area();
         placer.SetArea({kPlot.x0 + 1, kPlot.y0 + 1, kPlot.x1 - 1, kPlot.y1 - 1});  // every label inside the frame
-        struct Restore {
-            LabelPlacer& p;
-            Box area;
-            ~Restore() { p.SetArea(area); }
-        } restore{placer, all};
         TextPlace place{};
-        if (placer.Place(at, direction, gap, text, size, place)) {
-            svg.Text(place, text, size, style);
+        bool placed = placer.Place(at, direction, gap, text, size, place), leader = false;
+        for (const double far : {40.0, 70.0, 110.0}) {
+            if (placed) break;
+            placed = leader = placer.Place(at, direction, far, text, size, place);
+        }
+        placer.SetArea(all);
+        if (!placed) {
+            unplaced.push_back(text);
             return;
         }
-        for (const double far : {40.0, 70.0, 110.0}) {
-            if (placer.Place(at, direction, far, text, size, place)) {
-                const Px mid = {(place.box.x0 + place.box.x1) / 2, (place.box.y0 + place.box.y1) / 2};
-                Px a = at, b = mid;
-                const Box shrunk = {place.box.x0 - 1, place.box.y0 - 1, place.box.x1 + 1, place.box.y1 + 1};
-                if (LabelPlacer::Clip(a, b, shrunk)) b = a;  // the leader ends at the label's edge
-                AppendLine(svg.lines, at, b, "stroke=\"#666\" stroke-width=\"0.8\"");
-                svg.Text(place, text, size, style);
-                return;
-            }
+        if (leader) {  // from the anchor to the label's edge
+            const Px mid = {(place.box.x0 + place.box.x1) / 2, (place.box.y0 + place.box.y1) / 2};
+            Px a = at, b = mid;
+            const Box edge = {place.box.x0 - 1, place.box.y0 - 1, place.box.x1 + 1, place.box.y1 + 1};
+            if (LabelPlacer::Clip(a, b, edge)) b = a;
+            AppendLine(svg.lines, at, b, "stroke=\"#666\" stroke-width=\"0.8\"");
         }
-        unplaced.push_back(text);
+        svg.Text(place, text, size, style);
     };
 
     const bool whiteInFrame = InFrame(white) && std::isfinite(white.x) && std::isfinite(white.y);

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <numeric>
 
 namespace calcframe::diagram {
 
@@ -45,18 +45,19 @@ std::string Count(unsigned long long n) {
 }
 
 std::string IdPrefix(const std::string& inputs) {
-    std::uint32_t h = 2166136261U;  // FNV-1a: short, stable, the same on every platform
-    for (const char c : inputs) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", h);
-    return std::string("cf") + hex;
+    // FNV-1a: short, stable, the same on every platform.
+    const std::uint32_t h = std::accumulate(inputs.begin(), inputs.end(), std::uint32_t{2166136261U},
+                                            [](std::uint32_t a, char c) { return (a ^ static_cast<unsigned char>(c)) * 16777619U; });
+    std::string out = "cf";
+    for (int shift = 28; shift >= 0; shift -= 4) out += "0123456789abcdef"[(h >> shift) & 0xFU];
+    return out;
 }
 
 void SvgDocument::Text(const TextPlace& at, const std::string& content, double size, const std::string& style) {
     // The halo takes the label's font but not its colour.
     std::string haloStyle = style;
-    const size_t fill = haloStyle.find("fill=\"");
-    if (fill != std::string::npos) haloStyle.erase(fill, haloStyle.find('"', fill + 6) + 1 - fill);
+    const size_t colour = haloStyle.find("fill=\"");
+    if (colour != std::string::npos) haloStyle.erase(colour, haloStyle.find('"', colour + 6) + 1 - colour);
     const std::string place = " x=\"" + Num(at.x) + "\" y=\"" + Num(at.baseline) + "\" font-size=\"" + Num(size, 1) +
                               "\" text-anchor=\"middle\"";
     text += "<text" + place + " fill=\"white\" stroke=\"white\" stroke-width=\"3\" stroke-linejoin=\"round\"" +
