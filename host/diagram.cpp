@@ -37,6 +37,12 @@ bool DiagramTargetsUsable(DiagramFiles& files, bool stdoutTaken, std::string& er
     else if (files.fillText == "grey" || files.fillText == "gray") files.draw.fill = Fill::Grey;
     else if (files.fillText == "none") files.draw.fill = Fill::None;
     else if (!files.fillText.empty()) error = "--fill is colours, grey or none, not " + files.fillText;
+    using Legend = diagram::DrawOptions::Legend;
+    if (files.legendText == "right") files.draw.legend = Legend::Right;
+    else if (files.legendText == "below") files.draw.legend = Legend::Below;
+    else if (files.legendText == "none") files.draw.legend = Legend::None;
+    else if (!files.legendText.empty() && error.empty()) error = "--legend is right, below or none, not " + files.legendText;
+    if (files.noLegend) files.draw.legend = Legend::None;
     if (error.empty() && !(files.draw.fontScale >= 0.5 && files.draw.fontScale <= 2.0)) {
         error = "--font-scale takes 0.5 to 2";
     }

@@ -14,6 +14,8 @@ struct DiagramFiles {
     double dpi = 192.0;         // the PNG's pixels per inch of the SVG's size (96 px an inch): 2x by default
     diagram::DrawOptions draw;
     std::string fillText;       // --fill as written
+    std::string legendText;     // --legend as written
+    bool noLegend = false;      // --no-legend
     [[nodiscard]] bool Any() const { return !svg.empty() || !png.empty() || !pdf.empty(); }
 };
 

@@ -45,7 +45,8 @@ void SharedOptions::AddDiagram(CLI::App* command, const std::string& what) {
     command->add_option("--dpi", diagram.dpi, "the PNG's pixels per inch of the diagram's size (default 192)");
     command->add_option("--fill", diagram.fillText, "inside the locus: colours, grey or none (default: colours for "
                                                      "a sample, grey for many)");
-    command->add_flag("!--no-legend", diagram.draw.legend, "draw no legend");
+    command->add_option("--legend", diagram.legendText, "right (default), below or none");
+    command->add_flag("--no-legend", diagram.noLegend, "draw no legend (as --legend none)");
 }
 
 void SharedOptions::AddWhite(CLI::App* command) {

@@ -125,8 +125,10 @@ void ExpectReadable(const std::string& name, const std::string& svg) {
     EXPECT_GT(std::count(svg.begin(), svg.end(), '\n'), 20) << name;
     const std::string prefix = IdPrefixOf(svg);
     EXPECT_EQ(prefix.size(), 11u) << name << ": every id carries the diagram's prefix";
-    for (const std::string& part : {std::string("<title>"), std::string("<desc>"), "id=\"" + prefix + "legend\"",
-                                    "id=\"" + prefix + "purple-line\"", "id=\"" + prefix + "label-30\""}) {
+    const bool legend = svg.find(">spectral locus") != std::string::npos;  // unless drawn without one
+    for (const std::string& part : {std::string("<title>"), std::string("<desc>"),
+                                    legend ? "id=\"" + prefix + "legend\"" : std::string("<svg"),
+                                    "id=\"" + prefix + "purple-line\"", "id=\"" + prefix + "label-20\""}) {
         EXPECT_NE(svg.find(part), std::string::npos) << name << " lacks " << part;
     }
     if (svg.find("<image") != std::string::npos) {
@@ -247,6 +249,27 @@ TEST(Diagram, TwoDiagramsShareNoId) {
     const std::string b = SampleSvg(kE10, {0.45, 0.41, 1, 579.3, 58.0, 1}, "");
     EXPECT_NE(IdPrefixOf(a), IdPrefixOf(b));
     EXPECT_EQ(a, SampleSvg(kE2, {0.45, 0.41, 1, 583.3, 58.1, 1}, "")) << "the same inputs, the same picture";
+}
+
+// The options change the picture, never its readability: a legend below, none, larger type, no fill.
+TEST(Diagram, TheDrawingOptionsStayReadable) {
+    using Legend = DrawOptions::Legend;
+    BatchPoints batch;
+    for (int i = 0; i < 300; ++i) batch.Add({0.1 + i * 0.002, 0.2 + (i % 17) * 0.03, 1, 550.0, 50.0, i % 3 == 0 ? -1.0 : 1.0});
+    const struct {
+        const char* name;
+        DrawOptions options;
+    } cases[] = {
+        {"legend_below", {0, 0, 1.0, Legend::Below, DrawOptions::Fill::Default}},
+        {"legend_none", {0, 0, 1.0, Legend::None, DrawOptions::Fill::None}},
+        {"large_type", {0, 0, 1.4, Legend::Right, DrawOptions::Fill::Grey}},
+        {"small_type_below", {400, 0, 0.7, Legend::Below, DrawOptions::Fill::Colours}},
+    };
+    for (const auto& c : cases) {
+        ExpectReadable(std::string(c.name) + "_sample", SampleSvg(kD65, {0.45, 0.41, 1, 583.86, 61.06, 1}, "", c.options));
+        ExpectReadable(std::string(c.name) + "_complementary", SampleSvg(kE2, {0.30, 0.20, 1, -563.72, 46.27, -1}, "", c.options));
+        ExpectReadable(std::string(c.name) + "_batch", BatchSvg(kE2, batch, c.options));
+    }
 }
 
 // The rows a large batch shows depend on its rows alone.

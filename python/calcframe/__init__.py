@@ -664,20 +664,24 @@ class Diagram:
 
 
 def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, width: Optional[float] = None,
-            height: Optional[float] = None, font_scale: float = 1.0, legend: bool = True,
+            height: Optional[float] = None, font_scale: float = 1.0,
+            legend: Union[bool, Literal["right", "below", "none"]] = True,
             fill: Optional[Literal["colours", "grey", "none"]] = None) -> Diagram:
     """One sample (shape (2,)) as its construction, or many (shape (..., 2)) as a batch of dots (beyond
     20 000 rows, their density), the same picture as calcframe-host --svg with the same options.
 
     width, height : the picture's size in px (default 806 wide; one alone keeps the aspect).
-    font_scale : every text's size, 0.5 to 2. legend : False draws none.
+    font_scale : every text's size, 0.5 to 2. legend : "right" (or True), "below", or "none" (or False).
     fill : inside the locus, "colours" (a sample's default), "grey" (a batch's) or "none".
     """
     if fill not in (None, "colours", "grey", "none"):
         raise ValueError(f'fill must be "colours", "grey" or "none", not {fill!r}')
     if not 0.5 <= float(font_scale) <= 2.0:
         raise ValueError(f"font_scale must be 0.5 to 2, not {font_scale!r}")
-    options = (float(width or 0), float(height or 0), float(font_scale), bool(legend), fill or "")
+    if legend not in (True, False, "right", "below", "none"):
+        raise ValueError(f'legend must be "right", "below" or "none", not {legend!r}')
+    place = "right" if legend is True else "none" if legend is False else legend
+    options = (float(width or 0), float(height or 0), float(font_scale), place, fill or "")
     observer = _observer(observer)
     select, (X, Y, Z), name = _white(white, observer)
     array = _numbers(xy, "xy")

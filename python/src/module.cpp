@@ -255,7 +255,9 @@ calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
     d.width = o[0].cast<double>();
     d.height = o[1].cast<double>();
     d.fontScale = o[2].cast<double>();
-    d.legend = o[3].cast<bool>();
+    const std::string legend = o[3].cast<std::string>();
+    using Legend = calcframe::diagram::DrawOptions::Legend;
+    d.legend = legend == "below" ? Legend::Below : legend == "none" ? Legend::None : Legend::Right;
     const std::string fill = o[4].cast<std::string>();
     using Fill = calcframe::diagram::DrawOptions::Fill;
     d.fill = fill == "colours" ? Fill::Colours : fill == "grey" ? Fill::Grey : fill == "none" ? Fill::None : Fill::Default;

@@ -93,16 +93,21 @@ class Canvas {
 
 public:
     Canvas(int degrees, const std::vector<std::string>& caption, const std::string& prefix, DrawOptions::Fill fill,
-           double fontScale)
-        : svg_(kWidth, kHeight, prefix), placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(degrees)),
-          fill_(fill), font_(std::clamp(fontScale, 0.5, 2.0)) {
+           double fontScale, DrawOptions::Legend legend)
+        : svg_(legend == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, kHeight, prefix),
+          placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(degrees)), fill_(fill),
+          font_(std::clamp(fontScale, 0.5, 2.0)), legend_(legend) {
         // Labels may sit in the margins, never on the frame, the axis labels or the caption.
         const Px corners[4] = {{kPlot.x0, kPlot.y0}, {kPlot.x1, kPlot.y0}, {kPlot.x1, kPlot.y1}, {kPlot.x0, kPlot.y1}};
         for (int i = 0; i < 4; ++i) placer_.Block(corners[i], corners[(i + 1) % 4]);
         svg_.back += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+        // Without the legend's column the picture is narrower, and so is its caption's type.
+        // Three caption lines fit above the frame up to 1.1 times the type's size.
+        const double narrow = legend == DrawOptions::Legend::Right ? 1.0 : 0.9, type = std::min(font_, 1.1);
         for (size_t i = 0; i < caption.size() && i < 3; ++i) {
-            const double y = 24.0 * font_ + 19.0 * font_ * static_cast<double>(i);
-            placer_.Block(svg_.TextFrom(10.0, y, caption[i], (i == 0 ? 15.0 : 13.0) * font_, i == 0 ? "font-weight=\"bold\"" : ""));
+            const double y = 24.0 * type + 19.0 * type * static_cast<double>(i);
+            placer_.Block(svg_.TextFrom(10.0, y, caption[i], (i == 0 ? 15.0 : 13.0) * type * narrow,
+                                        i == 0 ? "font-weight=\"bold\"" : ""));
         }
         Grid();
         Locus();
@@ -136,25 +141,34 @@ public:
     // The legend's entries, each a symbol (or none) and a text wrapped to the legend's width; returns
     // where the next line would go.
     double Legend(const std::vector<std::pair<std::string, std::string>>& entries) {
-        const double x = kPlot.x1 + 18.0;
-        double y = kTop + 6.0;
+        if (legend_ == DrawOptions::Legend::None) return BelowTop();
+        const bool below = legend_ == DrawOptions::Legend::Below;
+        // Right: one column beside the frame. Below: two columns under the axis title.
+        const double columnWidth = below ? kPlotWidth / 2 : kLegendWidth;
+        const size_t wrap = static_cast<size_t>((columnWidth - 40.0) / (0.62 * kLegendSize * font_));
+        double y = below ? BelowTop() : kTop + 6.0, rowEnd = y;
         svg_.marks += "<g id=\"" + svg_.Id("legend") + "\">\n";
-        for (const auto& [symbol, label] : entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const auto& [symbol, label] = entries[i];
+            const double x = below ? kPlot.x0 + (i % 2) * columnWidth : kPlot.x1 + 18.0;
+            double line = y;
             if (!symbol.empty()) svg_.marks += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + symbol + "</g>\n";
-            for (const std::string& line : Wrapped(label, static_cast<size_t>(25 / font_))) {
-                placer_.Block(svg_.TextFrom(x + 30.0, y + 4.5 * font_, line, Size(kLegendSize)));
-                y += 17.0 * font_;
+            for (const std::string& text : Wrapped(label, wrap)) {
+                placer_.Block(svg_.TextFrom(x + 30.0, line + 4.5 * font_, text, Size(kLegendSize)));
+                line += 17.0 * font_;
             }
-            y += 4.0;
+            rowEnd = std::max(rowEnd, line + 4.0);
+            if (!below || i % 2 == 1 || i + 1 == entries.size()) y = rowEnd;
         }
         svg_.marks += "</g>\n";
+        if (below) Grow(y);
         return y;
     }
 
     // Labels that found no place by their anchors, listed under the legend: nothing is dropped.
     void Caption(double y, const std::vector<std::string>& labels) {
         if (labels.empty()) return;
-        const double x = kPlot.x1 + 18.0;
+        const double x = legend_ == DrawOptions::Legend::Right ? kPlot.x1 + 18.0 : kPlot.x0;
         svg_.TextFrom(x, y + 8.0, "labels:", Size(kLegendSize), "font-weight=\"bold\"");
         for (const std::string& label : labels) {
             for (const std::string& line : Wrapped(label, static_cast<size_t>(28 / font_))) {
@@ -162,7 +176,12 @@ public:
                 svg_.TextFrom(x, y + 8.0, line, Size(kLegendSize));
             }
         }
+        Grow(y + 17.0 * font_);
     }
+
+    // Where what goes below the frame starts: under the x axis's numbers and title.
+    [[nodiscard]] double BelowTop() const { return kPlot.y1 + 46.0 + 10.0 * font_; }
+    [[nodiscard]] DrawOptions::Legend LegendPlace() const { return legend_; }
 
 private:
     void Grid() {
@@ -181,8 +200,11 @@ private:
         }
         g += "<rect x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
              "\" height=\"" + Num(kPlotHeight) + "\" fill=\"none\" stroke=\"#888\"/>\n";
-        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 8.0, kPlot.y1 + 36.0, "x", Size(15.0)), "x", Size(15.0), "font-style=\"italic\"");
-        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 42.0, kPlot.y0 + 8.0, "y", Size(15.0)), "y", Size(15.0), "font-style=\"italic\"");
+        // The axis letters between the last two numbers of their axis, whatever the type's size.
+        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 0.05 * kScale, kPlot.y1 + 15.0 * font_, "x", Size(15.0)), "x", Size(15.0),
+                  "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 20.0 * font_, kPlot.y0 + 0.05 * kScale, "y", Size(15.0)), "y", Size(15.0),
+                  "font-style=\"italic\"");
     }
 
     void AxisLabel(const TextPlace& at, const std::string& text, double size,
@@ -241,8 +263,14 @@ private:
     LabelPlacer placer_;
     std::vector<Xy> locus_;
     std::vector<Tick> ticks_;
+    // The picture made tall enough for what is drawn down to `y`.
+    void Grow(double y) {
+        if (y + 8.0 > svg_.Height()) svg_.Resize(legend_ == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, y + 8.0);
+    }
+
     DrawOptions::Fill fill_;
     double font_;
+    DrawOptions::Legend legend_;
 };
 
 std::string LineSymbol(const std::string& style) {
@@ -302,13 +330,14 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
                                          TextNum(s.wavelength, 2) + " nm, excitation purity " +
                                          TextNum(s.purity, 2) + " %"
                                    : "no result: " + reason;
-    std::vector<std::string> lines = Wrapped(caption, 80);
+    std::vector<std::string> lines = Wrapped(caption, options.legend == DrawOptions::Legend::Right ? 80 : 64);
     if (ok && !reason.empty()) lines.push_back("warning: " + reason);
     lines.push_back(ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " " + WhiteAt(white));
     const std::string prefix = IdPrefix("sample " + std::to_string(conditions.observerDegrees) + conditions.whiteName +
                                         Num(white.x, 17) + Num(white.y, 17) + Num(s.x, 17) + Num(s.y, 17) + caption);
     Canvas canvas(conditions.observerDegrees, lines, prefix,
-                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Colours : options.fill, options.fontScale);
+                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Colours : options.fill, options.fontScale,
+                  options.legend);
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
     LabelPlacer& placer = canvas.Placer();
@@ -425,7 +454,8 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
         if (opposite) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
                                           "complementary direction");
     }
-    canvas.Caption(options.legend ? canvas.Legend(legend) : kTop, unplaced);
+    const double next = canvas.Legend(legend);
+    canvas.Caption(options.legend == DrawOptions::Legend::None ? canvas.BelowTop() : next, unplaced);
 
     const std::string title = "Chromaticity diagram: " + caption;
     const std::string description = ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName +
@@ -479,7 +509,8 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
                                         std::to_string(points.Shown().size()) +
                                         (points.Shown().empty() ? "" : Num(points.Shown()[0].x, 17)));
     Canvas canvas(conditions.observerDegrees, lines, prefix,
-                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Grey : options.fill, options.fontScale);
+                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Grey : options.fill, options.fontScale,
+                  options.legend);
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
 
@@ -579,7 +610,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     if (points.OutsideFrame() > 0) legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
     legend.emplace_back("", density ? "every row counted in the density"
                                     : "all " + Count(total - points.OutsideFrame()) + " rows in the frame drawn");
-    if (options.legend) canvas.Legend(legend);
+    canvas.Legend(legend);
     return svg.Finish("Chromaticity diagram of a batch of " + lines[0],
                       lines[0] + "; " + lines[1] + (density ? "; drawn as the density of the rows" : "") + ".");
 }

@@ -40,7 +40,8 @@ SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& outcome
 struct DrawOptions {
     double width = 0.0, height = 0.0;  // the picture's size in px (0: natural, 806 wide); the drawing scales
     double fontScale = 1.0;            // every text's size, 0.5 to 2 (the default reads at 8-9 pt at 17 cm)
-    bool legend = true;                // false: no legend (labels without room are still listed there)
+    enum class Legend { Right, Below, None };
+    Legend legend = Legend::Right;     // None: no legend (labels without room are still listed, below)
     enum class Fill { Default, Colours, Grey, None };
     Fill fill = Fill::Default;         // inside the locus: its colours (a sample's default), light grey (a
                                        // batch's, so that every dot reads), or nothing

@@ -39,6 +39,10 @@ public:
     // Left-aligned at (x, baseline), for captions and the legend; returns the box it takes.
     Box TextFrom(double x, double baseline, const std::string& content, double size, const std::string& style = "");
 
+    // The drawing's own size, once its contents are known.
+    void Resize(double width, double height) { width_ = width, height_ = height; }
+    [[nodiscard]] double Height() const { return height_; }
+
     // The size the picture is shown at (px; 0 keeps the natural size, one alone keeps the aspect).
     void ShowAt(double width, double height) { shownWidth_ = width, shownHeight_ = height; }
 
