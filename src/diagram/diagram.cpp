@@ -145,12 +145,12 @@ public:
         const bool below = legend_ == DrawOptions::Legend::Below;
         // Right: one column beside the frame. Below: two columns under the axis title.
         const double columnWidth = below ? kPlotWidth / 2 : kLegendWidth;
-        const size_t wrap = static_cast<size_t>((columnWidth - 40.0) / (0.62 * kLegendSize * font_));
+        const auto wrap = static_cast<size_t>((columnWidth - 40.0) / (0.62 * kLegendSize * font_));
         double y = below ? BelowTop() : kTop + 6.0, rowEnd = y;
         svg_.marks += "<g id=\"" + svg_.Id("legend") + "\">\n";
         for (size_t i = 0; i < entries.size(); ++i) {
             const auto& [symbol, label] = entries[i];
-            const double x = below ? kPlot.x0 + (i % 2) * columnWidth : kPlot.x1 + 18.0;
+            const double x = below ? kPlot.x0 + (i % 2 == 1 ? columnWidth : 0.0) : kPlot.x1 + 18.0;
             double line = y;
             if (!symbol.empty()) svg_.marks += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + symbol + "</g>\n";
             for (const std::string& text : Wrapped(label, wrap)) {
