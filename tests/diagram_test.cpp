@@ -169,13 +169,13 @@ TEST(Diagram, OneSampleStaysReadable) {
         {"red_end_10deg", kE10, {0.62, 0.33, 1, 627.3, 92.1, 1}, "", "627.30 nm"},
         {"complementary_10deg", kE10, {0.35, 0.15, 1, -551.2, 70.0, -1}, "", "551.20 nm (complementary)"},
         {"outlier", kE2, {3.0, 3.0, 1, 578.055123548, 1604.626014236, 1},
-         "sample outside the spectral locus (purity above 100 %)", "sample (3, 3) outside the frame"},
+         "sample outside the spectral locus (purity above 100 %)", "sample (3, 3)"},
         {"failed", kE2, {1.0 / 3.0, 1.0 / 3.0, 0, 3.4e38, 3.4e38, 3.4e38}, "sample at the white point",
          "no result: sample at the white point"},
     };
     for (const auto& c : cases) {
         const std::string svg = SampleSvg(c.conditions, c.sample, c.reason);
-        EXPECT_NE(svg.find(c.expected), std::string::npos) << c.name << " lacks " << c.expected;
+        EXPECT_NE(TextOf(svg).find(c.expected), std::string::npos) << c.name << " lacks " << c.expected;
         ExpectReadable(c.name, svg);
     }
 }

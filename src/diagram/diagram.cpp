@@ -15,14 +15,14 @@
 namespace calcframe::diagram {
 namespace {
 
-// The frame: x -0.05 to 0.8, y -0.05 to 0.9 (a margin around the locus, so that edge labels sit by
+// The frame: x -0.06 to 0.8, y -0.05 to 0.9 (a margin around the locus, so that edge labels sit by
 // their ticks) at 600 units per chromaticity unit; the legend to its right. Sizes read at 8-9 pt when
 // the 806-unit picture is 17 cm wide (1 pt = 2.2 units).
 constexpr double kScale = 600.0, kXMin = BatchPoints::kX0, kXMax = BatchPoints::kX1, kYMin = BatchPoints::kY0,
                  kYMax = BatchPoints::kY1;
 constexpr double kLeft = 56.0, kTop = 84.0, kLegendWidth = 222.0, kBottom = 50.0;
 constexpr double kPlotWidth = (kXMax - kXMin) * kScale, kPlotHeight = (kYMax - kYMin) * kScale;
-constexpr double kLabelSize = 13.0, kTickSize = 12.5, kAxisSize = 12.5, kLegendSize = 12.5;
+constexpr double kLabelSize = 14.0, kTickSize = 13.5, kAxisSize = 13.5, kLegendSize = 13.5;  // 8-8.4 pt
 constexpr double kWidth = kLeft + kPlotWidth + 18.0 + kLegendWidth, kHeight = kTop + kPlotHeight + kBottom;
 constexpr Box kPlot = {kLeft, kTop, kLeft + kPlotWidth, kTop + kPlotHeight};
 
@@ -227,7 +227,7 @@ private:
             svg_.fill += "<image x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
                          "\" height=\"" + Num(kPlotHeight) + "\" preserveAspectRatio=\"none\" opacity=\"0.85\" " +
                          "clip-path=\"url(#" + area + ")\" href=\"" +
-                         SpectralFillUri(kXMin, kXMax, kYMin, kYMax, 170, 190) + "\"/>\n";
+                         SpectralFillUri(kXMin, kXMax, kYMin, kYMax, 172, 190) + "\"/>\n";
         } else if (fill_ == DrawOptions::Fill::Grey) {
             svg_.fill += "<path id=\"" + area + "\" d=\"" + path + "Z\" fill=\"#f1f1f1\"/>\n";
         }
@@ -427,8 +427,9 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
         label(mid, {-side.x, -side.y}, 4.0, "purity " + TextNum(s.purity, 2) + " %", labelSize * 0.96,
               std::string("fill=\"") + kRed + "\"");
     }
+    // Outside the frame, the legend's arrow says so; without a legend, the label does.
     const std::string sampleText = "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
-                                   (sampleInFrame ? "" : " outside the frame");
+                                   (sampleInFrame || options.legend != DrawOptions::Legend::None ? "" : " outside the frame");
     label(shown, side, 6.0, sampleText, labelSize, std::string("fill=\"") + kBlue + "\"");
     if (whiteInFrame) {
         const double len = std::hypot(p.x - w.x, p.y - w.y);

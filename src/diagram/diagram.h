@@ -58,8 +58,8 @@ class BatchPoints {
 public:
     static constexpr size_t kDefaultLimit = 20000;
     static constexpr double kBin = 0.005;  // chromaticity units a density bin spans
-    static constexpr double kX0 = -0.05, kX1 = 0.8, kY0 = -0.05, kY1 = 0.9;  // the frame
-    static constexpr int kBinsX = 170, kBinsY = 190;
+    static constexpr double kX0 = -0.06, kX1 = 0.8, kY0 = -0.05, kY1 = 0.9;  // the frame
+    static constexpr int kBinsX = 172, kBinsY = 190;
     static constexpr size_t kWhiteLimit = 12;  // distinct per-row whites drawn
 
     explicit BatchPoints(size_t limit = kDefaultLimit) : limit_(limit), bins_(static_cast<size_t>(kBinsX) * kBinsY) {}
