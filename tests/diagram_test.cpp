@@ -272,6 +272,23 @@ TEST(Diagram, TheDrawingOptionsStayReadable) {
     }
 }
 
+// The subtitle names the whites the rows were computed under: the batch's, the one every row names, or several.
+TEST(Diagram, ABatchNamesItsRowsWhites) {
+    const Xy c = {0.3101, 0.3162}, a = {0.4476, 0.4074};
+    const struct {
+        std::vector<Xy> whites;
+        const char* subtitle;
+    } cases[] = {{{kE2.white}, "white E (0.3333, 0.3333)"},
+                 {{c, c}, "white of every row (0.3101, 0.3162)"},
+                 {{c, a, kE2.white}, "several whites (3, each drawn as a ring)"}};
+    for (const auto& t : cases) {
+        BatchPoints points;
+        for (size_t i = 0; i < 30; ++i) points.Add({0.3, 0.5, 1, 520.0, 40.0, 1.0, t.whites[i % t.whites.size()]});
+        const std::string svg = BatchSvg(kE2, points);
+        EXPECT_NE(TextOf(svg).find(t.subtitle), std::string::npos) << t.subtitle << ": " << TextOf(svg).substr(0, 200);
+    }
+}
+
 // The rows a large batch shows depend on its rows alone.
 TEST(Diagram, TheSampleOfABatchIsRepeatable) {
     BatchPoints a(100), b(100);

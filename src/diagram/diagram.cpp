@@ -497,9 +497,12 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     const std::uint64_t total = points.Rows();
     const bool density = points.Shown().size() < total;  // more rows than dots can show: their density
     const std::vector<Xy>& whites = points.Whites();
-    const bool oneWhite = whites.size() <= 1 && !points.MoreWhites() &&
-                          (whites.empty() || (whites[0].x == conditions.white.x && whites[0].y == conditions.white.y));
-    const std::string whiteText = oneWhite ? "white " + conditions.whiteName + " " + WhiteAt(conditions.white)
+    // One white for every row: the batch's, or the one its rows name (known by its chromaticity alone).
+    const bool oneWhite = whites.size() <= 1 && !points.MoreWhites();
+    const bool named = whites.empty() || (whites[0].x == conditions.white.x && whites[0].y == conditions.white.y);
+    const Xy white = named ? conditions.white : whites[0];
+    const std::string whiteName = named ? conditions.whiteName : "of every row";
+    const std::string whiteText = oneWhite ? "white " + whiteName + " " + WhiteAt(white)
                                            : "several whites (" + std::string(points.MoreWhites() ? "more than " : "") +
                                                  Count(whites.size()) + ", each drawn as a ring)";
     std::vector<std::string> lines = {
@@ -571,11 +574,10 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
         canvas.Placer().Block(Box{w.x - 6, w.y - 6, w.x + 6, w.y + 6});
     };
     if (oneWhite) {
-        whiteMark(conditions.white, true);
+        whiteMark(white, true);
         TextPlace place{};
-        const std::string name = "white " + conditions.whiteName;
-        if (InFrame(conditions.white) &&
-            canvas.Placer().Place(ToPx(conditions.white), {0.0, 1.0}, 7.0, name, canvas.Size(kLabelSize), place)) {
+        const std::string name = named ? "white " + conditions.whiteName : "white";
+        if (InFrame(white) && canvas.Placer().Place(ToPx(white), {0.0, 1.0}, 7.0, name, canvas.Size(kLabelSize), place)) {
             svg.Text(place, name, canvas.Size(kLabelSize));
         }
     } else {
