@@ -25,9 +25,13 @@ string(TOLOWER "${CONFIG}" config)
 set(package_files include/calcframe/calcframe.h lib/cmake/calcframe/calcframeConfig.cmake
     lib/cmake/calcframe/calcframeConfigVersion.cmake lib/cmake/calcframe/calcframeTargets-${config}.cmake
     lib/cmake/calcframe/calcframeTargets.cmake lib/pkgconfig/calcframe.pc share/doc/calcframe/LICENSE
-    share/doc/calcframe/README.md share/doc/calcframe/ARCHITECTURE.md share/doc/calcframe/samples.csv)
-foreach(page host integrating python fast-path testing benchmarks)
+    share/doc/calcframe/README.md share/doc/calcframe/ARCHITECTURE.md share/doc/calcframe/samples.csv
+    share/doc/calcframe/glass.csv share/doc/calcframe/lamps.csv share/doc/calcframe/tiles.csv)
+foreach(page host integrating python fast-path testing benchmarks spectra)
   list(APPEND package_files share/doc/calcframe/docs/${page}.md)
+endforeach()
+foreach(picture dominant complementary outside-the-frame batch batch-density)
+  list(APPEND package_files share/doc/calcframe/docs/diagrams/${picture}.svg)
 endforeach()
 if(WINDOWS)
   set(expected README-windows.txt bin/calcframe-host.exe bin/calcframe.dll bin/calcframe.dll.debug
