@@ -87,6 +87,24 @@ TEST(LocusPoints, ColorimetricPurityFollowsTheFormula) {
     EXPECT_TRUE(std::isnan(p.colorimetricPurity) && std::isnan(p.locus.x) && std::isnan(p.purple.y));
 }
 
+// A white outside the locus can give any wavelength, 6402.76 nm or 7.7e10 nm (found by the batch
+// fuzzer through --locus): the last chord, extended, and never a wavelength cast beyond int.
+TEST(LocusPoints, AWavelengthFarBeyondTheLocusTakesTheLastChord) {
+    Conditions odd;
+    std::string error;
+    ASSERT_TRUE(ParseWhite("30,10,60", odd, error)) << error;
+    const AbsoluteOutcome o = CallAbsolute(Plugin(), odd, 0.8, 0.15);
+    ASSERT_EQ(o.status, kStatusSuccess);
+    EXPECT_GT(o.result.wavelength, 6000.0);
+    const LocusPoints p = LocusPointsOf(2, WhiteChromaticity(odd), {0.8, 0.15}, o.status, o.result);
+    EXPECT_TRUE(std::isfinite(p.locus.x) && std::isfinite(p.colorimetricPurity));
+    for (const double nm : {7.7375e10, 1e300, -1e300}) {
+        const DominantResult far = {nm, 50.0, nm < 0 ? -1.0 : 1.0};
+        const LocusPoints q = LocusPointsOf(10, WhiteChromaticity(odd), {0.8, 0.15}, kStatusSuccess, far);
+        EXPECT_FALSE(std::isinf(q.locus.x)) << nm;
+    }
+}
+
 // The inverse under every white of the table, both observers: through CalcFrame_Absolute back to the
 // wavelength (1e-9 nm) and the purity (1e-9 %), dominant and complementary; out of range as the plug-in.
 // (Not at the locus's two ends: their directions bound the purple sector, and one unit in the last

@@ -33,7 +33,8 @@ LocusPoints LocusPointsOf(int observerDegrees, Xy white, Xy sample, int status, 
     // The chord of the wavelength: the bracket the search found (past the last wavelength, the last
     // chord extended).
     const double nm = std::fabs(result.wavelength);
-    const int k = std::clamp(static_cast<int>(std::floor(nm)) - kFirstWavelength, 0, last - 1);
+    // Clamped as a double: a white outside the locus can give any wavelength (1e10 nm), beyond int.
+    const int k = static_cast<int>(std::clamp(std::floor(nm) - kFirstWavelength, 0.0, static_cast<double>(last - 1)));
     const Xy d = {sample.x - white.x, sample.y - white.y};
     p.locus = Crossing(white, d, locus[k], locus[k + 1]);
     double yd = p.locus.y;
