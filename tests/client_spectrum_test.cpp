@@ -204,6 +204,7 @@ TEST(Spectrum, DaylightOfAnyTemperature) {
     ASSERT_TRUE(IlluminantSpectrum("D6504", computed, error));
     for (int nm = 380; nm <= 780; ++nm) EXPECT_NEAR(At(computed, nm), At(table, nm), 0.05) << nm;  // the table's rounding
     ASSERT_TRUE(IlluminantSpectrum("d60", computed, error));
+    ASSERT_TRUE(IlluminantSpectrum("D6500.5", computed, error)) << "--cct 6500.5";
     for (const char* bad : {"D3999", "D25001", "F2", "FL13", "D6.5", "daylight", ""}) {
         EXPECT_FALSE(IlluminantSpectrum(bad, computed, error)) << bad;
         EXPECT_NE(error.find("known: A, C, D50"), std::string::npos) << error;

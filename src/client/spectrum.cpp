@@ -180,12 +180,13 @@ bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& er
         for (int k = 0; k < kSpectrumSamples; ++k) out[k] = Linear5nm(t.values, t.count, t.firstNm, kSpectrumFirstNm + k);
         return true;
     }
-    // The daylight series: D and a temperature, in kelvin (4 or 5 digits) or in hundreds of kelvin (2 or 3).
-    if (name.size() >= 3 && name.size() <= 6 && (name[0] == 'D' || name[0] == 'd') &&
-        std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const double number = std::stod(std::string(name.substr(1)));
-        const double kelvin = name.size() <= 4 ? number * 100.0 : number;
-        if (DaylightSpectrum(kelvin, out)) return true;
+    // The daylight series: D and a temperature, in kelvin (D5003, D6500.5) or, as two or three digits,
+    // in hundreds of kelvin (D60).
+    double number = 0.0;
+    if (name.size() >= 3 && (name[0] == 'D' || name[0] == 'd') && name[1] >= '0' && name[1] <= '9' &&
+        ParseNumber(name.substr(1), number)) {
+        const bool hundreds = name.size() <= 4 && name.find('.') == std::string_view::npos;
+        if (DaylightSpectrum(hundreds ? number * 100.0 : number, out)) return true;
     }
     error = "unknown illuminant " + Excerpt(name) + " (known: " + IlluminantNames() + ")";
     return false;
