@@ -43,19 +43,26 @@ void AddColourAndResolution(std::string& png, double dpi) {
     png.insert(kAfterHeader, Chunk("sRGB", std::string(1, '\0')) + Chunk("pHYs", phys));
 }
 
+// The SVG parsed by librsvg, or nullptr with the reason in `error`.
+RsvgHandle* Parsed(const std::string& svg, std::string& error) {
+    GError* failure = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &failure);
+    if (handle == nullptr) {
+        error = std::string("cannot render the diagram: ") + (failure != nullptr ? failure->message : "unknown error");
+        if (failure != nullptr) g_error_free(failure);
+    }
+    return handle;
+}
+
 }  // namespace
 
 std::string PngUnavailable() { return ""; }
 std::string PdfUnavailable() { return ""; }
 
 bool RenderPdf(const std::string& svg, std::string& pdf, std::string& error) {
+    RsvgHandle* handle = Parsed(svg, error);
+    if (handle == nullptr) return false;
     GError* failure = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &failure);
-    if (handle == nullptr) {
-        error = std::string("cannot render the diagram: ") + (failure != nullptr ? failure->message : "unknown error");
-        if (failure != nullptr) g_error_free(failure);
-        return false;
-    }
     gdouble width = 0, height = 0;
     rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height);
     pdf.clear();
@@ -77,14 +84,9 @@ bool RenderPdf(const std::string& svg, std::string& pdf, std::string& error) {
 
 bool RenderPng(const std::string& svg, double dpi, std::string& png, std::string& error) {
     const double kPixelsPerUnit = dpi / 96.0;
+    RsvgHandle* handle = Parsed(svg, error);
+    if (handle == nullptr) return false;
     GError* failure = nullptr;
-    RsvgHandle* handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &failure);
-    if (handle == nullptr) {
-        error = std::string("cannot render the diagram: ") + (failure != nullptr ? failure->message : "unknown error");
-        if (failure != nullptr) g_error_free(failure);
-        return false;
-    }
     gdouble width = 0, height = 0;
     rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height);
     const int w = static_cast<int>(width * kPixelsPerUnit + 0.5), h = static_cast<int>(height * kPixelsPerUnit + 0.5);

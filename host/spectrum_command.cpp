@@ -111,6 +111,25 @@ public:
             Say(error);
             return kExitBadInput;
         }
+        // The results and the diagrams never replace the file they are read from, nor one another.
+        const std::string inputName = input_ == "-" ? "standard input" : input_;
+        const platform::FileIdentity inputId = input_ == "-" ? platform::IdentityOf(stdin) : platform::IdentityOf(input_);
+        const std::string* targets[4] = {&output_, &files.svg, &files.png, &files.pdf};
+        for (int i = 0; i < 4; ++i) {
+            const std::string& path = *targets[i];
+            if (path.empty() && i > 0) continue;
+            const bool isStdout = path.empty() || path == "-";
+            const platform::FileIdentity id = isStdout ? platform::IdentityOf(stdout) : platform::IdentityOf(path);
+            if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(id)) {
+                Say("the " + std::string(i == 0 ? "output " : "diagram ") + (isStdout ? "(standard output)" : path) +
+                    " is the input file " + inputName + "; write it to another file (nothing was written)");
+                return kExitBadInput;
+            }
+            if (i > 0 && !toStdout && SameOutput(path, output_)) {
+                Say("the results and a diagram name the same file " + path + " (nothing was written)");
+                return kExitBadInput;
+            }
+        }
         client::SpectrumSetup setup;
         if (!client::PrepareSpectra(options_, white_->count() > 0 ? &s.conditions : nullptr, setup, error)) {
             Say(error);

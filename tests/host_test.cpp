@@ -515,6 +515,30 @@ TEST(Host, LocusPointsAndColorimetricPurityInEveryOutput) {
     EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), "id,x,y,white,locus_x,wavelength,purity,sign,status,reason");
 }
 
+// spectrum keeps a user's files as batch does: never over its input, never two outputs in one file.
+TEST(Host, SpectrumNeverWritesOverItsInput) {
+    const ScratchDir dir;
+    const std::string spectra = "nm,a\n400,0.5\n500,0.6\n600,0.7\n700,0.8\n";
+    Spit(dir / "in.csv", spectra);
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"spectrum in.csv -o in.csv", "the output in.csv is the input file in.csv"},
+        {"spectrum in.csv -o ./in.csv", "the output ./in.csv is the input file in.csv"},
+        {"spectrum in.csv -o out.csv --svg in.csv", "the diagram in.csv is the input file in.csv"},
+        {"spectrum in.csv -o out.csv --svg out.csv", "the results and a diagram name the same file out.csv"},
+        {"spectrum - -o in.csv < in.csv", "the output in.csv is the input file standard input"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host(c.args, "", dir.Path());
+        EXPECT_EQ(run.exit, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(Slurp(dir / "in.csv"), spectra) << c.args;
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.csv"});
+}
+
 // The inverse under any white gives back, through absolute, the wavelength and purity asked for.
 TEST(Host, InvertUnderAnyWhiteRoundTrips) {
     for (const char* white : {"E", "D65", "A", "F11", "0.3127,0.329", "30,40,50"}) {
