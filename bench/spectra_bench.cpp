@@ -71,7 +71,7 @@ double Run(unsigned threads, size_t n, const std::function<void(size_t, size_t)>
 }  // namespace
 
 int main() {
-    const PluginExports plugin = LinkedPlugin();
+    const PluginExports& plugin = LinkedPlugin();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::mt19937_64 random(5);
     const Set sets[] = {Reflectances(random, 20000), Emissions(random, 4000)};

@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const size_t used = size > 0 ? 1 : 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + used, size - used);
 
-    static const calcframe::client::PluginExports plugin = calcframe::client::LinkedPlugin();
-    static const calcframe::client::ResultExplainer explainer(plugin);
+    const calcframe::client::PluginExports& plugin = calcframe::client::LinkedPlugin();
+    const calcframe::client::ResultExplainer& explainer = calcframe::client::LinkedExplainer();
 
     BatchOptions options;
     static const char kDelimiters[4] = {0, ',', ';', '\t'};

@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "diagram.h"
 #include "exit_codes.h"
+#include "input_guard.h"
 #include "output_file.h"
 #include "platform.h"
 #include "subcommand.h"
@@ -45,49 +46,14 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
         return kExitBadInput;
     }
 
-    std::FILE* in = stdin;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inFile(nullptr, &std::fclose);
-    if (a.input != "-") {
-        options.inputName = a.input;
-        if (platform::IdentityOf(a.input).kind == platform::FileKind::Directory) {
-            Say("cannot read " + a.input + ": " + platform::ErrorText(EISDIR));
-            return kExitBadInput;
-        }
-        std::string why;
-        inFile.reset(platform::OpenRead(a.input, why));
-        if (!inFile) {
-            Say("cannot read " + a.input + ": " + why);
-            return kExitBadInput;
-        }
-        in = inFile.get();
-    }
-    const platform::FileIdentity inputId = platform::IdentityOf(in);
-    if (inputId.kind == platform::FileKind::Directory) {
-        Say("cannot read " + options.inputName + ": " + platform::ErrorText(EISDIR));
+    InputFile input;
+    if (!OpenInput(a.input, input, why) || !OutputsSpareTheInput(input, a.output, a.diagram, why)) {
+        Say(why);
         return kExitBadInput;
     }
-    // The results never overwrite or grow the file they are read from, however its path is spelled.
-    const platform::FileIdentity outputId = toStdout ? platform::IdentityOf(stdout) : platform::IdentityOf(a.output);
-    if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(outputId)) {
-        Say("the output " + (toStdout ? std::string("(standard output)") : a.output) + " is the input file " +
-            options.inputName + "; write the results to another file (nothing was written)");
-        return kExitBadInput;
-    }
-    // Nor does a diagram: not over the input, not over the results, not over the other diagram.
-    const std::string* outputs[4] = {&a.output, &a.diagram.svg, &a.diagram.png, &a.diagram.pdf};
-    for (int i = 1; i < 4; ++i) {
-        if (outputs[i]->empty()) continue;
-        if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(platform::IdentityOf(*outputs[i]))) {
-            Say("the diagram " + *outputs[i] + " is the input file " + options.inputName + " (nothing was written)");
-            return kExitBadInput;
-        }
-        for (int j = 0; j < i; ++j) {
-            if (!outputs[j]->empty() && SameOutput(*outputs[i], *outputs[j])) {
-                Say("two outputs name the same file " + *outputs[i] + " (nothing was written)");
-                return kExitBadInput;
-            }
-        }
-    }
+    options.inputName = input.name;
+    std::FILE* in = input.stream;
+    const platform::FileIdentity& inputId = input.id;
     diagram::BatchPoints points;
     if (a.diagram.Any()) options.points = &points;
     if (inputId.kind == platform::FileKind::Regular) options.inputBytes = platform::BytesLeft(in);

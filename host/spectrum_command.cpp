@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "diagram.h"
 #include "exit_codes.h"
+#include "input_guard.h"
 #include "input_text.h"
 #include "output_file.h"
 #include "platform.h"
@@ -21,22 +22,9 @@ namespace calcframe::host {
 namespace {
 
 // The whole input as UTF-8 text (spectra files are small), or false with the reason.
-bool ReadText(const std::string& path, std::string& text, bool& byteOrderMark, std::string& error) {
-    std::FILE* in = stdin;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
-    const std::string name = path == "-" ? "standard input" : path;
-    if (path != "-") {
-        if (platform::IdentityOf(path).kind == platform::FileKind::Directory) {
-            error = "cannot read " + path + ": " + platform::ErrorText(EISDIR);
-            return false;
-        }
-        file.reset(platform::OpenRead(path, error));
-        if (!file) {
-            error = "cannot read " + path + ": " + error;
-            return false;
-        }
-        in = file.get();
-    }
+bool ReadText(const InputFile& input, std::string& text, bool& byteOrderMark, std::string& error) {
+    std::FILE* in = input.stream;
+    const std::string& name = input.name;
     InputText decoder;
     char buffer[1 << 16];
     for (;;) {
@@ -111,24 +99,10 @@ public:
             Say(error);
             return kExitBadInput;
         }
-        // The results and the diagrams never replace the file they are read from, nor one another.
-        const std::string inputName = input_ == "-" ? "standard input" : input_;
-        const platform::FileIdentity inputId = input_ == "-" ? platform::IdentityOf(stdin) : platform::IdentityOf(input_);
-        const std::string* targets[4] = {&output_, &files.svg, &files.png, &files.pdf};
-        for (int i = 0; i < 4; ++i) {
-            const std::string& path = *targets[i];
-            if (path.empty() && i > 0) continue;
-            const bool isStdout = path.empty() || path == "-";
-            const platform::FileIdentity id = isStdout ? platform::IdentityOf(stdout) : platform::IdentityOf(path);
-            if (inputId.kind == platform::FileKind::Regular && inputId.SameFileAs(id)) {
-                Say("the " + std::string(i == 0 ? "output " : "diagram ") + (isStdout ? "(standard output)" : path) +
-                    " is the input file " + inputName + "; write it to another file (nothing was written)");
-                return kExitBadInput;
-            }
-            if (i > 0 && !toStdout && SameOutput(path, output_)) {
-                Say("the results and a diagram name the same file " + path + " (nothing was written)");
-                return kExitBadInput;
-            }
+        InputFile input;
+        if (!OpenInput(input_, input, error) || !OutputsSpareTheInput(input, output_, files, error)) {
+            Say(error);
+            return kExitBadInput;
         }
         client::SpectrumSetup setup;
         if (!client::PrepareSpectra(options_, white_->count() > 0 ? &s.conditions : nullptr, setup, error)) {
@@ -137,13 +111,13 @@ public:
         }
         std::string text;
         bool bom = false;
-        if (!ReadText(input_, text, bom, error)) {
+        if (!ReadText(input, text, bom, error)) {
             Say(error);
             return kExitBadInput;
         }
         SpectrumTable table;
         if (!ReadSpectrumTable(text, 0, table, error)) {
-            Say((input_ == "-" ? std::string("standard input") : input_) + ": " + error);
+            Say(input.name + ": " + error);
             return kExitBadInput;
         }
         if (!layout_.empty() && (layout_ == "wide") != table.wide) {

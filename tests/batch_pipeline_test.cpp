@@ -16,16 +16,6 @@
 namespace calcframe::host {
 namespace {
 
-const client::PluginExports& Plugin() {
-    static const client::PluginExports plugin = client::LinkedPlugin();
-    return plugin;
-}
-
-const client::ResultExplainer& Explainer() {
-    static const client::ResultExplainer explainer(Plugin());
-    return explainer;
-}
-
 // A file as spreadsheets, colorimeters and hand edits leave them: its delimiter, decimal comma, line
 // end, first lines, header layout (x/y or X/Y/Z, per-row white and observer, old result columns),
 // and rows with every kind of field the reader meets, good and bad.
@@ -174,7 +164,7 @@ Outcome InMemory(const std::string& text, BatchOptions options) {
     Outcome o{};
     std::FILE* messages = std::tmpfile();
     options.messages = messages;
-    o.exit = RunBatchText(Plugin(), Explainer(), text, options, o.out, o.error);
+    o.exit = RunBatchText(client::LinkedPlugin(), client::LinkedExplainer(), text, options, o.out, o.error);
     o.messages = Contents(messages);
     std::fclose(messages);
     return o;
@@ -188,7 +178,7 @@ Outcome ThroughFiles(const std::string& text, BatchOptions options) {
     std::fwrite(text.data(), 1, text.size(), in);
     std::rewind(in);
     options.messages = messages;
-    o.exit = RunBatch(Plugin(), Explainer(), in, out, options, o.error);
+    o.exit = RunBatch(client::LinkedPlugin(), client::LinkedExplainer(), in, out, options, o.error);
     std::fflush(out);
     o.out = Contents(out);
     o.messages = Contents(messages);

@@ -15,10 +15,7 @@
 namespace calcframe::client {
 namespace {
 
-const PluginExports& Plugin() {
-    static const PluginExports plugin = LinkedPlugin();
-    return plugin;
-}
+const PluginExports& Plugin() { return LinkedPlugin(); }
 
 Conditions Under(const WhitePoint& w) {
     Conditions c;

@@ -17,10 +17,7 @@
 namespace calcframe::client {
 namespace {
 
-const PluginExports& Plugin() {
-    static const PluginExports plugin = LinkedPlugin();
-    return plugin;
-}
+const PluginExports& Plugin() { return LinkedPlugin(); }
 
 struct Sampled {
     std::vector<double> nm, values;

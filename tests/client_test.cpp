@@ -121,7 +121,7 @@ TEST(Numbers, MessagesQuoteShortAndSafe) {
 // cell would show: on and beside every edge and vertex at distances from 1e-15 to 1e-4, on a fine lattice
 // across the cells' borders, at random, far away, and not finite.
 TEST(LocusOutline, TheGridAnswersAsTheRayCastDoes) {
-    const PluginExports plugin = LinkedPlugin();
+    const PluginExports& plugin = LinkedPlugin();
     std::mt19937_64 random(29);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     long points = 0, nearTheOutline = 0;

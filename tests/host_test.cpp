@@ -527,7 +527,7 @@ TEST(Host, SpectrumNeverWritesOverItsInput) {
         {"spectrum in.csv -o in.csv", "the output in.csv is the input file in.csv"},
         {"spectrum in.csv -o ./in.csv", "the output ./in.csv is the input file in.csv"},
         {"spectrum in.csv -o out.csv --svg in.csv", "the diagram in.csv is the input file in.csv"},
-        {"spectrum in.csv -o out.csv --svg out.csv", "the results and a diagram name the same file out.csv"},
+        {"spectrum in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
         {"spectrum - -o in.csv < in.csv", "the output in.csv is the input file standard input"},
     };
     for (const auto& c : cases) {

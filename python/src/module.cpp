@@ -34,15 +34,8 @@ namespace {
 
 constexpr std::size_t kSerialBelow = 16384;  // smaller arrays stay on the calling thread
 
-const client::PluginExports& Plugin() {
-    static const client::PluginExports plugin = client::LinkedPlugin();
-    return plugin;
-}
-
-const client::ResultExplainer& Explainer() {
-    static const client::ResultExplainer explainer(Plugin());
-    return explainer;
-}
+const client::PluginExports& Plugin() { return client::LinkedPlugin(); }
+const client::ResultExplainer& Explainer() { return client::LinkedExplainer(); }
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
