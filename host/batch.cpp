@@ -98,18 +98,40 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
     return Outcome(read, readError, writer, options, error);
 }
 
+struct BatchSession::Parts {
+    Parts(const client::PluginExports& plugin, const client::ResultExplainer& explainer, const BatchOptions& options,
+          std::string& output)
+        : worker(plugin, explainer, layout, options), writer(output, options), sink(worker, writer),
+          reader(sink, layout, options) {}
+    Layout layout;
+    RowWorker worker;
+    BatchWriter writer;
+    InlineSink sink;
+    Reader reader;
+};
+
+BatchSession::BatchSession(const client::PluginExports& plugin, const client::ResultExplainer& explainer,
+                           const BatchOptions& options)
+    : options_(options), parts_(std::make_unique<Parts>(plugin, explainer, options, output_)) {}
+
+BatchSession::~BatchSession() = default;
+
+bool BatchSession::Feed(std::string_view piece) { return parts_->reader.Feed(piece); }
+
+int BatchSession::Finish(std::string& error) {
+    std::string readError;
+    const bool read = parts_->reader.Finish(readError);  // a refused input is what Finish reports
+    parts_->writer.Close();
+    return Outcome(read, readError, parts_->writer, options_, error);
+}
+
 int RunBatchText(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::string_view input,
                  const BatchOptions& options, std::string& output, std::string& error) {
-    Layout layout;
-    RowWorker worker(plugin, explainer, layout, options);
-    BatchWriter writer(output, options);
-    InlineSink sink(worker, writer);
-    Reader reader(sink, layout, options);
-    std::string readError;
-    reader.Feed(input);  // a refused input is what Finish reports
-    const bool read = reader.Finish(readError);
-    writer.Close();
-    return Outcome(read, readError, writer, options, error);
+    BatchSession session(plugin, explainer, options);
+    session.Feed(input);
+    const int exit = session.Finish(error);
+    output += session.Output();
+    return exit;
 }
 
 }  // namespace calcframe::host

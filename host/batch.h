@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,31 @@ struct BatchOptions {
 // kExitFailed (some row has none), kExitBadInput or kExitWriteFailed, and then says why in `error`.
 int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::FILE* in,
              std::FILE* out, const BatchOptions& options, std::string& error);
+
+// A batch on text in memory, on the calling thread alone (options.threads is not read), the input handed
+// over in pieces as it arrives and the output taken as it grows: for a caller that shows progress or
+// keeps only a window of the text in memory (the web page's worker).
+class BatchSession {
+public:
+    BatchSession(const client::PluginExports& plugin, const client::ResultExplainer& explainer,
+                 const BatchOptions& options);
+    ~BatchSession();
+    BatchSession(const BatchSession&) = delete;
+    BatchSession& operator=(const BatchSession&) = delete;
+
+    // The next piece of the input, cut anywhere; false once the input proved unusable (Finish says why).
+    bool Feed(std::string_view piece);
+    // The output written so far and not yet taken; the caller may take it (swap, clear) between calls.
+    std::string& Output() { return output_; }
+    // After the last piece: the rest of the output, and RunBatch's exit status and error.
+    int Finish(std::string& error);
+
+private:
+    struct Parts;
+    const BatchOptions& options_;
+    std::string output_;
+    std::unique_ptr<Parts> parts_;
+};
 
 // The same on text in memory, on the calling thread alone (options.threads is not read): the output is
 // appended to `output`. For tests and the fuzzer; the same bytes as RunBatch for the same input.

@@ -186,6 +186,27 @@ Outcome ThroughFiles(const std::string& text, BatchOptions options) {
     return o;
 }
 
+// As the web page's worker runs it: the text in pieces cut anywhere, the output taken after each.
+Outcome InPieces(const std::string& text, BatchOptions options, unsigned seed) {
+    Outcome o{};
+    std::FILE* messages = std::tmpfile();
+    options.messages = messages;
+    BatchSession session(client::LinkedPlugin(), client::LinkedExplainer(), options);
+    std::mt19937 random(seed);
+    for (size_t at = 0; at < text.size();) {
+        const size_t n = std::min<size_t>(text.size() - at, random() % 3 == 0 ? 1 : random() % 5000);
+        session.Feed(std::string_view(text).substr(at, n));
+        at += n;
+        o.out += session.Output();
+        session.Output().clear();
+    }
+    o.exit = session.Finish(o.error);
+    o.out += session.Output();
+    o.messages = Contents(messages);
+    std::fclose(messages);
+    return o;
+}
+
 void ExpectSame(const Outcome& got, const Outcome& want, const std::string& what) {
     EXPECT_EQ(got.exit, want.exit) << what;
     EXPECT_EQ(got.error, want.error) << what;
@@ -218,6 +239,7 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
         const Outcome want = InMemory(file.text, reference);
         const std::string what = "seed " + std::to_string(seed);
         ExpectSame(InMemory(file.text, options), want, what + " in memory");
+        ExpectSame(InPieces(file.text, options, seed), want, what + " in pieces");
         for (const unsigned threads : {1u, 3u, 8u}) {
             options.threads = threads;
             options.streaming = seed % 2 == 0;

@@ -1,9 +1,9 @@
 #include "diagram/png_encode.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
+
+#include "diagram/zlib_stream.h"
 
 namespace calcframe::diagram {
 namespace {
@@ -16,8 +16,7 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
     PutU32(png, static_cast<std::uint32_t>(data.size()));
     const std::string body = std::string(type, 4) + data;
     png += body;
-    PutU32(png, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    PutU32(png, Crc32(body));
 }
 
 }  // namespace
@@ -33,13 +32,8 @@ std::string EncodePng(int width, int height, const std::vector<unsigned char>& r
         raw.push_back(1);
         for (size_t i = 0; i < stride; ++i) raw.push_back(static_cast<char>(p[i] - (i >= 4 ? p[i - 4] : 0)));
     }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string deflated(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                  static_cast<uLong>(raw.size()), 9) != Z_OK) {
-        return "";
-    }
-    deflated.resize(size);
+    const std::string deflated = ZlibStream(raw);
+    if (deflated.empty()) return "";
 
     std::string header;
     PutU32(header, static_cast<std::uint32_t>(width));

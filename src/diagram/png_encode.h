@@ -1,4 +1,4 @@
-// RGBA pixels as a PNG file, compressed with zlib: small images embedded in an SVG.
+// RGBA pixels as a PNG file: small images embedded in an SVG.
 #pragma once
 
 #include <string>
