@@ -115,7 +115,9 @@ CALCFRAME_STATIC_ASSERT(sizeof(double) == 8, "double is IEEE-754 binary64");
 CALCFRAME_STATIC_ASSERT(sizeof(YxyTriple) == 24 && offsetof(YxyTriple, x) == 8 && offsetof(YxyTriple, y) == 16, "YxyTriple layout");
 CALCFRAME_STATIC_ASSERT(sizeof(XyzTriple) == 24 && offsetof(XyzTriple, Y) == 8 && offsetof(XyzTriple, Z) == 16, "XyzTriple layout");
 CALCFRAME_STATIC_ASSERT(sizeof(DominantResult) == 24 && offsetof(DominantResult, purity) == 8 && offsetof(DominantResult, sign) == 16, "DominantResult layout");
-CALCFRAME_STATIC_ASSERT(sizeof(ColorData) == 16 && offsetof(ColorData, kind) == 0 && offsetof(ColorData, values) == 8, "ColorData layout");
+/* ColorData holds a pointer: 16 bytes with values at 8 on the 64-bit targets, 8 and 4 in wasm32. */
+CALCFRAME_STATIC_ASSERT(sizeof(ColorData) == 2 * sizeof(void*) && offsetof(ColorData, kind) == 0 &&
+                        offsetof(ColorData, values) == sizeof(void*), "ColorData layout");
 CALCFRAME_STATIC_ASSERT(offsetof(CapabilityRecord, firstItemCode) == 0 && offsetof(CapabilityRecord, hostCode) == 4 &&
                         offsetof(CapabilityRecord, itemCount) == 8 && offsetof(CapabilityRecord, hostFlag) == 12 &&
                         offsetof(CapabilityRecord, dataKind) == 16 && offsetof(CapabilityRecord, hostReserved) == 24 &&

@@ -24,15 +24,14 @@ inline void AppendShortest(std::string& out, double v, bool decimalComma = false
 
 // Shortest text that reads back to the same double; with a decimal comma when asked.
 inline std::string Shortest(double v, bool decimalComma = false) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-    std::string s = ec == std::errc() ? std::string(text, end) : std::string("nan");
-    if (decimalComma) {
-        const size_t point = s.find('.');
-        if (point != std::string::npos) s[point] = ',';
-    }
-    return s;
+    char text[kShortestRoom];
+    return std::string(text, WriteShortest(text, v, decimalComma));
 }
+
+// std::to_chars(first, last, v, format, precision) for chars_format::fixed or general; where the C++
+// library has no floating-point to_chars (the browser build's), the C library's printf, which the
+// standard says writes the same text. Returns the end.
+char* PrecisionChars(char* first, char* last, double v, std::chars_format format, int precision);
 
 // Rounded for reading: nine decimals, as the worked examples are printed.
 inline std::string Rounded(double v) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "client/numbers.h"
@@ -64,8 +65,17 @@ inline int DigitCount(std::uint64_t v) {
 }
 
 char* ToChars(char* out, double v, bool decimalComma) {
+#if defined(__EMSCRIPTEN__)  // its libc++ has no floating-point to_chars: the same text by other means
+    char* end = out;
+    if (v == 0.0 || !std::isfinite(v)) {  // "0", "-0", "inf", "-inf", "nan", "-nan"
+        end += std::snprintf(out, kShortestRoom, "%.0f", v);
+    } else {  // beyond 2^53 * 1e292: the shortest digits, in scientific notation (e+308), as to_chars writes them
+        end = fmt::format_to(out, "{}", v);
+    }
+#else
     const auto [end, ec] = std::to_chars(out, out + kShortestRoom, v);
     if (ec != std::errc()) return out;
+#endif
     if (decimalComma) std::replace(out, end, '.', ',');
     return end;
 }
@@ -127,6 +137,17 @@ char* WriteShortest(char* out, double v, bool decimalComma) {
     if (absolute >= 100) *out++ = static_cast<char>('0' + absolute / 100);
     std::memcpy(out, kPairs + static_cast<std::ptrdiff_t>(2 * (absolute % 100)), 2);
     return out + 2;
+}
+
+char* PrecisionChars(char* first, char* last, double v, std::chars_format format, int precision) {
+#if defined(__EMSCRIPTEN__)
+    const int n = std::snprintf(first, static_cast<size_t>(last - first), format == std::chars_format::fixed ? "%.*f" : "%.*g",
+                                precision, v);
+    return n < 0 || n >= last - first ? first : first + n;
+#else
+    const auto result = std::to_chars(first, last, v, format, precision);
+    return result.ec == std::errc() ? result.ptr : first;
+#endif
 }
 
 }  // namespace calcframe::client

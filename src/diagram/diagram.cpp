@@ -9,6 +9,7 @@
 #include "diagram/chromaticity_colour.h"
 #include "diagram/svg_document.h"
 #include "calcframe/calcframe.h"
+#include "client/numbers.h"
 #include "client/observer.h"
 #include "locus/locus_selection.h"
 
@@ -32,13 +33,18 @@ constexpr const char* kPurple = "#a020a0";
 
 Px ToPx(Xy p) { return {kLeft + (p.x - kXMin) * kScale, kTop + (kYMax - p.y) * kScale}; }
 
+}  // namespace
+
+FrameGeometry Frame() { return {kLeft, kTop, kScale}; }
+
+namespace {
+
 bool InFrame(Xy p) { return p.x >= kXMin && p.x <= kXMax && p.y >= kYMin && p.y <= kYMax; }
 
 // Six significant digits, as a sample's coordinates are labelled, with a true minus sign.
 std::string SixDigits(double v) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
-    const std::string s(text, result.ptr);
+    const std::string s(text, client::PrecisionChars(text, text + sizeof text, v, std::chars_format::general, 6));
     return s[0] == '-' ? "\xE2\x88\x92" + s.substr(1) : s;
 }
 

@@ -47,6 +47,14 @@ struct DrawOptions {
                                        // batch's, so that every dot reads), or nothing
 };
 
+// Where the frame lies in a diagram, in its viewBox units, whatever its size and legend: the point
+// (x, y) is drawn at (left + (x - BatchPoints::kX0) * scale, top + (BatchPoints::kY1 - y) * scale). For
+// a page that puts handles on the picture.
+struct FrameGeometry {
+    double left, top, scale;
+};
+FrameGeometry Frame();
+
 // The construction for one sample; `reason` is the caption of a failed call, or a warning.
 std::string SampleSvg(const Conditions& conditions, const SampleResult& sample, const std::string& reason,
                       const DrawOptions& options = {});

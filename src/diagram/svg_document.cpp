@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <numeric>
 
+#include "client/numbers.h"
+
 namespace calcframe::diagram {
 
 std::string Num(double v, int decimals) {
     char text[400];  // room for any double in fixed notation
-    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
-    std::string s(text, result.ptr);
+    std::string s(text, client::PrecisionChars(text, text + sizeof text, v, std::chars_format::fixed, decimals));
     if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
     return s;
 }

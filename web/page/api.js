@@ -1,0 +1,199 @@
+// calcframe's JavaScript API over the engine compiled to WebAssembly: the same plug-in exports, client
+// library and diagram library as calcframe-host, in the page. makeCalcframe(CalcFrameEngine) returns
+// the API; `await api.ready` before the first call. docs/web.md describes every function.
+// wasmBinary: the engine's WebAssembly bytes, which the page carries in itself.
+function makeCalcframe(engineFactory, wasmBinary) {
+  'use strict';
+  let M = null;
+  const api = {};
+  const doubles = (n) => M._malloc(8 * n);
+  const readDoubles = (ptr, n) => Array.from(M.HEAPF64.subarray(ptr >> 3, (ptr >> 3) + n));
+
+  // Calls fn with each string argument copied into the module's memory as UTF-8, then frees them.
+  function withStrings(strings, fn) {
+    const ptrs = strings.map((s) => {
+      const n = M.lengthBytesUTF8(s) + 1;
+      const p = M._malloc(n);
+      M.stringToUTF8(s, p, n);
+      return p;
+    });
+    try { return fn(...ptrs); } finally { ptrs.forEach((p) => M._free(p)); }
+  }
+
+  // A white as the host's --white reads it: "E", a table name, [X, Y, Z] or [x, y].
+  function whiteText(white) {
+    if (white === undefined || white === null) return '';
+    if (Array.isArray(white) || ArrayBuffer.isView(white)) {
+      if (white.length !== 2 && white.length !== 3) throw new RangeError('a white is a name, [X, Y, Z] or [x, y]');
+      return Array.from(white, (v) => {
+        if (typeof v !== 'number' || !Number.isFinite(v)) throw new RangeError('a white\'s numbers are finite');
+        return String(v);  // the shortest text that reads back to the same double
+      }).join(',');
+    }
+    return String(white);
+  }
+  function observerOf(options) {
+    const o = options.observer === undefined ? 2 : Number(options.observer);
+    if (o !== 2 && o !== 10) throw new RangeError('the observer is 2 or 10, not ' + options.observer);
+    return o;
+  }
+  function drawOptions(o) {
+    const legend = { right: 0, below: 1, none: 2 }[o.legend || 'right'];
+    const fill = { default: 0, colours: 1, colors: 1, grey: 2, gray: 2, none: 3 }[o.fill || 'default'];
+    if (legend === undefined) throw new RangeError('legend is right, below or none');
+    if (fill === undefined) throw new RangeError('fill is colours, grey or none');
+    const fontScale = o.fontScale === undefined ? 1 : Number(o.fontScale);
+    if (!(fontScale >= 0.5 && fontScale <= 2)) throw new RangeError('fontScale takes 0.5 to 2');
+    return [Number(o.width || 0), Number(o.height || 0), fontScale, legend, fill];
+  }
+  function refused(status) {
+    if (status === -100) throw new RangeError(M.UTF8ToString(M._cf_text()));
+  }
+
+  let reasonNames = {}, warningNames = [];
+
+  api.ready = engineFactory({ wasmBinary }).then((module) => {
+    M = module;
+    for (const entry of M.UTF8ToString(M._cf_names()).split(',')) {
+      if (!entry) continue;
+      const [code, name] = entry.split(':');
+      if (code[0] === 'r') reasonNames[Number(code.slice(1))] = name;
+      else warningNames.push([Number(code.slice(1)), name]);
+    }
+    // Where (x, y) is drawn in every diagram's viewBox: (left + (x - x0) * scale, top + (y1 - y) * scale).
+    const f = doubles(5);
+    M._cf_frame(f);
+    const [left, top, scale, x0, y1] = readDoubles(f, 5);
+    M._free(f);
+    api.frame = Object.freeze({ left, top, scale, x0, y1 });
+    api.whites = Object.freeze(['E'].concat(M.UTF8ToString(M._cf_white_names()).split(',').filter((n) => n !== 'E')));
+    return api;
+  });
+
+  // Dominant (or complementary) wavelength and excitation purity of (x, y): CalcFrame_Absolute's
+  // status and doubles; reason (no result) or warning (a result of no real colour) in words.
+  api.absolute = function (x, y, options = {}) {
+    const observer = observerOf(options);
+    const out = doubles(16);
+    try {
+      const status = withStrings([whiteText(options.white)], (w) => M._cf_absolute(Number(x), Number(y), observer, w, out));
+      refused(status);
+      const v = readDoubles(out, 16);
+      const text = M.UTF8ToString(M._cf_text());
+      const warnings = warningNames.filter(([bit]) => (v[3] & bit) !== 0).map(([, name]) => name);
+      return {
+        wavelength: v[0], purity: v[1], sign: v[2], status,
+        reason: status === 1 ? '' : text,
+        warning: status === 1 ? text : '',
+        reasonCode: status === 1 ? '' : reasonNames[v[4]],
+        warnings,
+        colorimetricPurity: v[5], locus: [v[6], v[7]], purple: [v[8], v[9]], white: [v[10], v[11]],
+      };
+    } finally { M._free(out); }
+  };
+
+  // The chromaticity of a wavelength (negative: complementary) and purity: CalcFrame_Invert for white
+  // E, the client library's inverse under another white.
+  api.invert = function (wavelength, purity, options = {}) {
+    const observer = observerOf(options);
+    const out = doubles(2);
+    try {
+      const status = withStrings([whiteText(options.white)], (w) => M._cf_invert(Number(wavelength), Number(purity), observer, w, out));
+      refused(status);
+      const [x, y] = readDoubles(out, 2);
+      return { x, y, status, reason: M.UTF8ToString(M._cf_text()) };
+    } finally { M._free(out); }
+  };
+
+  // The construction of (x, y) as `calcframe-host absolute --svg` draws it.
+  api.diagramSvg = function (x, y, options = {}) {
+    const observer = observerOf(options);
+    const draw = doubles(5);
+    try {
+      M.HEAPF64.set(drawOptions(options), draw >> 3);
+      const p = withStrings([whiteText(options.white)], (w) => M._cf_sample_svg(Number(x), Number(y), observer, w, draw));
+      if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
+      return M.UTF8ToString(p);
+    } finally { M._free(draw); }
+  };
+
+  // A number as the host prints it for reading (nine decimals).
+  api.rounded = (v) => M.UTF8ToString(M._cf_rounded(Number(v)));
+
+  const delimiters = { '': 0, ',': 44, comma: 44, ';': 59, semicolon: 59, '\t': 9, tab: 9 };
+
+  // A batch run in pieces: feed(bytes) returns the output bytes completed so far, finish() the rest
+  // and the outcome. Every byte as `calcframe-host batch` writes it for the same file and options.
+  api.batchSession = function (options = {}) {
+    const observer = observerOf(options);
+    const delimiter = delimiters[options.delimiter === undefined ? '' : options.delimiter];
+    if (delimiter === undefined) throw new RangeError('delimiter is comma, semicolon or tab');
+    const decimalComma = options.decimalComma === undefined || options.decimalComma === null ? -1 : options.decimalComma ? 1 : 0;
+    const xyz = Array.isArray(options.xyzColumns) ? options.xyzColumns.join(',') : options.xyzColumns || '';
+    const b = withStrings([whiteText(options.white), options.xColumn || '', options.yColumn || '', xyz],
+      (w, xc, yc, xyzc) => M._cf_batch_begin(observer, w, delimiter, decimalComma, xc, yc, xyzc,
+        options.locus ? 1 : 0, Number(options.maxRecord || 0), options.diagram ? 1 : 0));
+    if (b === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
+    const taken = (p) => M.HEAPU8.slice(p, p + M._cf_batch_size(b));
+    let open = true;
+    const session = {};
+    session.feed = function (bytes) {
+      if (!open) throw new Error('the batch is finished');
+      const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+      const chunks = [];
+      for (let at = 0; at < data.length; at += 1 << 20) {  // a MiB at a time: the module's memory stays small
+        const piece = data.subarray(at, Math.min(data.length, at + (1 << 20)));
+        const p = M._malloc(piece.length);
+        M.HEAPU8.set(piece, p);
+        chunks.push(taken(M._cf_batch_feed(b, p, piece.length)));
+        M._free(p);
+      }
+      return chunks.length === 1 ? chunks[0] : concat(chunks);
+    };
+    session.finish = function () {
+      const rest = taken(M._cf_batch_finish(b));
+      const counts = (() => { const p = doubles(7); M._cf_batch_summary(b, p); const v = readDoubles(p, 7); M._free(p); return v; })();
+      let svg = '';
+      if (options.diagram) {
+        const draw = doubles(5);
+        M.HEAPF64.set(drawOptions(typeof options.diagram === 'object' ? options.diagram : {}), draw >> 3);
+        svg = M.UTF8ToString(M._cf_batch_svg(b, draw));
+        M._free(draw);
+      }
+      const outcome = {
+        rest, exit: M._cf_batch_exit(b), error: M.UTF8ToString(M._cf_batch_error(b)),
+        messages: M.UTF8ToString(M._cf_batch_messages(b)), svg,
+        summary: options.diagram ? { rows: counts[0], unreadable: counts[1], dominant: counts[2], complementary: counts[3],
+          noResult: counts[4], aboveHundred: counts[5], outsideFrame: counts[6] } : null,
+      };
+      M._cf_batch_end(b);
+      open = false;
+      return outcome;
+    };
+    session.cancel = function () { if (open) { M._cf_batch_end(b); open = false; } };
+    return session;
+  };
+
+  // The output of `calcframe-host batch` on csv (text, or the file's bytes) with these options, as text
+  // (`bytes` as written); exit is the host's exit status (0 every row a result, 1 some row none, 2 the
+  // file refused, with `error`).
+  api.batch = function (csv, options = {}) {
+    const input = typeof csv === 'string' ? new TextEncoder().encode(csv) : csv instanceof Uint8Array ? csv : new Uint8Array(csv);
+    const session = api.batchSession(options);
+    const head = session.feed(input);
+    const outcome = session.finish();
+    const bytes = concat([head, outcome.rest]);
+    return { text: new TextDecoder().decode(bytes), bytes, exit: outcome.exit, error: outcome.error,
+      messages: outcome.messages, svg: outcome.svg, summary: outcome.summary };
+  };
+
+  function concat(chunks) {
+    const n = chunks.reduce((s, c) => s + c.length, 0);
+    const out = new Uint8Array(n);
+    let at = 0;
+    for (const c of chunks) { out.set(c, at); at += c.length; }
+    return out;
+  }
+
+  return api;
+}

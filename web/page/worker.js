@@ -1,0 +1,29 @@
+// The page's batch worker: its own copy of the engine; the file read a few MiB at a time, each piece
+// computed and its output kept, the progress reported. The page cancels by ending the worker.
+let calcframe = null;
+onmessage = async (event) => {
+  const { wasm, file, options } = event.data;
+  if (calcframe === null) calcframe = makeCalcframe(CalcFrameEngine, wasm);
+  await calcframe.ready;
+  let session;
+  try {
+    session = calcframe.batchSession(options);
+  } catch (e) {
+    postMessage({ type: 'refused', message: e.message });
+    return;
+  }
+  const piece = 4 << 20;
+  const chunks = [];
+  const started = performance.now();
+  for (let at = 0; at < file.size; at += piece) {
+    const bytes = new Uint8Array(await file.slice(at, Math.min(file.size, at + piece)).arrayBuffer());
+    const out = session.feed(bytes);
+    if (out.length > 0) chunks.push(out);
+    postMessage({ type: 'progress', done: Math.min(file.size, at + piece), total: file.size });
+  }
+  const outcome = session.finish();
+  if (outcome.rest.length > 0) chunks.push(outcome.rest);
+  postMessage({ type: 'done', chunks, exit: outcome.exit, error: outcome.error, messages: outcome.messages,
+    summary: outcome.summary, svg: outcome.svg, seconds: (performance.now() - started) / 1000 },
+  chunks.map((c) => c.buffer));
+};

@@ -1,0 +1,47 @@
+#include "exports_support.h"
+
+#include "client/numbers.h"
+
+namespace calcframe::web {
+namespace {
+
+std::string held;
+
+}  // namespace
+
+const char* Give(std::string text) {
+    held = std::move(text);
+    return held.c_str();
+}
+
+const char* Held() { return held.c_str(); }
+
+bool ConditionsOf(int observer, const char* white, client::Conditions& c) {
+    c = client::Conditions{};
+    if (observer != 2 && observer != 10) {
+        Give("the observer is 2 or 10, not " + std::to_string(observer));
+        return false;
+    }
+    c.observerDegrees = observer;
+    std::string error;
+    const std::string_view text = client::Trimmed(white == nullptr ? "" : white);
+    if (!text.empty() && !client::ParseWhite(text, c, error)) {
+        Give(error);
+        return false;
+    }
+    return true;
+}
+
+diagram::DrawOptions DrawOptionsOf(const double* o) {
+    diagram::DrawOptions d;
+    d.width = o[0];
+    d.height = o[1];
+    d.fontScale = o[2];
+    using Legend = diagram::DrawOptions::Legend;
+    d.legend = o[3] == 1 ? Legend::Below : o[3] == 2 ? Legend::None : Legend::Right;
+    using Fill = diagram::DrawOptions::Fill;
+    d.fill = o[4] == 1 ? Fill::Colours : o[4] == 2 ? Fill::Grey : o[4] == 3 ? Fill::None : Fill::Default;
+    return d;
+}
+
+}  // namespace calcframe::web

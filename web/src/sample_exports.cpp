@@ -1,0 +1,116 @@
+// One sample's calculation, its inverse and its diagram for the page: plain C calls that take the
+// observer and the white as the host's options do, and fill an array of doubles the page reads.
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <string>
+
+#include "client/conditions.h"
+#include "client/explain.h"
+#include "client/invert_white.h"
+#include "client/linked_plugin.h"
+#include "client/locus_points.h"
+#include "client/numbers.h"
+#include "client/reasons.h"
+#include "client/white_points.h"
+#include "diagram/diagram.h"
+#include "exports_support.h"
+
+using namespace calcframe;  // NOLINT(google-build-using-namespace): the exports' bodies only
+
+extern "C" {
+
+// Layout of `out` (16 doubles) after cf_absolute: the status is the return value.
+//   0 wavelength, 1 purity, 2 sign (NaN without a result), 3 warning bits (client::Warning),
+//   4 reason code (client::Reason), 5 colorimetric purity, 6-7 locus point, 8-9 purple-line point,
+//   10-11 the white's chromaticity. The reason's or warnings' text is cf_absolute's text (cf_text).
+EMSCRIPTEN_KEEPALIVE int cf_absolute(double x, double y, int observer, const char* white, double* out) {
+    client::Conditions c;
+    for (int i = 0; i < 16; ++i) out[i] = NAN;
+    if (!web::ConditionsOf(observer, white, c)) return -100;  // not a status: the options are wrong
+    const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
+    const client::Explanation e = client::LinkedExplainer().Explain(c, x, y, o);
+    const Xy w = client::WhiteChromaticity(c);
+    out[10] = w.x;
+    out[11] = w.y;
+    out[3] = e.warnings;
+    out[4] = static_cast<double>(e.reason);
+    if (o.status == kStatusSuccess) {
+        out[0] = o.result.wavelength;
+        out[1] = o.result.purity;
+        out[2] = o.result.sign;
+        const client::LocusPoints p = client::LocusPointsOf(c.observerDegrees, w, Xy{x, y}, o.status, o.result);
+        out[5] = p.colorimetricPurity;
+        out[6] = p.locus.x;
+        out[7] = p.locus.y;
+        out[8] = p.purple.x;
+        out[9] = p.purple.y;
+    }
+    web::Give(client::TextOf(e, c.observerDegrees));
+    return o.status;
+}
+
+// The point of a wavelength and purity: CalcFrame_Invert for white E, the client's inverse under
+// another white. out: x, y. The reason's text (for a status other than 1) is the text.
+EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, int observer, const char* white, double* out) {
+    client::Conditions c;
+    out[0] = out[1] = NAN;
+    if (!web::ConditionsOf(observer, white, c)) return -100;
+    const client::InverseOutcome o = client::InvertUnder(client::LinkedPlugin(), c, wavelength, purity);
+    if (o.status == kStatusSuccess) {
+        out[0] = o.point.x;
+        out[1] = o.point.y;
+    }
+    const client::Reason r = client::InverseReason(o.status, c.observerDegrees, wavelength, purity);
+    web::Give(r == client::Reason::None ? "" : client::ReasonText(r, c.observerDegrees));
+    return o.status;
+}
+
+// The construction of one sample as the host's `absolute --svg` draws it. options: width, height,
+// font scale, legend (0 right, 1 below, 2 none), fill (0 default, 1 colours, 2 grey, 3 none).
+EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, int observer, const char* white,
+                                               const double* options) {
+    client::Conditions c;
+    if (!web::ConditionsOf(observer, white, c)) return nullptr;
+    const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
+    const std::string reason = client::LinkedExplainer().Text(c, x, y, o);
+    return web::Give(diagram::SampleSvg(diagram::DrawingConditions(c), diagram::SampleOf(x, y, o), reason,
+                                        web::DrawOptionsOf(options)));
+}
+
+// Where the frame lies in every diagram, in viewBox units: left, top, scale, the frame's x0 and y1.
+EMSCRIPTEN_KEEPALIVE void cf_frame(double* out) {
+    const diagram::FrameGeometry f = diagram::Frame();
+    out[0] = f.left;
+    out[1] = f.top;
+    out[2] = f.scale;
+    out[3] = diagram::BatchPoints::kX0;
+    out[4] = diagram::BatchPoints::kY1;
+}
+
+// The text of the last call: a reason, a warning, an error or a diagram.
+EMSCRIPTEN_KEEPALIVE const char* cf_text() { return web::Held(); }
+
+// A number as the host prints it for reading (nine decimals).
+EMSCRIPTEN_KEEPALIVE const char* cf_rounded(double v) { return web::Give(client::Rounded(v)); }
+
+// The white table's names, comma-separated, in its order.
+EMSCRIPTEN_KEEPALIVE const char* cf_white_names() {
+    std::string names;
+    for (const client::WhitePoint* w = client::WhitePointsBegin(); w != client::WhitePointsEnd(); ++w) {
+        if (w->observerDegrees != 2) continue;
+        if (!names.empty()) names += ',';
+        names += w->name;
+    }
+    return web::Give(names);
+}
+
+// The reasons' and warnings' stable names, "code:name" joined by commas (warnings by bit).
+EMSCRIPTEN_KEEPALIVE const char* cf_names() {
+    std::string s;
+    for (const client::ReasonEntry& r : client::kReasons) s += "r" + std::to_string(static_cast<int>(r.code)) + ":" + r.name + ",";
+    for (const client::WarningEntry& w : client::kWarnings) s += "w" + std::to_string(w.bit) + ":" + w.name + ",";
+    return web::Give(s);
+}
+
+}  // extern "C"

@@ -1,0 +1,97 @@
+// What the browser tests share: Debian's chromium driven by playwright-core, the page opened from
+// file:// with every request and console message recorded, the native host and reference programs,
+// and seeded numbers.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const required = (name) => {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set (./build.sh web sets it)`);
+  return v;
+};
+export const pagePath = () => path.resolve(required('CALCFRAME_PAGE'));
+export const hostPath = () => required('CALCFRAME_HOST');
+export const referencePath = () => required('CALCFRAME_WEB_REFERENCE');
+export const outDir = () => path.dirname(pagePath());
+
+// The chromium on PATH, or the one CHROMIUM names: users' browsers live elsewhere than Debian's.
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// The page, ready, with its requests, console messages and page errors recorded.
+export async function openPage(browser, viewport = { width: 1280, height: 1000 }) {
+  const context = await browser.newContext({ viewport, acceptDownloads: true });
+  const page = await context.newPage();
+  const log = { requests: [], console: [], errors: [] };
+  page.on('request', (r) => log.requests.push(r.url()));
+  page.on('console', (m) => log.console.push({ type: m.type(), text: m.text() }));
+  page.on('pageerror', (e) => log.errors.push(e.message));
+  page.on('worker', (w) => w.on('console', (m) => log.console.push({ type: m.type(), text: m.text() })));
+  await page.goto('file://' + pagePath());
+  await page.waitForSelector('body[data-ready=true]', { timeout: 30000 });
+  return { page, context, log };
+}
+
+// The requests a page made other than loading itself: there must be none.
+export const foreignRequests = (log) => log.requests.filter((u) => u !== 'file://' + pagePath());
+
+export function host(args, input) {
+  const r = spawnSync(hostPath(), args, { input, maxBuffer: 1 << 30 });
+  return { status: r.status, stdout: r.stdout, stderr: r.stderr.toString() };
+}
+
+export function reference(lines) {
+  return execFileSync(referencePath(), { input: lines.join('\n') + '\n', maxBuffer: 1 << 28 }).toString().trim().split('\n');
+}
+
+// xorshift64*, seeded: the same samples on every run.
+export function random(seed) {
+  let s = BigInt(seed) | 1n;
+  return () => {
+    s ^= s >> 12n; s ^= (s << 25n) & 0xFFFFFFFFFFFFFFFFn; s ^= s >> 27n;
+    return Number(((s * 0x2545F4914F6CDD1Dn) & 0xFFFFFFFFFFFFFFFFn) >> 11n) / 2 ** 53;
+  };
+}
+
+const view = new DataView(new ArrayBuffer(8));
+export const hexOf = (v) => { view.setFloat64(0, v); return view.getBigUint64(0).toString(16).padStart(16, '0'); };
+export const fromHex = (h) => { view.setBigUint64(0, BigInt('0x' + h)); return view.getFloat64(0); };
+
+// Within 1e-12 relative (both NaN counts as equal; zeros within 1e-300).
+export function close(a, b) {
+  if (Number.isNaN(a) || Number.isNaN(b)) return Number.isNaN(a) && Number.isNaN(b);
+  return a === b || Math.abs(a - b) <= 1e-12 * Math.max(Math.abs(a), Math.abs(b), 1e-300);
+}
+
+// Two CSV outputs: the same bytes, or the same but for numbers within 1e-12 (last digits where the
+// maths differ). Returns "" when they agree, else where they first differ.
+export function compareCsv(got, want) {
+  if (Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0) return '';
+  const token = /-?\d+(?:[.,]\d+)?(?:e[+-]?\d+)?|[^\d-]+|-/gi;
+  const a = Buffer.from(got).toString().match(token) || [], b = Buffer.from(want).toString().match(token) || [];
+  if (a.length !== b.length) return `token counts differ: ${a.length} vs ${b.length}`;
+  for (let i = 0; i < a.length; ++i) {
+    if (a[i] === b[i]) continue;
+    const x = Number(a[i].replace(',', '.')), y = Number(b[i].replace(',', '.'));
+    if (!(Number.isFinite(x) && Number.isFinite(y) && close(x, y))) return `differ at token ${i}: ${a[i]} vs ${b[i]}`;
+  }
+  return '';
+}
