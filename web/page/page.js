@@ -48,7 +48,8 @@
       c = conditions();
       if (!Number.isFinite(x) || !Number.isFinite(y)) throw new RangeError('x and y are numbers, such as 0.45');
       view.result = calcframe.absolute(x, y, c);
-      view.svg = calcframe.diagramSvg(x, y, c);
+      // On a narrow screen the legend goes below the frame, so that the frame keeps the width.
+      view.svg = calcframe.diagramSvg(x, y, { ...c, legend: $('figure').clientWidth < 640 ? 'below' : 'right' });
     } catch (e) {
       show(null);
       $('reason').textContent = e.message;
@@ -132,7 +133,7 @@
   overlay.addEventListener('pointerdown', (event) => {
     if (!(event.target instanceof SVGCircleElement)) return;
     dragging = event.target.id;
-    event.target.setPointerCapture(event.pointerId);
+    try { event.target.setPointerCapture(event.pointerId); } catch (e) { /* a pointer the browser does not track */ }
     event.target.focus();
     event.preventDefault();
   });
@@ -149,10 +150,18 @@
     const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] }[event.key];
     if (d === undefined || !(event.target instanceof SVGCircleElement)) return;
     event.preventDefault();
-    const from = event.target.id === 'sample-handle' ? [view.x, view.y] : view.result.white;
+    // From what the fields say now: several keys may come before the next redraw.
+    let from = view.result.white;
+    if (event.target.id === 'sample-handle') from = [readNumber($('x').value), readNumber($('y').value)];
+    else if ($('white').value === 'numbers') {
+      const v = $('white-numbers').value.split(/[\s,;]+/).filter((p) => p !== '').map(readNumber);
+      if (v.length === 2) from = v;
+    }
+    if (!from.every(Number.isFinite)) return;
     moveTo(event.target.id, from[0] + d[0], from[1] + d[1]);
   });
   new ResizeObserver(() => { if (view.result !== null) placeHandles(); }).observe($('diagram'));
+  window.addEventListener('resize', scheduleUpdate);  // the legend's place follows the width
 
   function download(blob, name) {
     const a = document.createElement('a');
@@ -184,6 +193,8 @@
 
   // The CSV file: the batch in a worker of its own, so that a million rows never hold up the page.
   let worker = null;
+  // The batch's state on <body data-batch>: running, done, refused, failed or cancelled.
+  const batchState = (state) => { document.body.dataset.batch = state; };
   function stopWorker() {
     if (worker !== null) worker.terminate();
     worker = null;
@@ -197,6 +208,7 @@
     $('batch-figure').hidden = true;
     $('preview').textContent = '';
     $('summary').textContent = `Reading ${file.name}…`;
+    batchState('running');
     $('progress').value = 0;
     $('progress-row').hidden = false;
     const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
@@ -209,6 +221,7 @@
       } else if (m.type === 'refused') {
         stopWorker();
         $('summary').textContent = m.message;
+        batchState('refused');
       } else if (m.type === 'done') {
         stopWorker();
         finished(file, m);
@@ -217,6 +230,7 @@
     worker.onerror = (event) => {
       stopWorker();
       $('summary').textContent = 'The batch stopped: ' + event.message;
+      batchState('failed');
     };
     worker.postMessage({ wasm, file, options: { observer: c.observer, white: c.white, locus: $('locus').checked, diagram: true } });
   }
@@ -224,6 +238,7 @@
     const s = m.summary, n = (v) => v.toLocaleString('en-US');
     if (m.exit === 2 || m.exit === 3) {
       $('summary').textContent = `${file.name} was refused: ${m.error}. No result was written.`;
+      batchState('refused');
       return;
     }
     const parts = [`${n(s.rows + s.unreadable)} rows in ${m.seconds.toFixed(1)} s: ${n(s.dominant)} dominant, ${n(s.complementary)} complementary`];
@@ -237,7 +252,10 @@
     a.download = file.name.replace(/(\.[^.]*)?$/, '-results.csv');
     a.textContent = `Download the results (${a.download}, ${n(blob.size)} bytes)`;
     a.hidden = false;
-    const head = new TextDecoder().decode(m.chunks.length > 0 ? m.chunks[0].subarray(0, 1 << 16) : new Uint8Array());
+    // The first rows as they are written: the output's lines, not a second reading of its fields.
+    const first = [];
+    for (let i = 0, n = 0; i < m.chunks.length && n < 1 << 16; n += m.chunks[i].length, ++i) first.push(m.chunks[i]);
+    const head = new TextDecoder().decode(new Uint8Array(first.flatMap((c) => Array.from(c.subarray(0, 1 << 16)))).subarray(0, 1 << 16));
     $('preview').textContent = '';
     const rows = head.split(/\r?\n/).slice(0, 21).filter((line, i, all) => i < all.length - 1 || line !== '');
     for (const line of rows) {
@@ -249,9 +267,17 @@
     }
     $('batch-diagram').innerHTML = m.svg;
     $('batch-figure').hidden = false;
+    batchState('done');
   }
-  $('csv').addEventListener('change', () => { if ($('csv').files.length > 0) runBatch($('csv').files[0]); });
-  $('cancel').addEventListener('click', () => { stopWorker(); $('summary').textContent = 'Cancelled: no result was written.'; });
+  $('csv').addEventListener('change', () => {
+    if ($('csv').files.length > 0) runBatch($('csv').files[0]);
+    $('csv').value = '';  // the same file chosen again, after it was edited, runs again
+  });
+  $('cancel').addEventListener('click', () => {
+    stopWorker();
+    $('summary').textContent = 'Cancelled: no result was written.';
+    batchState('cancelled');
+  });
   const drop = $('drop');
   drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
   drop.addEventListener('dragleave', () => drop.classList.remove('over'));

@@ -50,8 +50,9 @@ export async function openPage(browser, viewport = { width: 1280, height: 1000 }
   return { page, context, log };
 }
 
-// The requests a page made other than loading itself: there must be none.
-export const foreignRequests = (log) => log.requests.filter((u) => u !== 'file://' + pagePath());
+// The requests a page made other than loading itself and reading its own blob: URLs (the worker's
+// script, the downloads), which never leave the browser: there must be none.
+export const foreignRequests = (log) => log.requests.filter((u) => u !== 'file://' + pagePath() && !u.startsWith('blob:'));
 
 export function host(args, input) {
   const r = spawnSync(hostPath(), args, { input, maxBuffer: 1 << 30 });

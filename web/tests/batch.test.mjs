@@ -1,0 +1,154 @@
+// The batch in the page: calcframe.batch and a file chosen through #csv give the bytes that
+// `calcframe-host batch` writes for the same file and options; a million rows run in the worker with
+// a progress bar while the page stays live, and a cancel stops them.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { compareCsv, foreignRequests, host, launch, openPage, outDir, random } from './support.mjs';
+
+const examples = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../examples');
+let browser, opened, work;
+before(async () => {
+  browser = await launch();
+  opened = await openPage(browser);
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'calcframe-web-'));
+});
+after(async () => {
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// The files people have: every dialect the batch reads, and rows it cannot.
+const files = {
+  'samples.csv': fs.readFileSync(path.join(examples, 'samples.csv')),
+  'semicolon-comma.csv': 'sep=;\r\nid;x;y\r\n1;0,45;0,41\r\n2;0,30;0,20\r\n3;abc;0,3\r\n\r\n4;"0,7347";0,2653\r\n',
+  'xyz.csv': '\uFEFFname,X,Y,Z\nlamp,41.2,35.8,19.0\nblack,0,0,0\nneg,-1,2,3\n',
+  'per-row.csv': 'x,y,observer,white\n0.45,0.41,10,D65\n0.3,0.2,2,"95.047 100 108.883"\n0.5,0.4,7,A\n0.5,0.4,,\n',
+  'tab.tsv': 'x\ty\tnote\n0.2\t0.6\tgreen\n0.2\t0.6\t"two\nlines"\n',
+  'ragged.csv': 'x,y\n0.4,0.4,extra\n0.4\n0.45,0.41\n',
+  'utf16.csv': Buffer.concat([Buffer.from([0xFF, 0xFE]), Buffer.from('x,y\r\n0.45,0.41\r\n', 'utf16le')]),
+  'rerun.csv': 'x,y,wavelength,purity,sign,status,reason\n0.45,0.41,1,2,3,4,old\n',
+  'refused.csv': 'a,b\n1,2\n',
+};
+const optionSets = [
+  { name: 'defaults', args: [], options: {} },
+  { name: 'D65, 10 deg, --locus', args: ['--white', 'D65', '--observer', '10', '--locus'], options: { white: 'D65', observer: 10, locus: true } },
+  { name: 'white X,Y,Z', args: ['--white', '30,10,60'], options: { white: [30, 10, 60] } },
+];
+
+function hostBatch(file, args) {
+  const p = path.join(work, 'in-' + file.name);
+  fs.writeFileSync(p, file.bytes);
+  return host(['batch', p, '--threads', '1', ...args]);
+}
+
+test('calcframe.batch writes the host\'s bytes for every dialect and option', async () => {
+  for (const [name, content] of Object.entries(files)) {
+    const bytes = Buffer.from(content);
+    for (const set of optionSets) {
+      const want = hostBatch({ name, bytes }, set.args);
+      const got = await opened.page.evaluate(([b, options]) => {
+        const r = calcframe.batch(new Uint8Array(b), options);
+        return { bytes: Array.from(r.bytes), exit: r.exit, error: r.error, messages: r.messages };
+      }, [Array.from(bytes), set.options]);
+      const what = `${name} (${set.name})`;
+      assert.equal(got.exit, want.status, `${what}: exit status; host said ${want.stderr}`);
+      assert.equal(compareCsv(Buffer.from(got.bytes), want.stdout), '', what);
+      if (got.exit === 2) assert.ok(want.stderr.includes(got.error), `${what}: "${got.error}" in "${want.stderr}"`);
+      else assert.equal(got.messages, want.stderr, `${what}: messages`);
+    }
+  }
+});
+
+// Chooses the file and waits until the batch is over (body[data-batch] done, refused or failed).
+async function chooseFile(page, file) {
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await page.setInputFiles('#csv', file);
+  await page.waitForSelector('body[data-batch=done], body[data-batch=refused], body[data-batch=failed]', { timeout: 600000 });
+}
+
+test('a file chosen through #csv downloads the host\'s output', async () => {
+  const { page } = opened;
+  await page.selectOption('#observer', '2');
+  await page.selectOption('#white', 'D65');
+  const file = path.join(work, 'samples.csv');
+  fs.copyFileSync(path.join(examples, 'samples.csv'), file);
+  await chooseFile(page, file);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'samples-results.csv');
+  const got = fs.readFileSync(await download.path());
+  const want = host(['batch', file, '--white', 'D65']);
+  assert.equal(compareCsv(got, want.stdout), '');
+  const summary = await page.textContent('#summary');
+  assert.match(summary, /^\d+ rows in [\d.]+ s: \d+ dominant, \d+ complementary/);
+  assert.equal(await page.locator('#preview tr').count() > 1, true);
+  await page.screenshot({ path: path.join(outDir(), 'screenshot.png'), fullPage: true });
+});
+
+// n rows of seeded samples, some unreadable, written as the host's users write them.
+function bigFile(n) {
+  const r = random(99);
+  const lines = ['id,x,y'];
+  for (let i = 0; i < n; ++i) lines.push(i % 1000 === 999 ? `${i},n/a,0.3` : `${i},${(r() * 0.75).toFixed(6)},${(r() * 0.85).toFixed(6)}`);
+  const p = path.join(work, `rows-${n}.csv`);
+  fs.writeFileSync(p, lines.join('\n') + '\n');
+  return p;
+}
+
+test('a million rows: in a worker, with progress, the page live, the host\'s bytes', async () => {
+  const { page } = opened;
+  await page.selectOption('#white', 'E');
+  const file = bigFile(1000000);
+  // The longest the page's own thread went without running a timer while the worker computed.
+  await page.evaluate(() => {
+    window.longestGap = 0;
+    let last = performance.now();
+    window.ticker = setInterval(() => { const now = performance.now(); window.longestGap = Math.max(window.longestGap, now - last); last = now; }, 20);
+  });
+  const started = Date.now();
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await page.setInputFiles('#csv', file);
+  await page.waitForFunction(() => document.getElementById('progress').value > 0 || document.body.dataset.batch === 'done');
+  const progressSeen = await page.evaluate(() => document.getElementById('progress').value);
+  await page.waitForSelector('body[data-batch=done]', { timeout: 600000 });
+  const seconds = (Date.now() - started) / 1000;
+  const gap = await page.evaluate(() => { clearInterval(window.ticker); return window.longestGap; });
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const got = fs.readFileSync(await download.path());
+  const want = host(['batch', file]);
+  assert.equal(compareCsv(got, want.stdout), '');
+  assert.ok(progressSeen > 0 && progressSeen <= 1);
+  console.log(`# batch: 1 000 000 rows (${(fs.statSync(file).size / 1e6).toFixed(1)} MB) in the page: ${seconds.toFixed(2)} s ` +
+    `to the download link (the worker: ${(await page.textContent('#summary')).match(/in ([\d.]+) s/)[1]} s); ` +
+    `the page's thread went at most ${gap.toFixed(0)} ms without a timer`);
+});
+
+test('cancel stops the worker and offers nothing to download', async () => {
+  const { page } = opened;
+  const file = path.join(work, 'rows-1000000.csv');
+  await page.setInputFiles('#csv', file);
+  await page.waitForFunction(() => document.getElementById('progress').value > 0);
+  await page.click('#cancel');
+  assert.equal(await page.isHidden('#progress-row'), true);
+  assert.equal(await page.isHidden('#download'), true);
+  assert.match(await page.textContent('#summary'), /^Cancelled/);
+  await page.waitForTimeout(500);  // a worker that went on would still post its result
+  assert.equal(await page.isHidden('#download'), true);
+});
+
+test('a refused file says why and offers nothing', async () => {
+  const { page } = opened;
+  const file = path.join(work, 'refused.csv');
+  fs.writeFileSync(file, files['refused.csv']);
+  await chooseFile(page, file);
+  assert.match(await page.textContent('#summary'), /^refused\.csv was refused: .*x.*y/);
+  assert.equal(await page.isHidden('#download'), true);
+});
+
+test('the batches made no request and logged no error', () => {
+  assert.deepEqual(foreignRequests(opened.log), []);
+  assert.deepEqual(opened.log.errors, []);
+  assert.deepEqual(opened.log.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
+});

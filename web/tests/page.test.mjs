@@ -1,0 +1,175 @@
+// The page as a person uses it: typing, choosing whites and observers, dragging the handles with
+// mouse, touch and pen, the arrow keys; every shown number the native host's printed one. Labels on
+// every control, a phone-sized screen, the Content-Security-Policy, and no request or console error.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { foreignRequests, host, launch, openPage, outDir } from './support.mjs';
+
+let browser, opened;
+before(async () => { browser = await launch(); opened = await openPage(browser); });
+after(async () => { await browser.close(); });
+
+// What `calcframe-host absolute` prints for the sample: the shown lines of the page.
+function printed(x, y, { observer = '2', white = 'E' } = {}) {
+  const r = host(['absolute', x, y, '--observer', observer, '--white', white]);
+  const out = r.stdout.toString();
+  const line = (re) => (out.match(re) || [])[1];
+  const wavelength = line(/(?:dominant|complementary) wavelength\s+(\S+) nm/);
+  return {
+    wavelength: wavelength ? wavelength + ' nm' : '—',
+    purity: wavelength ? line(/excitation purity\s+(\S+) %/) + ' %' : '—',
+    sign: wavelength ? line(/sign\s+(.+)$/m).trim() : '—',
+    colorimetric: wavelength ? line(/colorimetric purity\s+(\S+) %/) + ' %' : '—',
+    reason: r.stderr.replace(/^calcframe-host: /, '').replace(/^no result \(status -?\d+\): /, 'No result: ')
+      .replace(/^warning: /, 'Warning: ').trim(),
+  };
+}
+
+async function shown(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  return page.evaluate(() => Object.fromEntries(['wavelength', 'purity', 'sign', 'colorimetric', 'reason'].map(
+    (id) => [id, document.getElementById(id).textContent])));
+}
+
+async function choose(page, { observer = '2', white = 'E', numbers = '' }) {
+  await page.selectOption('#observer', observer);
+  await page.selectOption('#white', numbers ? 'numbers' : white);
+  if (numbers) await page.fill('#white-numbers', numbers);
+}
+
+test('typed samples under every kind of white show the host\'s printed values', async () => {
+  const { page } = opened;
+  const cases = [
+    { x: '0.45', y: '0.41' },
+    { x: '0.45', y: '0.41', white: 'D65' },
+    { x: '0.30', y: '0.20', white: 'D65', observer: '10' },  // complementary
+    { x: '0.7347', y: '0.2653', white: 'A' },
+    { x: '0.17', y: '0.01', white: 'C', observer: '10' },
+    { x: '0.65', y: '0.75', white: 'D65' },  // outside the locus: a warning
+    { x: '0.3333333333333333', y: '0.3333333333333333' },  // at the white: no result
+    { x: '0.4', y: '0.5', numbers: '30, 10, 60' },
+    { x: '0.2', y: '0.6', numbers: '0.3127, 0.329', observer: '10' },
+    { x: '0,45', y: '0,41', white: 'F11' },  // a decimal comma, as typed in much of Europe
+  ];
+  for (const c of cases) {
+    await choose(page, c);
+    await page.fill('#x', c.x);
+    await page.fill('#y', c.y);
+    const want = printed(c.x.replace(',', '.'), c.y.replace(',', '.'), { observer: c.observer, white: c.numbers || c.white });
+    assert.deepEqual(await shown(page), want, JSON.stringify(c));
+  }
+});
+
+test('text that is no number is said so, and nothing is shown', async () => {
+  const { page } = opened;
+  await choose(page, {});
+  await page.fill('#x', '0.4x');
+  const s = await shown(page);
+  assert.equal(s.wavelength, '—');
+  assert.match(s.reason, /x and y are numbers/);
+  assert.equal(await page.getAttribute('#x', 'aria-invalid'), 'true');
+  await page.fill('#x', '0.45');
+  assert.notEqual((await shown(page)).wavelength, '—');
+});
+
+async function centre(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+test('dragging the sample handle with the mouse moves the sample and the results', async () => {
+  const { page } = opened;
+  await choose(page, { white: 'D65' });
+  await page.fill('#x', '0.45');
+  await page.fill('#y', '0.41');
+  await shown(page);
+  const from = await centre(page, '#sample-handle');
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; ++i) await page.mouse.move(from.x - 12 * i, from.y + 8 * i);
+  await page.mouse.up();
+  const x = await page.inputValue('#x'), y = await page.inputValue('#y');
+  assert.ok(Number(x) < 0.45 - 0.1 && Number(y) < 0.41 - 0.05, `moved to ${x}, ${y}`);
+  assert.deepEqual(await shown(page), printed(x, y, { white: 'D65' }));
+  const to = await centre(page, '#sample-handle');  // the handle followed the pointer
+  assert.ok(Math.abs(to.x - (from.x - 120)) < 3 && Math.abs(to.y - (from.y + 80)) < 3, JSON.stringify({ from, to }));
+});
+
+test('touch and pen drags move the white, which becomes a chromaticity', async () => {
+  const { page } = opened;
+  for (const pointerType of ['touch', 'pen']) {
+    await choose(page, { white: 'D65' });
+    await page.fill('#x', '0.45');
+    await page.fill('#y', '0.41');
+    await shown(page);
+    const from = await centre(page, '#white-handle');
+    await page.evaluate(({ from, pointerType }) => {
+      const target = document.getElementById('white-handle');
+      const fire = (type, dx, dy) => target.dispatchEvent(new PointerEvent(type, {
+        bubbles: true, cancelable: true, pointerId: 7, pointerType, isPrimary: true,
+        clientX: from.x + dx, clientY: from.y + dy }));
+      fire('pointerdown', 0, 0);
+      for (let i = 1; i <= 5; ++i) fire('pointermove', 6 * i, -4 * i);
+      fire('pointerup', 30, -20);
+    }, { from, pointerType });
+    assert.equal(await page.inputValue('#white'), 'numbers', pointerType);
+    const numbers = await page.inputValue('#white-numbers');
+    const [wx, wy] = numbers.split(',').map(Number);
+    assert.ok(wx > 0.3127 + 0.03 && wy > 0.329 + 0.02, `${pointerType}: white at ${numbers}`);
+    assert.deepEqual(await shown(page), printed('0.45', '0.41', { white: numbers.replace(' ', '') }), pointerType);
+  }
+});
+
+test('the arrow keys move a focused handle', async () => {
+  const { page } = opened;
+  await choose(page, {});
+  await page.fill('#x', '0.45');
+  await page.fill('#y', '0.41');
+  await shown(page);
+  await page.focus('#sample-handle');
+  for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Shift+ArrowUp');
+  await shown(page);
+  assert.equal(await page.inputValue('#x'), '0.455');
+  assert.equal(await page.inputValue('#y'), '0.42');
+  assert.deepEqual(await shown(page), printed('0.455', '0.42'));
+});
+
+test('every control has a label and is reached by the keyboard', async () => {
+  const unlabelled = await opened.page.evaluate(() => {
+    const controls = document.querySelectorAll('input, select, button, textarea, [role=slider], [role=button], a[href], output');
+    const named = (e) => (e.getAttribute('aria-label') || '').trim() !== '' ||
+      (e.getAttribute('aria-labelledby') || '').split(' ').some((id) => (document.getElementById(id)?.textContent || '').trim() !== '') ||
+      (e.id && [...document.querySelectorAll(`label[for="${e.id}"]`)].some((l) => l.textContent.trim() !== '')) ||
+      e.closest('label') !== null || (e.tagName === 'BUTTON' || e.tagName === 'A') && e.textContent.trim() !== '';
+    return [...controls].filter((e) => !named(e) || e.tabIndex < 0 && e.tagName !== 'OUTPUT').map((e) => e.outerHTML.slice(0, 80));
+  });
+  assert.deepEqual(unlabelled, []);
+});
+
+test('on a phone-sized screen the page fits its width', async () => {
+  const phone = await openPage(browser, { width: 390, height: 844 });
+  const widths = await phone.page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
+  await phone.page.screenshot({ path: path.join(outDir(), 'screenshot-phone.png'), fullPage: true });
+  assert.deepEqual(foreignRequests(phone.log), []);
+  await phone.context.close();
+});
+
+test('the Content-Security-Policy forbids every connection', async () => {
+  const probe = await openPage(browser);
+  const csp = await probe.page.getAttribute('meta[http-equiv=Content-Security-Policy]', 'content');
+  assert.match(csp, /default-src 'none'/);
+  assert.match(csp, /connect-src 'none'/);
+  const outcome = await probe.page.evaluate(() => fetch('data:text/plain,x').then(() => 'fetched', (e) => 'refused: ' + e.name));
+  assert.equal(outcome, 'refused: TypeError');
+  assert.deepEqual(foreignRequests(probe.log), []);
+  await probe.context.close();
+});
+
+test('the page made no request and logged no error', () => {
+  assert.deepEqual(foreignRequests(opened.log), []);
+  assert.deepEqual(opened.log.errors, []);
+  assert.deepEqual(opened.log.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
+});
