@@ -5,6 +5,7 @@
 #                        the fuzzers side by side for FUZZ_SECONDS (default 60), clang-tidy and cppcheck
 #   ./build.sh windows   the Windows x64 DLL alone: cross-built, inspected, its tests run under Wine
 #   ./build.sh python    build the Python package and install it for Debian's python3 (import calcframe)
+#   ./build.sh web       the web page build/web/calcframe.html (emscripten), tested in chromium
 #   ./build.sh bench     build the benchmarks and print their table
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,6 +17,7 @@ packages=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev libfmt-
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
 bench_packages=(libbenchmark-dev)
+web_packages=(emscripten chromium)  # and Node.js with npm: the machine's, else Debian's
 python_packages=(python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask
   python3-distributed python3-xarray python3-setuptools python3-wheel python3-build python3-pip python3-venv
   python3-cairosvg)
@@ -97,6 +99,24 @@ analysis_leg() {
   legs_passed=$((legs_passed + 1))
 }
 
+# The page: emscripten compiles the engine and the client library; its tests drive Debian's chromium
+# with playwright-core (npm) and hold it to the native host and plug-in of build/release.
+web_leg() {
+  leg "web: the page built with emscripten, tested in chromium"
+  command -v npm >/dev/null || install_packages nodejs npm
+  # Debian's emscripten finds its acorn module with a node that is not Debian's only by NODE_PATH.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  cmake --build --preset release --target calcframe-host calcframe_web_reference
+  cmake --preset web >/dev/null
+  cmake --build --preset web
+  (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
+  echo "page: build/web/calcframe.html, $(stat -c %s build/web/calcframe.html) bytes"
+  CALCFRAME_PAGE=build/web/calcframe.html CALCFRAME_HOST=build/release/bin/calcframe-host \
+    CALCFRAME_WEB_REFERENCE=build/release/bin/calcframe_web_reference \
+    node --test --test-reporter=spec web/tests/
+  legs_passed=$((legs_passed + 1))
+}
+
 # The Python package the Python way: pip builds it with setup.py (which drives the project's CMake),
 # offline, and installs it where Debian's python3 looks (root: /usr/local, others: ~/.local).
 python_install() {
@@ -122,8 +142,10 @@ case "$job" in
     "$host" invert -563.716722028 46.268695053
     ;;
   test)
-    install_packages "${packages[@]}" "${windows_packages[@]}" "${hardening_packages[@]}" "${python_packages[@]}"
+    install_packages "${packages[@]}" "${windows_packages[@]}" "${hardening_packages[@]}" "${python_packages[@]}" \
+      "${web_packages[@]}"
     build_and_test release
+    web_leg
     build_and_test python
     windows_leg
     build_and_test asan
@@ -140,6 +162,12 @@ case "$job" in
   python)
     install_packages "${packages[@]}" "${python_packages[@]}"
     python_install
+    ;;
+  web)
+    install_packages "${packages[@]}" "${web_packages[@]}"
+    cmake --preset release >/dev/null
+    web_leg
+    echo "open it in a browser: file://$PWD/build/web/calcframe.html"
     ;;
   bench)
     install_packages "${packages[@]}" "${bench_packages[@]}"
@@ -162,7 +190,7 @@ case "$job" in
       build/python/bin/calcframe_plain_calls build/python/lib/libcalcframe.so "${BENCH_ROWS:-1000000}"
     ;;
   *)
-    echo "usage: $0 example|test|windows|python|bench" >&2
+    echo "usage: $0 example|test|windows|python|web|bench" >&2
     exit 2
     ;;
 esac

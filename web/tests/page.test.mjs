@@ -2,6 +2,7 @@
 // mouse, touch and pen, the arrow keys; every shown number the native host's printed one. Labels on
 // every control, a phone-sized screen, the Content-Security-Policy, and no request or console error.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { foreignRequests, host, launch, openPage, outDir } from './support.mjs';
@@ -166,6 +167,47 @@ test('the Content-Security-Policy forbids every connection', async () => {
   assert.equal(outcome, 'refused: TypeError');
   assert.deepEqual(foreignRequests(probe.log), []);
   await probe.context.close();
+});
+
+test('the diagram downloads as the shown SVG and as a PNG of twice its size', async () => {
+  const { page } = opened;
+  await choose(page, { white: 'D65' });
+  await page.fill('#x', '0.3');
+  await page.fill('#y', '0.2');
+  await shown(page);
+  const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
+  const svg = fs.readFileSync(await svgDownload.path(), 'utf8');
+  assert.equal(svgDownload.suggestedFilename(), 'calcframe-diagram.svg');
+  assert.equal(svg, await page.evaluate(() => calcframe.diagramSvg(0.3, 0.2, { white: 'D65' })));
+  assert.match(svg, /complementary/);
+  const [pngDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-png')]);
+  const png = fs.readFileSync(await pngDownload.path());
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  const [w, h] = svg.match(/viewBox="0 0 ([\d.]+) ([\d.]+)"/).slice(1).map(Number);
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [Math.round(2 * w), Math.round(2 * h)]);
+});
+
+test('the ES module gives integrators the same API', async () => {
+  // Served from a made-up origin inside the test browser: module scripts do not load from file://.
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.route('http://calcframe.test/**', (route) => {
+    const name = new URL(route.request().url()).pathname;
+    if (name === '/calcframe.mjs') {
+      return route.fulfill({ contentType: 'text/javascript', body: fs.readFileSync(path.join(outDir(), 'calcframe.mjs')) });
+    }
+    return route.fulfill({ contentType: 'text/html', body: '<script type="module">import calcframe from "./calcframe.mjs"; ' +
+      'await calcframe.ready; window.result = calcframe.absolute(0.45, 0.41, { white: "D65" });</script>' });
+  });
+  await page.goto('http://calcframe.test/');
+  await page.waitForFunction(() => window.result !== undefined);
+  const fromModule = await page.evaluate(() => window.result);
+  const fromPage = await opened.page.evaluate(() => calcframe.absolute(0.45, 0.41, { white: 'D65' }));
+  assert.deepEqual(fromModule, fromPage);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 test('the page made no request and logged no error', () => {
