@@ -27,6 +27,7 @@ ALLOWED = {
     "src/diagram": ["calcframe/", "locus/", "client/"],
     "host": ["calcframe/", "client/", "diagram/", "locus/chromaticity.h"],
     "python/src": ["calcframe/", "client/", "diagram/"],
+    "web/src": ["calcframe/", "client/", "diagram/", "host/batch.h"],
 }
 # The dispatch is the one file that knows both engine paths.
 DISPATCH = {"src/engine/dispatch.cpp": ["engine/fast/", "engine/reference/"]}

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "batch.h"
+#include "host/batch.h"
 #include "client/conditions.h"
 #include "client/linked_plugin.h"
 #include "diagram/diagram.h"
