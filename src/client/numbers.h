@@ -25,13 +25,13 @@ inline void AppendShortest(std::string& out, double v, bool decimalComma = false
 // Shortest text that reads back to the same double; with a decimal comma when asked.
 inline std::string Shortest(double v, bool decimalComma = false) {
     char text[kShortestRoom];
-    return std::string(text, WriteShortest(text, v, decimalComma));
+    return {text, WriteShortest(text, v, decimalComma)};
 }
 
-// std::to_chars(first, last, v, format, precision) for chars_format::fixed or general; where the C++
-// library has no floating-point to_chars (the browser build's), the C library's printf, which the
-// standard says writes the same text. Returns the end.
-char* PrecisionChars(char* first, char* last, double v, std::chars_format format, int precision);
+// std::to_chars(out, out + room, v, format, precision) for chars_format::fixed or general; where the
+// C++ library has no floating-point to_chars (the browser build's), the C library's printf, which the
+// standard says writes the same text. Returns the end (`out` when there is no room).
+char* PrecisionChars(char* out, size_t room, double v, std::chars_format format, int precision);
 
 // Rounded for reading: nine decimals, as the worked examples are printed.
 inline std::string Rounded(double v) {

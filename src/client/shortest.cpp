@@ -139,14 +139,13 @@ char* WriteShortest(char* out, double v, bool decimalComma) {
     return out + 2;
 }
 
-char* PrecisionChars(char* first, char* last, double v, std::chars_format format, int precision) {
+char* PrecisionChars(char* out, size_t room, double v, std::chars_format format, int precision) {
 #if defined(__EMSCRIPTEN__)
-    const int n = std::snprintf(first, static_cast<size_t>(last - first), format == std::chars_format::fixed ? "%.*f" : "%.*g",
-                                precision, v);
-    return n < 0 || n >= last - first ? first : first + n;
+    const int n = std::snprintf(out, room, format == std::chars_format::fixed ? "%.*f" : "%.*g", precision, v);
+    return n < 0 || static_cast<size_t>(n) >= room ? out : out + n;
 #else
-    const auto result = std::to_chars(first, last, v, format, precision);
-    return result.ec == std::errc() ? result.ptr : first;
+    const auto result = std::to_chars(out, out + room, v, format, precision);
+    return result.ec == std::errc() ? result.ptr : out;
 #endif
 }
 

@@ -44,7 +44,7 @@ bool InFrame(Xy p) { return p.x >= kXMin && p.x <= kXMax && p.y >= kYMin && p.y 
 // Six significant digits, as a sample's coordinates are labelled, with a true minus sign.
 std::string SixDigits(double v) {
     char text[32];
-    const std::string s(text, client::PrecisionChars(text, text + sizeof text, v, std::chars_format::general, 6));
+    const std::string s(text, client::PrecisionChars(text, sizeof text, v, std::chars_format::general, 6));
     return s[0] == '-' ? "\xE2\x88\x92" + s.substr(1) : s;
 }
 

@@ -11,7 +11,7 @@ namespace calcframe::diagram {
 
 std::string Num(double v, int decimals) {
     char text[400];  // room for any double in fixed notation
-    std::string s(text, client::PrecisionChars(text, text + sizeof text, v, std::chars_format::fixed, decimals));
+    std::string s(text, client::PrecisionChars(text, sizeof text, v, std::chars_format::fixed, decimals));
     if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
     return s;
 }

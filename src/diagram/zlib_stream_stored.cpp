@@ -1,6 +1,7 @@
 // RFC 1950/1951 without compression: a two-byte header, the data in stored blocks of at most 65 535
 // bytes (each: final bit and type 00, LEN and its complement, little-endian), the Adler-32 at the end.
 #include <array>
+#include <numeric>
 
 #include "diagram/zlib_stream.h"
 
@@ -47,8 +48,9 @@ std::string ZlibStream(const std::string& raw) {
 }
 
 std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t c = 0xFFFFFFFFU;
-    for (unsigned char byte : bytes) c = kCrcTable[(c ^ byte) & 0xFFU] ^ (c >> 8);
+    const std::uint32_t c = std::accumulate(bytes.begin(), bytes.end(), 0xFFFFFFFFU, [](std::uint32_t crc, char byte) {
+        return kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFFU] ^ (crc >> 8);
+    });
     return c ^ 0xFFFFFFFFU;
 }
 

@@ -3,7 +3,10 @@
 // share of bit-identical doubles printed.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { close, foreignRequests, fromHex, hexOf, launch, openPage, random, reference } from './support.mjs';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { close, foreignRequests, fromHex, hexOf, host, launch, openPage, random, reference } from './support.mjs';
 
 let browser, opened;
 before(async () => { browser = await launch(); opened = await openPage(browser); });
@@ -98,4 +101,24 @@ test('the API made no request and logged no error', () => {
   assert.deepEqual(foreignRequests(opened.log), []);
   assert.deepEqual(opened.log.errors, []);
   assert.deepEqual(opened.log.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
+});
+
+test('the diagrams are the host\'s, but for the embedded raster\'s compression', async () => {
+  const cases = [
+    { x: 0.45, y: 0.41, white: 'D65', args: ['--white', 'D65'] },
+    { x: 0.3, y: 0.2, white: 'E', observer: 10, args: ['--observer', '10'] },
+    { x: 3, y: 3, white: 'E', args: [] },  // outside the frame: an arrow
+    { x: 0.17, y: 0.01, white: 'C', legend: 'below', fill: 'grey', args: ['--white', 'C', '--legend', 'below', '--fill', 'grey'] },
+    { x: -0.5, y: 0.25, white: [30, 10, 60], fontScale: 1.5, args: ['--white', '30,10,60', '--font-scale', '1.5'] },
+  ];
+  const raster = /data:image\/png;base64,[A-Za-z0-9+/=]+/g;
+  for (const c of cases) {
+    const file = path.join(os.tmpdir(), `calcframe-web-${process.pid}.svg`);
+    const drawn = host(['absolute', String(c.x), String(c.y), ...c.args, '--svg', file]);
+    assert.ok(drawn.status === 0 || drawn.status === 1, drawn.stderr);
+    const svg = fs.readFileSync(file, 'utf8');
+    fs.rmSync(file);
+    const got = await opened.page.evaluate((c) => calcframe.diagramSvg(c.x, c.y, c), c);
+    assert.equal(got.replace(raster, 'RASTER'), svg.replace(raster, 'RASTER'), JSON.stringify(c));
+  }
 });

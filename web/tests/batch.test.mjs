@@ -87,6 +87,25 @@ test('a file chosen through #csv downloads the host\'s output', async () => {
   await page.screenshot({ path: path.join(outDir(), 'screenshot.png'), fullPage: true });
 });
 
+test('a file dropped on the box runs as a chosen one', async () => {
+  const { page } = opened;
+  await page.selectOption('#white', 'E');
+  const text = files['per-row.csv'];
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  const transfer = await page.evaluateHandle((text) => {
+    const t = new DataTransfer();
+    t.items.add(new File([text], 'dropped.csv', { type: 'text/csv' }));
+    return t;
+  }, text);
+  await page.dispatchEvent('#drop', 'dragover', { dataTransfer: transfer });
+  await page.dispatchEvent('#drop', 'drop', { dataTransfer: transfer });
+  await page.waitForSelector('body[data-batch=done]');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'dropped-results.csv');
+  const want = hostBatch({ name: 'dropped.csv', bytes: Buffer.from(text) }, []);
+  assert.equal(compareCsv(fs.readFileSync(await download.path()), want.stdout), '');
+});
+
 // n rows of seeded samples, some unreadable, written as the host's users write them.
 function bigFile(n) {
   const r = random(99);
