@@ -241,7 +241,7 @@
       batchState('refused');
       return;
     }
-    const parts = [`${n(s.rows + s.unreadable)} rows in ${m.seconds.toFixed(1)} s: ${n(s.dominant)} dominant, ${n(s.complementary)} complementary`];
+    const parts = [`${n(s.rows + s.unreadable)} rows in ${m.seconds.toFixed(m.seconds < 10 ? 2 : 1)} s: ${n(s.dominant)} dominant, ${n(s.complementary)} complementary`];
     if (s.noResult > 0 || s.unreadable > 0) parts.push(`${n(s.noResult + s.unreadable)} without a result (${n(s.unreadable)} unreadable; the reason column says why)`);
     if (s.aboveHundred > 0) parts.push(`${n(s.aboveHundred)} with purity above 100 % (outside the spectral locus)`);
     $('summary').textContent = parts.join('; ') + '.';
