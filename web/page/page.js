@@ -95,16 +95,19 @@
     overlay.style.height = svg.getBoundingClientRect().height + 'px';
     const f = calcframe.frame;
     const clampX = (v) => Math.min(Math.max(v, f.x0), 0.8), clampY = (v) => Math.min(Math.max(v, -0.05), f.y1);
+    // At least 14 CSS pixels of radius, a fingertip's, however small the diagram is shown.
+    const width = svg.getBoundingClientRect().width;
+    const r = String(Math.max(11, width > 0 ? 14 * Number(svg.getAttribute('viewBox').split(' ')[2]) / width : 11));
     const s = handle('sample-handle', 'sample: arrow keys move it');
     const [sx, sy] = toPx([clampX(view.x), clampY(view.y)]);
-    s.setAttribute('cx', sx); s.setAttribute('cy', sy); s.setAttribute('r', '11');
+    s.setAttribute('cx', sx); s.setAttribute('cy', sy); s.setAttribute('r', r);
     s.setAttribute('fill', 'rgba(31, 78, 156, 0.18)'); s.setAttribute('stroke', '#1f4e9c'); s.setAttribute('stroke-width', '1.5');
     s.setAttribute('aria-valuetext', `x ${view.x}, y ${view.y}`);
     const w = handle('white-handle', 'white point: arrow keys move it');
     const white = view.result.white;
     w.style.display = Number.isFinite(white[0]) && Number.isFinite(white[1]) ? '' : 'none';
     const [wx, wy] = toPx([clampX(white[0]), clampY(white[1])]);
-    w.setAttribute('cx', wx); w.setAttribute('cy', wy); w.setAttribute('r', '11');
+    w.setAttribute('cx', wx); w.setAttribute('cy', wy); w.setAttribute('r', r);
     w.setAttribute('fill', 'rgba(0, 0, 0, 0.06)'); w.setAttribute('stroke', '#222'); w.setAttribute('stroke-width', '1.5');
     w.setAttribute('stroke-dasharray', '3 2');
     w.setAttribute('aria-valuetext', `x ${white[0]}, y ${white[1]}`);

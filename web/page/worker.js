@@ -1,4 +1,4 @@
-// The page's batch worker: its own copy of the engine; the file read a few MiB at a time, each piece
+// The page's batch worker: its own copy of the engine; the file read 2 MiB at a time, each piece
 // computed and its output kept, the progress reported. The page cancels by ending the worker.
 let calcframe = null;
 onmessage = async (event) => {
@@ -12,7 +12,7 @@ onmessage = async (event) => {
     postMessage({ type: 'refused', message: e.message });
     return;
   }
-  const piece = 4 << 20;
+  const piece = 2 << 20;
   const chunks = [];
   const started = performance.now();
   for (let at = 0; at < file.size; at += piece) {

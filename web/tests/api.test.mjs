@@ -26,6 +26,13 @@ function samples(n, seed) {
     else { x = r() * 0.8; y = r() * 0.9; }
     out.push({ observer, white, x, y });
   }
+  // Values no colour has: each as x and as y, under E and D65.
+  const odd = [NaN, Infinity, -Infinity, -0, 0, 5e-324, -5e-324, 1e308, -1e308, 2.2250738585072014e-308];
+  for (const v of odd) {
+    for (const white of ['E', 'D65']) {
+      out.push({ observer: 2, white, x: v, y: 0.3 }, { observer: 10, white, x: 0.3, y: v });
+    }
+  }
   return out;
 }
 
@@ -37,6 +44,9 @@ test('absolute and invert give the native plug-in\'s statuses and doubles', asyn
     const complementary = i % 4 === 3;
     const wavelength = complementary ? -(495 + r() * 72) : 355 + r() * 355;  // some beyond each end
     inverse.push({ observer: i % 2 === 0 ? 2 : 10, white: whites[i % 4], wavelength, purity: r() * 125 - 2 });
+  }
+  for (const v of [NaN, Infinity, -Infinity, -0, 360, 700, 701, -495, -566.5, 120, 1e308]) {
+    inverse.push({ observer: 10, white: 'E', wavelength: v, purity: 50 }, { observer: 2, white: 'D65', wavelength: 580, purity: v });
   }
   const want = reference([
     ...forward.map((s) => `A ${hexOf(s.x)} ${hexOf(s.y)} ${s.observer} ${s.white}`),

@@ -153,6 +153,12 @@ test('on a phone-sized screen the page fits its width', async () => {
   const phone = await openPage(browser, { width: 390, height: 844 });
   const widths = await phone.page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
+  // Handles a fingertip can take, and the rest of the diagram scrolls the page under a finger.
+  const handle = await phone.page.locator('#sample-handle').boundingBox();
+  assert.ok(handle.width >= 27, `the handle is ${handle.width} px wide`);
+  const touch = await phone.page.evaluate(() => [getComputedStyle(document.getElementById('handles')).touchAction,
+    getComputedStyle(document.getElementById('sample-handle')).touchAction]);
+  assert.deepEqual(touch, ['auto', 'none']);
   await phone.page.screenshot({ path: path.join(outDir(), 'screenshot-phone.png'), fullPage: true });
   assert.deepEqual(foreignRequests(phone.log), []);
   await phone.context.close();
