@@ -174,10 +174,11 @@ function makeCalcframe(engineFactory, wasmBinary) {
     return session;
   };
 
-  // The output of `calcframe-host batch` on csv (text, or the file's bytes) with these options, as text
-  // (`bytes` as written); exit is the host's exit status (0 every row a result, 1 some row none, 2 the
-  // file refused, with `error`).
-  api.batch = function (csv, options = {}) {
+  // `calcframe-host batch` on csv (text, or the file's bytes) with these options, in full: the output
+  // as `text` and `bytes`; `exit` as the host's (0 every row a result, 1 some row none, 2 the file
+  // refused, with `error`); `messages`, what the host prints on standard error about rows; with
+  // `diagram` the batch's `svg` and a `summary` of the rows.
+  api.batchResult = function (csv, options = {}) {
     const input = typeof csv === 'string' ? new TextEncoder().encode(csv) : csv instanceof Uint8Array ? csv : new Uint8Array(csv);
     const session = api.batchSession(options);
     const head = session.feed(input);
@@ -185,6 +186,14 @@ function makeCalcframe(engineFactory, wasmBinary) {
     const bytes = concat([head, outcome.rest]);
     return { text: new TextDecoder().decode(bytes), bytes, exit: outcome.exit, error: outcome.error,
       messages: outcome.messages, svg: outcome.svg, summary: outcome.summary };
+  };
+
+  // The output CSV text of `calcframe-host batch` (each row's status and reason say which rows have no
+  // result); a file the host refuses throws an Error with the host's message and `exit` 2.
+  api.batch = function (csv, options = {}) {
+    const r = api.batchResult(csv, options);
+    if (r.exit === 2) throw Object.assign(new Error(r.error), { exit: r.exit });
+    return r.text;
   };
 
   function concat(chunks) {

@@ -235,7 +235,10 @@
       $('summary').textContent = 'The batch stopped: ' + event.message;
       batchState('failed');
     };
-    worker.postMessage({ wasm, file, options: { observer: c.observer, white: c.white, locus: $('locus').checked, diagram: true } });
+    const decimal = { '': undefined, point: false, comma: true }[$('decimal').value];
+    worker.postMessage({ wasm, file, options: { observer: c.observer, white: c.white, locus: $('locus').checked, diagram: true,
+      xColumn: $('x-column').value.trim(), yColumn: $('y-column').value.trim(), xyzColumns: $('xyz-columns').value.trim(),
+      delimiter: $('delimiter').value, decimalComma: decimal } });
   }
   function finished(file, m) {
     const s = m.summary, n = (v) => v.toLocaleString('en-US');

@@ -44,20 +44,27 @@ function hostBatch(file, args) {
   return host(['batch', p, '--threads', '1', ...args]);
 }
 
-test('calcframe.batch writes the host\'s bytes for every dialect and option', async () => {
+test('calcframe.batch and batchResult write the host\'s bytes for every dialect and option', async () => {
   for (const [name, content] of Object.entries(files)) {
     const bytes = Buffer.from(content);
     for (const set of optionSets) {
       const want = hostBatch({ name, bytes }, set.args);
       const got = await opened.page.evaluate(([b, options]) => {
-        const r = calcframe.batch(new Uint8Array(b), options);
-        return { bytes: Array.from(r.bytes), exit: r.exit, error: r.error, messages: r.messages };
+        const r = calcframe.batchResult(new Uint8Array(b), options);
+        let text;
+        try { text = calcframe.batch(new Uint8Array(b), options); } catch (e) { text = { thrown: e.message, exit: e.exit }; }
+        return { bytes: Array.from(r.bytes), text, decoded: r.text, exit: r.exit, error: r.error, messages: r.messages };
       }, [Array.from(bytes), set.options]);
       const what = `${name} (${set.name})`;
       assert.equal(got.exit, want.status, `${what}: exit status; host said ${want.stderr}`);
       assert.equal(compareCsv(Buffer.from(got.bytes), want.stdout), '', what);
-      if (got.exit === 2) assert.ok(want.stderr.includes(got.error), `${what}: "${got.error}" in "${want.stderr}"`);
-      else assert.equal(got.messages, want.stderr, `${what}: messages`);
+      if (got.exit === 2) {
+        assert.ok(want.stderr.includes(got.error), `${what}: "${got.error}" in "${want.stderr}"`);
+        assert.deepEqual(got.text, { thrown: got.error, exit: 2 }, what);  // batch() throws what batchResult says
+      } else {
+        assert.equal(got.messages, want.stderr, `${what}: messages`);
+        assert.equal(got.text, got.decoded, what);  // batch() is the output's text
+      }
     }
   }
 });
@@ -104,6 +111,30 @@ test('a file dropped on the box runs as a chosen one', async () => {
   assert.equal(download.suggestedFilename(), 'dropped-results.csv');
   const want = hostBatch({ name: 'dropped.csv', bytes: Buffer.from(text) }, []);
   assert.equal(compareCsv(fs.readFileSync(await download.path()), want.stdout), '');
+});
+
+test('the columns and dialect chosen on the page are the host\'s options', async () => {
+  const { page } = opened;
+  const text = 'Messung;CIE x;CIE y;Bemerkung\n1;0,4500;0,4100;warm\n2;0,3000;0,2000;lila\n';
+  const file = path.join(work, 'colorimeter.csv');
+  fs.writeFileSync(file, text);
+  await page.selectOption('#white', 'D65');
+  await page.click('#batch-options summary');
+  await chooseFile(page, file);  // by the header alone: no x and y columns
+  assert.match(await page.textContent('#summary'), /^colorimeter\.csv was refused: /);
+  await page.fill('#x-column', 'CIE x');
+  await page.fill('#y-column', 'CIE y');
+  await page.selectOption('#delimiter', 'semicolon');
+  await page.selectOption('#decimal', 'comma');
+  await chooseFile(page, file);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const want = host(['batch', file, '--white', 'D65', '--x-column', 'CIE x', '--y-column', 'CIE y', '--delimiter', 'semicolon',
+    '--decimal-comma']);
+  assert.equal(want.status, 0, want.stderr);
+  assert.equal(compareCsv(fs.readFileSync(await download.path()), want.stdout), '');
+  for (const id of ['#x-column', '#y-column']) await page.fill(id, '');
+  await page.selectOption('#delimiter', '');
+  await page.selectOption('#decimal', '');
 });
 
 // n rows of seeded samples, some unreadable, written as the host's users write them.
