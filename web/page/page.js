@@ -313,5 +313,7 @@
     $('white').appendChild(o);
     update();
     document.body.dataset.ready = 'true';
+  }, (e) => {
+    $('reason').textContent = 'This browser could not start the calculation (it needs WebAssembly): ' + e;
   });
 }());
