@@ -141,8 +141,8 @@ function makeCalcframe(engineFactory, wasmBinary) {
       if (!open) throw new Error('the batch is finished');
       const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
       const chunks = [];
-      for (let at = 0; at < data.length; at += 1 << 20) {  // a MiB at a time: the module's memory stays small
-        const piece = data.subarray(at, Math.min(data.length, at + (1 << 20)));
+      for (let at = 0; at < data.length; at += 1 << 18) {  // 256 KiB at a time: the module's memory stays small
+        const piece = data.subarray(at, Math.min(data.length, at + (1 << 18)));
         const p = M._malloc(piece.length);
         M.HEAPU8.set(piece, p);
         chunks.push(taken(M._cf_batch_feed(b, p, piece.length)));
@@ -163,6 +163,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const outcome = {
         rest, exit: M._cf_batch_exit(b), error: M.UTF8ToString(M._cf_batch_error(b)),
         messages: M.UTF8ToString(M._cf_batch_messages(b)), svg,
+        memoryBytes: M.HEAPU8.length,  // the module's memory: it grows, never shrinks, so its peak
         summary: options.diagram ? { rows: counts[0], unreadable: counts[1], dominant: counts[2], complementary: counts[3],
           noResult: counts[4], aboveHundred: counts[5], outsideFrame: counts[6] } : null,
       };
@@ -185,7 +186,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
     const outcome = session.finish();
     const bytes = concat([head, outcome.rest]);
     return { text: new TextDecoder().decode(bytes), bytes, exit: outcome.exit, error: outcome.error,
-      messages: outcome.messages, svg: outcome.svg, summary: outcome.summary };
+      messages: outcome.messages, svg: outcome.svg, summary: outcome.summary, memoryBytes: outcome.memoryBytes };
   };
 
   // The output CSV text of `calcframe-host batch` (each row's status and reason say which rows have no

@@ -273,6 +273,7 @@
     }
     $('batch-diagram').innerHTML = m.svg;
     $('batch-figure').hidden = false;
+    document.body.dataset.batchMemory = String(m.memoryBytes);
     batchState('done');
   }
   $('csv').addEventListener('change', () => {

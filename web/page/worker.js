@@ -24,6 +24,6 @@ onmessage = async (event) => {
   const outcome = session.finish();
   if (outcome.rest.length > 0) chunks.push(outcome.rest);
   postMessage({ type: 'done', chunks, exit: outcome.exit, error: outcome.error, messages: outcome.messages,
-    summary: outcome.summary, svg: outcome.svg, seconds: (performance.now() - started) / 1000 },
+    summary: outcome.summary, svg: outcome.svg, seconds: (performance.now() - started) / 1000, memoryBytes: outcome.memoryBytes },
   chunks.map((c) => c.buffer));
 };

@@ -167,11 +167,16 @@ test('a million rows: in a worker, with progress, the page live, the host\'s byt
   const gap = await page.evaluate(() => { clearInterval(window.ticker); return window.longestGap; });
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   const got = fs.readFileSync(await download.path());
-  const want = host(['batch', file]);
+  const hostStarted = Date.now();  // the floor, in the same run: the native host on one thread
+  const want = host(['batch', file, '--threads', '1']);
+  const hostSeconds = (Date.now() - hostStarted) / 1000;
   assert.equal(compareCsv(got, want.stdout), '');
   assert.ok(progressSeen > 0 && progressSeen <= 1);
+  const worker = Number((await page.textContent('#summary')).match(/in ([\d.]+) s/)[1]);
+  const memory = Number(await page.evaluate(() => document.body.dataset.batchMemory)) / 2 ** 20;
   console.log(`# batch: 1 000 000 rows (${(fs.statSync(file).size / 1e6).toFixed(1)} MB) in the page: ${seconds.toFixed(2)} s ` +
-    `to the download link (the worker: ${(await page.textContent('#summary')).match(/in ([\d.]+) s/)[1]} s); ` +
+    `to the download link, ${worker} s in the worker = ${(worker / hostSeconds).toFixed(2)}x calcframe-host batch --threads 1 ` +
+    `(${hostSeconds.toFixed(2)} s, to a pipe); the worker's memory ${memory.toFixed(0)} MiB; ` +
     `the page's thread went at most ${gap.toFixed(0)} ms without a timer`);
 });
 
