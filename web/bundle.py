@@ -31,11 +31,13 @@ def main():
     wasm = base64.b64encode(engine_js.with_suffix(".wasm").read_bytes()).decode()
     api = inline((page_dir / "api.js").read_text(), "api.js")
     worker = inline((page_dir / "worker.js").read_text(), "worker.js")
+    handles = inline((page_dir / "handles.js").read_text(), "handles.js")
+    batch_panel = inline((page_dir / "batch_panel.js").read_text(), "batch_panel.js")
     page = inline((page_dir / "page.js").read_text(), "page.js")
     style = (page_dir / "page.css").read_text()
     csp = "; ".join([
         "default-src 'none'",
-        "script-src " + " ".join(csp_hash(s) for s in (engine, api, page)) + " 'wasm-unsafe-eval'",
+        "script-src " + " ".join(csp_hash(s) for s in (engine, api, handles, batch_panel, page)) + " 'wasm-unsafe-eval'",
         "style-src " + csp_hash(style),
         "img-src data: blob:",
         "worker-src blob:",
@@ -44,8 +46,8 @@ def main():
         "form-action 'none'",
     ])
     html = (page_dir / "calcframe.html").read_text()
-    for key, value in {"CSP": csp, "STYLE": style, "ENGINE": engine, "API": api, "PAGE": page, "WORKER": worker,
-                       "WASM": wasm}.items():
+    for key, value in {"CSP": csp, "STYLE": style, "ENGINE": engine, "API": api, "HANDLES": handles,
+                       "BATCH_PANEL": batch_panel, "PAGE": page, "WORKER": worker, "WASM": wasm}.items():
         marker = "{{" + key + "}}"
         if html.count(marker) != 1:
             sys.exit(f"bundle.py: calcframe.html must hold {marker} once")

@@ -46,7 +46,8 @@ export async function openPage(browser, viewport = { width: 1280, height: 1000 }
   page.on('pageerror', (e) => log.errors.push(e.message));
   page.on('worker', (w) => w.on('console', (m) => log.console.push({ type: m.type(), text: m.text() })));
   await page.goto('file://' + pagePath());
-  await page.waitForSelector('body[data-ready=true]', { timeout: 30000 });
+  const failed = new Promise((_, reject) => page.on('pageerror', (e) => reject(new Error('the page failed: ' + e.message))));
+  await Promise.race([page.waitForSelector('body[data-ready=true]', { timeout: 30000 }), failed]);
   return { page, context, log };
 }
 

@@ -1,0 +1,130 @@
+// The CSV box: a file chosen through #csv or dropped on #drop runs through the batch in a worker of
+// its own (worker.js, with its own copy of the engine), so that a million rows never hold up the page;
+// a progress bar and Cancel while it runs; then a summary, the first lines, the batch's diagram and
+// the download. The batch's state is on <body data-batch>: running, done, refused, failed, cancelled.
+//   makeBatchPanel({wasm, workerSource, conditions}): conditions() is the page's observer and white.
+function makeBatchPanel(parts) {
+  'use strict';
+  const { wasm, workerSource, conditions } = parts;
+  const $ = (id) => document.getElementById(id);
+  const state = (s) => { document.body.dataset.batch = s; };
+  const count = (v) => v.toLocaleString('en-US');
+  let worker = null;
+
+  function stop() {
+    if (worker !== null) worker.terminate();
+    worker = null;
+    $('progress-row').hidden = true;
+  }
+
+  // The host's options, from the page's controls.
+  function options() {
+    const c = conditions();
+    return { observer: c.observer, white: c.white, locus: $('locus').checked, diagram: true,
+      xColumn: $('x-column').value.trim(), yColumn: $('y-column').value.trim(), xyzColumns: $('xyz-columns').value.trim(),
+      delimiter: $('delimiter').value, decimalComma: { '': undefined, point: false, comma: true }[$('decimal').value] };
+  }
+
+  function run(file) {
+    stop();
+    let chosen;
+    try { chosen = options(); } catch (e) { $('summary').textContent = e.message; state('refused'); return; }
+    $('download').hidden = true;
+    $('batch-figure').hidden = true;
+    $('preview').textContent = '';
+    $('summary').textContent = `Reading ${file.name}…`;
+    state('running');
+    $('progress').value = 0;
+    $('progress-row').hidden = false;
+    const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+    worker = new Worker(url);
+    URL.revokeObjectURL(url);
+    worker.onmessage = (event) => {
+      const m = event.data;
+      if (m.type === 'progress') {
+        $('progress').value = m.total > 0 ? m.done / m.total : 1;
+      } else if (m.type === 'refused') {
+        stop();
+        $('summary').textContent = m.message;
+        state('refused');
+      } else if (m.type === 'done') {
+        stop();
+        finished(file, m);
+      }
+    };
+    worker.onerror = (event) => {
+      stop();
+      $('summary').textContent = 'The batch stopped: ' + event.message;
+      state('failed');
+    };
+    worker.postMessage({ wasm, file, options: chosen });
+  }
+
+  function summary(m) {
+    const s = m.summary;
+    const parts = [`${count(s.rows + s.unreadable)} rows in ${m.seconds.toFixed(m.seconds < 10 ? 2 : 1)} s: ` +
+      `${count(s.dominant)} dominant, ${count(s.complementary)} complementary`];
+    if (s.noResult > 0 || s.unreadable > 0) {
+      parts.push(`${count(s.noResult + s.unreadable)} without a result (${count(s.unreadable)} unreadable; the reason column says why)`);
+    }
+    if (s.aboveHundred > 0) parts.push(`${count(s.aboveHundred)} with purity above 100 % (outside the spectral locus)`);
+    return parts.join('; ') + '.';
+  }
+
+  // The first rows as they are written: the output's lines, not a second reading of its fields.
+  function preview(chunks) {
+    const first = [];
+    for (let i = 0, n = 0; i < chunks.length && n < 1 << 16; n += chunks[i].length, ++i) first.push(chunks[i].subarray(0, 1 << 16));
+    const bytes = new Uint8Array(first.reduce((n, c) => n + c.length, 0));
+    first.reduce((at, c) => { bytes.set(c, at); return at + c.length; }, 0);
+    const lines = new TextDecoder().decode(bytes.subarray(0, 1 << 16)).split(/\r?\n/).slice(0, 21);
+    $('preview').textContent = '';
+    for (const line of lines.filter((l, i) => i < lines.length - 1 || l !== '')) {
+      const td = document.createElement('td');
+      td.textContent = line;
+      $('preview').appendChild(document.createElement('tr')).appendChild(td);
+    }
+  }
+
+  function finished(file, m) {
+    if (m.exit === 2) {
+      $('summary').textContent = `${file.name} was refused: ${m.error}. No result was written.`;
+      state('refused');
+      return;
+    }
+    $('summary').textContent = summary(m);
+    const blob = new Blob(m.chunks, { type: 'text/csv' });
+    const a = $('download');
+    if (a.href) URL.revokeObjectURL(a.href);
+    a.href = URL.createObjectURL(blob);
+    a.download = file.name.replace(/(\.[^.]*)?$/, '-results.csv');
+    a.textContent = `Download the results (${a.download}, ${count(blob.size)} bytes)`;
+    a.hidden = false;
+    preview(m.chunks);
+    $('batch-diagram').innerHTML = m.svg;
+    $('batch-figure').hidden = false;
+    document.body.dataset.batchMemory = String(m.memoryBytes);
+    state('done');
+  }
+
+  $('csv').addEventListener('change', () => {
+    if ($('csv').files.length > 0) run($('csv').files[0]);
+    $('csv').value = '';  // the same file chosen again, after it was edited, runs again
+  });
+  $('cancel').addEventListener('click', () => {
+    stop();
+    $('summary').textContent = 'Cancelled: no result was written.';
+    state('cancelled');
+  });
+  const drop = $('drop');
+  drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    if (event.dataTransfer.files.length > 0) run(event.dataTransfer.files[0]);
+  });
+  drop.addEventListener('keydown', (event) => {
+    if (event.target === drop && (event.key === 'Enter' || event.key === ' ')) { event.preventDefault(); $('csv').click(); }
+  });
+}
