@@ -70,39 +70,37 @@ function makeCalcframe(engineFactory, wasmBinary) {
     return api;
   });
 
+  // One sample's export, fn(a, b, observer, white, out) filling n doubles: [status, doubles, text].
+  function sampleCall(fn, a, b, options, n) {
+    const observer = observerOf(options);
+    const out = doubles(n);
+    try {
+      const status = withStrings([whiteText(options.white)], (w) => fn(Number(a), Number(b), observer, w, out));
+      refused(status);
+      return [status, readDoubles(out, n), M.UTF8ToString(M._cf_text())];
+    } finally { M._free(out); }
+  }
+
   // Dominant (or complementary) wavelength and excitation purity of (x, y): CalcFrame_Absolute's
   // status and doubles; reason (no result) or warning (a result of no real colour) in words.
   api.absolute = function (x, y, options = {}) {
-    const observer = observerOf(options);
-    const out = doubles(16);
-    try {
-      const status = withStrings([whiteText(options.white)], (w) => M._cf_absolute(Number(x), Number(y), observer, w, out));
-      refused(status);
-      const v = readDoubles(out, 16);
-      const text = M.UTF8ToString(M._cf_text());
-      const warnings = warningNames.filter(([bit]) => (v[3] & bit) !== 0).map(([, name]) => name);
-      return {
-        wavelength: v[0], purity: v[1], sign: v[2], status,
-        reason: status === 1 ? '' : text,
-        warning: status === 1 ? text : '',
-        reasonCode: status === 1 ? '' : reasonNames[v[4]],
-        warnings,
-        colorimetricPurity: v[5], locus: [v[6], v[7]], purple: [v[8], v[9]], white: [v[10], v[11]],
-      };
-    } finally { M._free(out); }
+    const [status, v, text] = sampleCall(M._cf_absolute, x, y, options, 16);
+    const warnings = warningNames.filter(([bit]) => (v[3] & bit) !== 0).map(([, name]) => name);
+    return {
+      wavelength: v[0], purity: v[1], sign: v[2], status,
+      reason: status === 1 ? '' : text,
+      warning: status === 1 ? text : '',
+      reasonCode: status === 1 ? '' : reasonNames[v[4]],
+      warnings,
+      colorimetricPurity: v[5], locus: [v[6], v[7]], purple: [v[8], v[9]], white: [v[10], v[11]],
+    };
   };
 
   // The chromaticity of a wavelength (negative: complementary) and purity: CalcFrame_Invert for white
   // E, the client library's inverse under another white.
   api.invert = function (wavelength, purity, options = {}) {
-    const observer = observerOf(options);
-    const out = doubles(2);
-    try {
-      const status = withStrings([whiteText(options.white)], (w) => M._cf_invert(Number(wavelength), Number(purity), observer, w, out));
-      refused(status);
-      const [x, y] = readDoubles(out, 2);
-      return { x, y, status, reason: M.UTF8ToString(M._cf_text()) };
-    } finally { M._free(out); }
+    const [status, [x, y], reason] = sampleCall(M._cf_invert, wavelength, purity, options, 2);
+    return { x, y, status, reason };
   };
 
   // The construction of (x, y) as `calcframe-host absolute --svg` draws it.

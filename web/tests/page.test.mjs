@@ -39,6 +39,14 @@ async function choose(page, { observer = '2', white = 'E', numbers = '' }) {
   if (numbers) await page.fill('#white-numbers', numbers);
 }
 
+// The conditions chosen and the sample typed, as a person does; returns what the page then shows.
+async function enter(page, x, y, conditions = {}) {
+  await choose(page, conditions);
+  await page.fill('#x', x);
+  await page.fill('#y', y);
+  return shown(page);
+}
+
 test('typed samples under every kind of white show the host\'s printed values', async () => {
   const { page } = opened;
   const cases = [
@@ -54,11 +62,9 @@ test('typed samples under every kind of white show the host\'s printed values', 
     { x: '0,45', y: '0,41', white: 'F11' },  // a decimal comma, as typed in much of Europe
   ];
   for (const c of cases) {
-    await choose(page, c);
-    await page.fill('#x', c.x);
-    await page.fill('#y', c.y);
+    const got = await enter(page, c.x, c.y, c);
     const want = printed(c.x.replace(',', '.'), c.y.replace(',', '.'), { observer: c.observer, white: c.numbers || c.white });
-    assert.deepEqual(await shown(page), want, JSON.stringify(c));
+    assert.deepEqual(got, want, JSON.stringify(c));
   }
 });
 
@@ -81,10 +87,7 @@ async function centre(page, selector) {
 
 test('dragging the sample handle with the mouse moves the sample and the results', async () => {
   const { page } = opened;
-  await choose(page, { white: 'D65' });
-  await page.fill('#x', '0.45');
-  await page.fill('#y', '0.41');
-  await shown(page);
+  await enter(page, '0.45', '0.41', { white: 'D65' });
   const from = await centre(page, '#sample-handle');
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
@@ -100,10 +103,7 @@ test('dragging the sample handle with the mouse moves the sample and the results
 test('touch and pen drags move the white, which becomes a chromaticity', async () => {
   const { page } = opened;
   for (const pointerType of ['touch', 'pen']) {
-    await choose(page, { white: 'D65' });
-    await page.fill('#x', '0.45');
-    await page.fill('#y', '0.41');
-    await shown(page);
+    await enter(page, '0.45', '0.41', { white: 'D65' });
     const from = await centre(page, '#white-handle');
     await page.evaluate(({ from, pointerType }) => {
       const target = document.getElementById('white-handle');
@@ -124,10 +124,7 @@ test('touch and pen drags move the white, which becomes a chromaticity', async (
 
 test('the arrow keys move a focused handle', async () => {
   const { page } = opened;
-  await choose(page, {});
-  await page.fill('#x', '0.45');
-  await page.fill('#y', '0.41');
-  await shown(page);
+  await enter(page, '0.45', '0.41', {});
   await page.focus('#sample-handle');
   for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowRight');
   await page.keyboard.press('Shift+ArrowUp');
@@ -177,10 +174,7 @@ test('the Content-Security-Policy forbids every connection', async () => {
 
 test('the diagram downloads as the shown SVG and as a PNG of twice its size', async () => {
   const { page } = opened;
-  await choose(page, { white: 'D65' });
-  await page.fill('#x', '0.3');
-  await page.fill('#y', '0.2');
-  await shown(page);
+  await enter(page, '0.3', '0.2', { white: 'D65' });
   const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
   const svg = fs.readFileSync(await svgDownload.path(), 'utf8');
   assert.equal(svgDownload.suggestedFilename(), 'calcframe-diagram.svg');
