@@ -31,6 +31,9 @@ const files = {
   'utf16.csv': Buffer.concat([Buffer.from([0xFF, 0xFE]), Buffer.from('x,y\r\n0.45,0.41\r\n', 'utf16le')]),
   'rerun.csv': 'x,y,wavelength,purity,sign,status,reason\n0.45,0.41,1,2,3,4,old\n',
   'refused.csv': 'a,b\n1,2\n',
+  'stray-quote.csv': 'sep=;\nid;x;y\n1;0,45;0,41\n2;0,3;"0,2\n3;0,4;0,4\n',
+  'Yxy.csv': 'Y,x,y\n20,0.45,0.41\n35.2,0.3127,0.329\n',
+  'XYZxy.csv': 'X,Y,Z,x,y\n41.2,35.8,19.0,0.45,0.41\n',
 };
 const optionSets = [
   { name: 'defaults', args: [], options: {} },
