@@ -71,6 +71,21 @@ inline HostRun Host(const std::string& args, const std::string& stdinText = "", 
     return {ExitOf(status), Slurp(io / "stdout"), Slurp(io / "stderr")};
 }
 
+// A command line the host must refuse, and what its message must say.
+struct Refusal {
+    const char* args;
+    const char* message;
+};
+
+// Runs each refusal in `dir` (after `prefix`): exit 2, the message on standard error.
+inline void ExpectRefused(const std::vector<Refusal>& refusals, const std::string& dir, const std::string& prefix = "") {
+    for (const Refusal& r : refusals) {
+        const HostRun run = Host(prefix + r.args, "", dir);
+        EXPECT_EQ(run.exit, 2) << r.args;
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << r.args << ": " << run.err;
+    }
+}
+
 // Runs calcframe-host with `args` in `dir`, standard input, output and error as given (-1: /dev/null).
 inline pid_t StartHost(const std::vector<std::string>& args, const std::string& dir, int in, int out, int err) {
     const pid_t pid = ::fork();

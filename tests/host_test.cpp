@@ -520,20 +520,15 @@ TEST(Host, SpectrumNeverWritesOverItsInput) {
     const ScratchDir dir;
     const std::string spectra = "nm,a\n400,0.5\n500,0.6\n600,0.7\n700,0.8\n";
     Spit(dir / "in.csv", spectra);
-    const struct {
-        const char* args;
-        const char* message;
-    } cases[] = {
+    const std::vector<Refusal> cases = {
         {"spectrum in.csv -o in.csv", "the output in.csv is the input file in.csv"},
         {"spectrum in.csv -o ./in.csv", "the output ./in.csv is the input file in.csv"},
         {"spectrum in.csv -o out.csv --svg in.csv", "the diagram in.csv is the input file in.csv"},
         {"spectrum in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
         {"spectrum - -o in.csv < in.csv", "the output in.csv is the input file standard input"},
     };
-    for (const auto& c : cases) {
-        const HostRun run = Host(c.args, "", dir.Path());
-        EXPECT_EQ(run.exit, 2) << c.args;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    for (const Refusal& c : cases) {
+        ExpectRefused({c}, dir.Path());
         EXPECT_EQ(Slurp(dir / "in.csv"), spectra) << c.args;
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.csv"});
@@ -612,35 +607,21 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
     EXPECT_EQ(Slurp(other / "s.pdf").substr(0, 5), "%PDF-");
     const std::string big = Slurp(other / "s.png");  // 640 px at 300 dpi: 2000 pixels
     EXPECT_EQ(big.substr(16, 4), std::string("\0\0\x07\xD0", 4));
-    const struct {
-        const char* args;
-        const char* message;
-    } refusals[] = {{"--svg x.svg --fill purple", "--fill is colours, grey or none, not purple"},
-                    {"--svg x.svg --font-scale 3", "--font-scale takes 0.5 to 2"},
-                    {"--png x.png --dpi 5", "--dpi takes 24 to 1200"},
-                    {"--svg - --pdf x.pdf", "--svg - would mix the diagram into the results"},
-                    {"--svg x.svg --pdf x.svg", "--svg and --pdf name the same file x.svg"}};
-    for (const auto& r : refusals) {
-        const HostRun refused = Host(std::string("absolute 0.3 0.2 ") + r.args, "", other.Path());
-        EXPECT_EQ(refused.exit, 2) << r.args;
-        EXPECT_NE(refused.err.find(r.message), std::string::npos) << r.args << ": " << refused.err;
-    }
+    ExpectRefused({{"--svg x.svg --fill purple", "--fill is colours, grey or none, not purple"},
+                   {"--svg x.svg --font-scale 3", "--font-scale takes 0.5 to 2"},
+                   {"--png x.png --dpi 5", "--dpi takes 24 to 1200"},
+                   {"--svg - --pdf x.pdf", "--svg - would mix the diagram into the results"},
+                   {"--svg x.svg --pdf x.svg", "--svg and --pdf name the same file x.svg"}},
+                  other.Path(), "absolute 0.3 0.2 ");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"all.png", "all.svg", "in.csv", "one.png", "one.svg", "out.csv"}));
 
-    const struct {
-        const char* args;
-        const char* message;
-    } refused[] = {
-        {"batch in.csv -o out2.csv --svg in.csv", "the diagram in.csv is the input file"},
-        {"batch in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
-        {"batch in.csv --svg x.svg --png x.svg", "--svg and --png name the same file x.svg"},
-        {"absolute 0.3 0.2 --svg one.svg --png one.svg", "--svg and --png name the same file"},
-    };
-    for (const auto& r : refused) {
-        const HostRun bad = Host(r.args, "", dir.Path());
-        EXPECT_EQ(bad.exit, 2) << r.args;
-        EXPECT_NE(bad.err.find(r.message), std::string::npos) << r.args << ": " << bad.err;
-    }
+    ExpectRefused({
+                      {"batch in.csv -o out2.csv --svg in.csv", "the diagram in.csv is the input file"},
+                      {"batch in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
+                      {"batch in.csv --svg x.svg --png x.svg", "--svg and --png name the same file x.svg"},
+                      {"absolute 0.3 0.2 --svg one.svg --png one.svg", "--svg and --png name the same file"},
+                  },
+                  dir.Path());
     EXPECT_EQ(Slurp(dir / "in.csv").substr(0, 4), "x,y\n");
 }
 
