@@ -34,14 +34,13 @@ public:
     int Run(const Session& s) override {
         const client::Conditions& c = s.conditions;
         const int degrees = c.observerDegrees;
-        // White E: the plug-in's CalcFrame_Invert; another white: the point whose forward result is asked for.
+        // The point whose forward result is the one asked for (CalcFrame_Invert's for white E, where it is).
         const client::InverseOutcome inverse = client::InvertUnder(s.plugin, c, wavelength_, purity_);
         const int status = inverse.status;
         const double output[2] = {inverse.point.x, inverse.point.y};
-        const client::Reason why = client::InverseReason(status, degrees, wavelength_, purity_);
         const std::string reason = status == kStatusSuccess ? ""
                                                             : "status " + std::to_string(status) + ": " +
-                                                                  client::ReasonText(why, degrees);
+                                                                  client::ReasonText(inverse.reason, degrees);
         // The point's warnings, as absolute gives them for it: beyond the locus above 100 %.
         const std::string warning = status == kStatusSuccess ? Warning(s, output[0], output[1]) : "";
         if (s.options.json) {

@@ -11,6 +11,7 @@
 #include "client/locus_points.h"
 #include "client/observer.h"
 #include "client/white_points.h"
+#include "locus/locus_selection.h"
 
 namespace calcframe::client {
 namespace {
@@ -102,50 +103,140 @@ TEST(LocusPoints, AWavelengthFarBeyondTheLocusTakesTheLastChord) {
     }
 }
 
-// The inverse under every white of the table, both observers: through CalcFrame_Absolute back to the
-// wavelength (1e-9 nm) and the purity (1e-9 %), dominant and complementary; out of range as the plug-in.
-// (Not at the locus's two ends: their directions bound the purple sector, and one unit in the last
-// place decides on which side a point there falls, for CalcFrame_Invert's points too.)
-TEST(InvertUnder, EveryWhitesRoundTrip) {
-    long trips = 0, complementary = 0;
-    for (const WhitePoint* w = WhitePointsBegin(); w != WhitePointsEnd(); ++w) {
-        const Conditions c = Under(*w);
-        const double last = LastWavelength(w->observerDegrees);
-        for (double nm = 360.01; nm < last; nm += 0.37) {
-            for (const double purity : {3.0, 50.0, 100.0, 120.0}) {
-                for (const double sign : {1.0, -1.0}) {
-                    const InverseOutcome inv = InvertUnder(Plugin(), c, sign * nm, purity);
-                    if (sign > 0) {
-                        ASSERT_EQ(inv.status, kStatusSuccess) << w->name << " " << nm << " " << purity;
-                    } else if (inv.status != kStatusSuccess) {
-                        EXPECT_EQ(inv.status, -1);
-                        continue;  // outside the white's purple band
+// The complementary wavelengths a white has, found from the definition: the forward results of points
+// along the purple line, which every complementary direction from the white ends on.
+std::pair<double, double> ComplementaryBand(const Conditions& c) {
+    const SpectralLocus& locus = LocusFor(ObserverCode(c.observerDegrees));
+    const LocusPoint &a = locus[0], &b = locus[kPurpleEnd];
+    double low = INFINITY, high = -INFINITY;
+    for (int j = 1; j < 20000; ++j) {
+        const double s = j / 20000.0;
+        const AbsoluteOutcome o = CallAbsolute(Plugin(), c, a.x + s * (b.x - a.x), a.y + s * (b.y - a.y));
+        if (o.status != kStatusSuccess || o.result.sign > 0) continue;
+        low = std::min(low, -o.result.wavelength);
+        high = std::max(high, -o.result.wavelength);
+    }
+    return {low, high};
+}
+
+Conditions Named(const char* white, int degrees) {
+    Conditions c;
+    c.observerDegrees = degrees;
+    std::string error;
+    EXPECT_TRUE(ParseWhite(white, c, error)) << error;
+    return c;
+}
+
+// Every 0.1 nm from 360 nm to the observer's last, both ends included, dominant and complementary, for
+// a dozen whites of every kind and both observers: status 1 exactly where CalcFrame_Absolute takes the
+// point back to the wavelength and the purity within 1e-9; every dominant wavelength has a point, and
+// every complementary one inside the white's purple band (found from the definition); the others are
+// refused with their reason. Near the white (1 %) the 10-degree locus's last points, 1e-5 apart, are
+// finer than the doubles around the white resolve: refused as such.
+TEST(InvertUnder, EveryWavelengthOfEveryWhiteRoundTripsOrIsRefused) {
+    const char* whites[] = {"E", "D65", "A", "C", "D50", "F11", "D5600", "D10000", "0.3127,0.329", "0.25,0.3",
+                            "0.45,0.4", "109.85,100,35.58"};
+    long trips = 0, complementary = 0, unresolved = 0;
+    for (const int degrees : {2, 10}) {
+        for (const char* name : whites) {
+            const Conditions c = Named(name, degrees);
+            const auto [low, high] = ComplementaryBand(c);
+            const int last = static_cast<int>(LastWavelength(degrees)) * 10;
+            for (int tenths = 3600; tenths <= last; ++tenths) {
+                const double nm = tenths / 10.0;
+                for (const double purity : {1.0, 25.0, 50.0, 100.0}) {
+                    for (const double sign : {1.0, -1.0}) {
+                        const InverseOutcome inv = InvertUnder(Plugin(), c, sign * nm, purity);
+                        const std::string where = std::string(name) + " " + std::to_string(degrees) + " deg " +
+                                                  std::to_string(sign * nm) + " nm " + std::to_string(purity) + " %";
+                        if (inv.status == kStatusSuccess) {
+                            const AbsoluteOutcome o = CallAbsolute(Plugin(), c, inv.point.x, inv.point.y);
+                            ASSERT_EQ(o.status, kStatusSuccess) << where;
+                            ASSERT_LE(std::fabs(o.result.wavelength - sign * nm), 1e-9) << where;
+                            ASSERT_LE(std::fabs(o.result.purity - purity), 1e-9) << where;
+                            ++trips;
+                            complementary += sign < 0;
+                            continue;
+                        }
+                        EXPECT_EQ(inv.status, -1) << where;
+                        EXPECT_EQ(inv.point.x, kInvalid) << where;
+                        if (inv.reason == Reason::InverseNotResolved) {
+                            EXPECT_TRUE(degrees == 10 && nm > 699.0 && purity == 1.0) << where;
+                            ++unresolved;
+                        } else if (sign > 0) {
+                            ADD_FAILURE() << where << ": a dominant wavelength refused, "
+                                          << ReasonText(inv.reason, degrees);
+                        } else {
+                            EXPECT_EQ(inv.reason, Reason::InverseNotPurple) << where;
+                            EXPECT_FALSE(nm > low + 0.01 && nm < high - 0.01) << where << ": inside the band "
+                                                                              << low << " to " << high;
+                        }
                     }
-                    const AbsoluteOutcome o = CallAbsolute(Plugin(), c, inv.point.x, inv.point.y);
-                    ASSERT_EQ(o.status, kStatusSuccess) << w->name << " " << sign * nm << " " << purity;
-                    // Near the white a wavelength is worth less: at 3 % of the way to the red end, one unit in
-                    // the last place of the point's direction is a few 1e-10 nm.
-                    EXPECT_NEAR(o.result.wavelength, sign * nm, purity < 50 ? 1e-8 : 1e-9) << w->name << " " << purity;
-                    EXPECT_NEAR(o.result.purity, purity, 1e-9) << w->name << " " << sign * nm;
-                    ++trips;
-                    complementary += sign < 0;
                 }
             }
         }
     }
-    EXPECT_GT(complementary, 2000);
-    std::printf("round trips: %ld, %ld complementary\n", trips, complementary);
-    // The plug-in's ranges and its white itself at purity 0.
-    const Conditions d65 = Under(*FindWhitePoint("D65", 2));
-    for (const auto& [nm, purity] : {std::pair{359.9999, 10.0}, {699.0001, 10.0}, {550.0, 120.0001}, {550.0, -1e-4},
-                                     {-0.0, 10.0}, {NAN, 10.0}, {550.0, NAN}}) {
-        EXPECT_EQ(InvertUnder(Plugin(), d65, nm, purity).status, -1) << nm << " " << purity;
+    EXPECT_GT(complementary, 40000);
+    std::printf("round trips: %ld, %ld complementary; %ld unresolved\n", trips, complementary, unresolved);
+}
+
+// Where users found the wrong answers: the ends of the locus under whites other than E, and 300 random
+// whites at both ends.
+TEST(InvertUnder, TheLocusEndsUnderAnyWhite) {
+    struct Case {
+        const char* white;
+        int degrees;
+        double nm;
+    };
+    for (const Case& k : {Case{"D65", 2, 699.0}, {"D65", 10, 701.0}, {"0.3127,0.329", 10, 360.0},
+                          {"0.3127,0.329", 2, 360.0}, {"A", 2, 699.0}, {"D50", 10, 701.0}}) {
+        const Conditions c = Named(k.white, k.degrees);
+        const InverseOutcome inv = InvertUnder(Plugin(), c, k.nm, 50.0);
+        ASSERT_EQ(inv.status, kStatusSuccess) << k.white << " " << k.nm;
+        const AbsoluteOutcome o = CallAbsolute(Plugin(), c, inv.point.x, inv.point.y);
+        EXPECT_NEAR(o.result.wavelength, k.nm, 1e-9) << k.white << " " << k.nm;
+        EXPECT_NEAR(o.result.purity, 50.0, 1e-9) << k.white << " " << k.nm;
+    }
+    std::mt19937_64 random(300);
+    std::uniform_real_distribution<double> xs(0.26, 0.40), ys(0.26, 0.40);
+    for (int n = 0; n < 300; ++n) {
+        for (const int degrees : {2, 10}) {
+            Conditions c;
+            c.observerDegrees = degrees;
+            std::string error;
+            const double xy[2] = {xs(random), ys(random)};
+            ASSERT_TRUE(WhiteFromNumbers(xy, 2, "random", c, error));
+            for (const double nm : {360.0, LastWavelength(degrees)}) {
+                const InverseOutcome inv = InvertUnder(Plugin(), c, nm, 50.0);
+                ASSERT_EQ(inv.status, kStatusSuccess) << xy[0] << "," << xy[1] << " " << nm;
+                const AbsoluteOutcome o = CallAbsolute(Plugin(), c, inv.point.x, inv.point.y);
+                EXPECT_NEAR(o.result.wavelength, nm, 1e-9) << xy[0] << "," << xy[1];
+            }
+        }
+    }
+}
+
+// The ranges, as CalcFrame_Invert's, with their reasons; the white itself at purity 0.
+TEST(InvertUnder, RangesAndTheWhiteItself) {
+    const Conditions d65 = Named("D65", 2);
+    struct Case {
+        double nm, purity;
+        Reason reason;
+    };
+    for (const Case& k : {Case{359.9999, 10.0, Reason::InverseWavelength}, {699.0001, 10.0, Reason::InverseWavelength},
+                          {550.0, 120.0001, Reason::InversePurity}, {550.0, -1e-4, Reason::InversePurity},
+                          {-0.0, 10.0, Reason::InverseWavelength}, {NAN, 10.0, Reason::InverseWavelength},
+                          {550.0, NAN, Reason::InversePurity}, {-600.0, 30.0, Reason::InverseNotPurple}}) {
+        for (const Conditions& c : {d65, Conditions{}}) {
+            const InverseOutcome inv = InvertUnder(Plugin(), c, k.nm, k.purity);
+            EXPECT_EQ(inv.status, -1) << k.nm << " " << k.purity;
+            EXPECT_EQ(inv.reason, k.reason) << k.nm << " " << k.purity;
+        }
     }
     const InverseOutcome zero = InvertUnder(Plugin(), d65, -600.0, 0.0);
     EXPECT_EQ(zero.status, kStatusSuccess);
     EXPECT_EQ(zero.point.x, WhiteChromaticity(d65).x);
     EXPECT_EQ(zero.point.y, WhiteChromaticity(d65).y);
-    EXPECT_EQ(InvertUnder(Plugin(), d65, -600.0, 30.0).status, -1) << "600 nm has no complementary point";
 }
 
 // White E through the search (whiteSelect 1, (100, 100, 100)) lands where CalcFrame_Invert does.

@@ -283,7 +283,7 @@ class Inverse:
 
     xy: npt.NDArray[np.float64]
     status: npt.NDArray[np.int8]
-    _inputs: Any = field(default=None, repr=False, compare=False)  # (wavelength, purity, observer)
+    _inputs: Any = field(default=None, repr=False, compare=False)  # (reason codes, observer)
 
     def reasons(self) -> np.ndarray:
         """Each element's reason for its status, in calcframe-host's words ("" for a point), as an array
@@ -294,10 +294,9 @@ class Inverse:
         """
         if self._inputs is None:
             return reason(self.status)
-        wavelength, purity, observer = self._inputs
+        codes, observer = self._inputs
         status = np.asarray(self.status)
-        texts = _core.inverse_reasons(_doubles(np.asarray(wavelength)), _doubles(np.asarray(purity)), observer,
-                                      np.ascontiguousarray(status, dtype=np.int8).reshape(-1))
+        texts = _core.inverse_reasons(np.ascontiguousarray(codes, dtype=np.uint8).reshape(-1), observer)
         return np.array(texts, dtype=object).reshape(status.shape)
 
 
@@ -523,11 +522,8 @@ def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, observer: Observer 
 def _invert(w: np.ndarray, p: np.ndarray, observer: int, parsed: _Parsed, threads: int) -> Inverse:
     shape = w.shape
     select, (X, Y, Z), _ = parsed
-    if select == 0:
-        xy, status = _core.invert(_doubles(w), _doubles(p), observer, threads)
-    else:
-        xy, status = _core.invert_under(_doubles(w), _doubles(p), observer, select, X, Y, Z, threads)
-    return Inverse(xy.reshape(shape + (2,)), status.reshape(shape), (w, p, observer))
+    xy, status, codes = _core.invert_under(_doubles(w), _doubles(p), observer, select, X, Y, Z, threads)
+    return Inverse(xy.reshape(shape + (2,)), status.reshape(shape), (codes.reshape(shape), observer))
 
 
 def _invert_quietly(wavelength: np.ndarray, purity: np.ndarray, observer: int, parsed: _Parsed) -> Inverse:

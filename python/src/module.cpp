@@ -230,14 +230,12 @@ py::list Explain(const Doubles& xy, int observerDegrees, int whiteSelect, double
     return texts;
 }
 
-// Why CalcFrame_Invert gave each status, in the host's words ("" for 1).
-py::list InverseReasons(const Doubles& wavelength, const Doubles& purity, int observerDegrees,
-                        const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status) {
+// The texts of InvertUnder's reason codes, in the host's words ("" for a point).
+py::list InverseReasons(const py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>& reasons,
+                        int observerDegrees) {
     py::list texts;
-    for (py::ssize_t i = 0; i < status.size(); ++i) {
-        texts.append(client::ReasonText(
-            client::InverseReason(status.data()[i], observerDegrees, wavelength.data()[i], purity.data()[i]),
-            observerDegrees));
+    for (py::ssize_t i = 0; i < reasons.size(); ++i) {
+        texts.append(client::ReasonText(static_cast<client::Reason>(reasons.data()[i]), observerDegrees));
     }
     return texts;
 }
@@ -352,15 +350,18 @@ py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double
     return py::make_tuple(warning, locus, purple, colorimetric);
 }
 
-// The inverse under any white (client::InvertUnder): xy (n, 2) and status (n, int8).
+// The inverse under any white, E included (client::InvertUnder): xy (n, 2), status (n, int8) and the
+// reason codes (n, uint8).
 py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, int observerDegrees, int whiteSelect,
                             double X, double Y, double Z, unsigned threads) {
     const std::size_t n = static_cast<std::size_t>(wavelength.size());
     py::array_t<double> xy({n, std::size_t{2}});
     py::array_t<std::int8_t> status(n);
+    py::array_t<std::uint8_t> reasons(n);
     const double *wl = wavelength.data(), *pu = purity.data();
     double* out = xy.mutable_data();
     std::int8_t* st = status.mutable_data();
+    std::uint8_t* why = reasons.mutable_data();
     client::Conditions c;
     c.observerDegrees = observerDegrees;
     c.whiteSelect = whiteSelect;
@@ -368,17 +369,18 @@ py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, in
     const client::PluginExports& plugin = Plugin();
     {
         py::gil_scoped_release release;
-        Split(n, threads, [&, wl, pu, out, st](std::size_t begin, std::size_t end) {
+        Split(n, threads, [&, wl, pu, out, st, why](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const client::InverseOutcome o = client::InvertUnder(plugin, c, wl[i], pu[i]);
                 const bool ok = o.status == kStatusSuccess;
                 out[2 * i] = ok ? o.point.x : NAN;
                 out[2 * i + 1] = ok ? o.point.y : NAN;
                 st[i] = static_cast<std::int8_t>(o.status);
+                why[i] = static_cast<std::uint8_t>(o.reason);
             }
         });
     }
-    return py::make_tuple(xy, status);
+    return py::make_tuple(xy, status, reasons);
 }
 
 // A white from numbers: two a chromaticity (x, y), three (X, Y, Z), as the host reads them; ValueError

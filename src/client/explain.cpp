@@ -39,18 +39,6 @@ std::string TextOf(const Explanation& explanation, int observerDegrees) {
                                               : WarningText(explanation.warnings);
 }
 
-Reason InverseReason(int status, int observerDegrees, double wavelength, double purity) {
-    const double magnitude = std::fabs(wavelength);
-    if (status == kStatusSuccess) return Reason::None;
-    if (status == 0) return Reason::InverseNoTable;
-    if (!(magnitude >= 360.0 && magnitude <= LastWavelength(observerDegrees)) ||
-        (wavelength == 0.0 && std::signbit(wavelength))) {
-        return Reason::InverseWavelength;
-    }
-    if (!(purity >= 0.0 && purity <= 120.0)) return Reason::InversePurity;
-    return wavelength < 0 ? Reason::InverseNotPurple : Reason::InverseNoPoint;  // the latter: a white not E
-}
-
 unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample) {
     if (reference.status != kStatusSuccess || sample.status != kStatusSuccess) return 0;
     return (reference.result.sign < 0) == (sample.result.sign < 0) ? 0U : unsigned{kWarningKindsDiffer};

@@ -47,9 +47,6 @@ private:
     LocusOutline outline2_, outline10_;
 };
 
-// Why CalcFrame_Invert gave `status` for these inputs (Reason::None for status 1).
-Reason InverseReason(int status, int observerDegrees, double wavelength, double purity);
-
 // kWarningKindsDiffer when one result is dominant and the other complementary; 0 otherwise.
 unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "client/observer.h"
 #include "locus/locus_selection.h"
@@ -9,79 +10,174 @@
 namespace calcframe::client {
 namespace {
 
-constexpr int kMostSteps = 60;
-constexpr double kClose = 1e-15;  // relative: the wavelength to a few units of its last place
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The stretch of the bracketing chord's line searched, as chord fractions: a little beyond both ends, so
+// that the wavelength asked for is bracketed even where the white sees the chord's ends in other places.
+constexpr double kFrom = -1.0, kTo = 2.0;
+constexpr int kMostSteps = 200;
+constexpr double kCloseEnough = 1e-12;  // nm: a search this close stops; the check allows kInverseTolerance
+constexpr double kUnresolved = 1e-6;    // nm: a search that came this close found the wavelength, not a point
 
-// The dominant wavelength under the conditions' white of the point a + t (b - a); NaN when the plug-in
-// gives no dominant wavelength there.
-double WavelengthAt(const PluginExports& plugin, const Conditions& c, const LocusPoint& a, const LocusPoint& b,
-                    double t) {
-    const AbsoluteOutcome o = CallAbsolute(plugin, c, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
-    return o.status == kStatusSuccess && o.result.sign > 0 ? o.result.wavelength : std::nan("");
-}
+struct Want {
+    double nm;           // the wavelength's magnitude
+    double purity;       // %
+    bool complementary;
+};
 
-// The point of chord a-b (or its line, a little past its ends) whose dominant wavelength is `nm`:
-// the secant method from the chord fraction, which the wavelength follows closely; false when the
-// plug-in's wavelengths there do not lead to it.
-bool SpectralPoint(const PluginExports& plugin, const Conditions& c, const LocusPoint& a, const LocusPoint& b,
-                   double fraction, double nm, Xy& point) {
-    double t0 = fraction, f0 = WavelengthAt(plugin, c, a, b, t0) - nm;
-    double t1 = fraction + (f0 > 0 ? -1e-3 : 1e-3), f1 = WavelengthAt(plugin, c, a, b, t1) - nm;
-    for (int step = 0; step < kMostSteps && std::fabs(f1) > kClose * nm; ++step) {
-        if (std::isnan(f0) || std::isnan(f1)) return false;  // no dominant wavelength there
-        if (f1 == f0) break;                                   // as close as the doubles go
-        const double t2 = t1 - f1 * (t1 - t0) / (f1 - f0);
-        if (!(std::fabs(t2 - fraction) < 2.0)) return false;  // running away from the chord
-        t0 = t1, f0 = f1;
-        t1 = t2, f1 = WavelengthAt(plugin, c, a, b, t1) - nm;
+// One place on the chord's line: the point at the wanted purity along the ray it gives, and the
+// plug-in's forward result there.
+struct Probe {
+    bool valid = false;  // a point exists and the plug-in gives it a wavelength of the wanted kind
+    double key = 0.0;    // the wavelength's magnitude when valid, else -inf or +inf by the side of the chord
+    Xy point{};
+    double purity = 0.0;
+};
+
+class ChordSearch {
+public:
+    ChordSearch(const PluginExports& plugin, const Conditions& c, const Want& want)
+        : plugin_(plugin), c_(c), want_(want), w_(WhiteChromaticity(c)) {
+        const SpectralLocus& locus = LocusFor(ObserverCode(c.observerDegrees));
+        const int last = LastLocusIndex(ObserverCode(c.observerDegrees));
+        const int k = std::min(static_cast<int>(want.nm) - kFirstWavelength, last - 1);
+        a_ = locus[k];
+        b_ = locus[k + 1];
+        purpleA_ = locus[0];
+        purpleB_ = locus[kPurpleEnd];
     }
-    if (!(std::fabs(f1) <= 1e-9)) return false;
-    point = {a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y)};
-    return true;
+
+    // The best point found: false when none passes the forward check.
+    bool Find(Xy& point) {
+        Probe lo = At(kFrom), hi = At(kTo);
+        // A place without a wavelength of the wanted kind lies beyond the end of the chord's line that has
+        // none (a locus end, the purple band's end); with both ends alike, beyond the nearer one.
+        if (lo.valid != hi.valid) invalidSide_ = lo.valid ? 1 : -1;
+        lo.key = lo.valid ? lo.key : -kInfinity;
+        hi.key = hi.valid ? hi.key : kInfinity;
+        double tl = kFrom, tr = kTo;
+        Probe best;
+        double bestError = kInfinity;
+        const auto consider = [&](const Probe& p) {
+            if (!p.valid) return;
+            const double e = std::fabs(p.key - want_.nm);
+            closest_ = std::min(closest_, e);
+            if (e <= kInverseTolerance && std::fabs(p.purity - want_.purity) <= kInverseTolerance && e < bestError) {
+                best = p;
+                bestError = e;
+            }
+        };
+        consider(lo);
+        consider(hi);
+        // Regula falsi with the Illinois step where both ends have a wavelength, bisection where one has none.
+        double fl = lo.key - want_.nm, fr = hi.key - want_.nm;
+        int side = 0;
+        for (int step = 0; step < kMostSteps && fl < 0.0 && fr >= 0.0; ++step) {
+            if (-fl <= kCloseEnough || fr <= kCloseEnough) break;
+            double t = tl + (tr - tl) / 2.0;
+            if (std::isfinite(fl) && std::isfinite(fr)) {
+                const double secant = tl - fl * ((tr - tl) / (fr - fl));
+                if (secant > tl && secant < tr) t = secant;
+            }
+            if (!(t > tl && t < tr)) break;  // as close as the doubles go
+            const Probe m = At(t);
+            consider(m);
+            const double fm = m.key - want_.nm;
+            if (fm >= 0.0) {
+                tr = t, fr = fm, hi = m;
+                if (side == 1) fl /= 2.0;
+                side = 1;
+            } else {
+                tl = t, fl = fm, lo = m;
+                if (side == -1) fr /= 2.0;
+                side = -1;
+            }
+        }
+        if (!std::isfinite(bestError)) return false;
+        point = best.point;
+        return true;
+    }
+
+    // How near the nearest wavelength of the wanted kind came, nm.
+    [[nodiscard]] double Closest() const { return closest_; }
+
+private:
+    Probe At(double t) const {
+        Probe p;
+        const int side = invalidSide_ != 0 ? invalidSide_ : t < (kFrom + kTo) / 2.0 ? -1 : 1;
+        p.key = side < 0 ? -kInfinity : kInfinity;
+        const Xy s = t == 1.0 ? Xy{b_.x, b_.y} : Xy{a_.x + t * (b_.x - a_.x), a_.y + t * (b_.y - a_.y)};
+        Xy target = s;
+        if (want_.complementary && !PurpleCrossing(s, target)) return p;
+        const double f = want_.purity / 100.0;
+        p.point = {w_.x + f * (target.x - w_.x), w_.y + f * (target.y - w_.y)};
+        const AbsoluteOutcome o = CallAbsolute(plugin_, c_, p.point.x, p.point.y);
+        if (o.status != kStatusSuccess || (o.result.sign < 0) != want_.complementary) return p;
+        p.valid = true;
+        p.key = std::fabs(o.result.wavelength);
+        p.purity = o.result.purity;
+        return p;
+    }
+
+    // Where the ray from the white away from `s` crosses the purple line; false when it never does.
+    bool PurpleCrossing(const Xy& s, Xy& crossing) const {
+        const double ex = purpleA_.x - purpleB_.x, ey = purpleA_.y - purpleB_.y;
+        const double dx = w_.x - s.x, dy = w_.y - s.y;
+        const double across = dx * ey - dy * ex;
+        if (across == 0.0) return false;
+        const double u = ((purpleB_.x - w_.x) * ey - (purpleB_.y - w_.y) * ex) / across;
+        if (!(u > 0.0) || !std::isfinite(u)) return false;
+        crossing = {w_.x + u * dx, w_.y + u * dy};
+        return true;
+    }
+
+    const PluginExports& plugin_;
+    const Conditions& c_;
+    Want want_;
+    Xy w_;
+    double closest_ = kInfinity;
+    int invalidSide_ = 0;  // -1 or 1: which way a place without a wavelength is counted; 0: by its side
+    LocusPoint a_{}, b_{}, purpleA_{}, purpleB_{};
+};
+
+// Whether the plug-in takes `point` back to the wavelength and purity asked for.
+bool RoundTrips(const PluginExports& plugin, const Conditions& c, const Want& want, const Xy& point) {
+    const AbsoluteOutcome o = CallAbsolute(plugin, c, point.x, point.y);
+    return o.status == kStatusSuccess && (o.result.sign < 0) == want.complementary &&
+           std::fabs(std::fabs(o.result.wavelength) - want.nm) <= kInverseTolerance &&
+           std::fabs(o.result.purity - want.purity) <= kInverseTolerance;
 }
 
 }  // namespace
 
 InverseOutcome InvertUnder(const PluginExports& plugin, const Conditions& c, double wavelength, double purity) {
-    const InverseOutcome invalid = {-1, {kInvalid, kInvalid}};
-    const std::int32_t observer = ObserverCode(c.observerDegrees);
+    const auto refused = [](int status, Reason reason) { return InverseOutcome{status, {kInvalid, kInvalid}, reason}; };
+    // CalcFrame_Invert's ranges: a wavelength below 0 is complementary; -0.0 is not, and fails.
+    const Want want = {wavelength < 0 ? -wavelength : wavelength, purity, wavelength < 0};
+    if (!(want.nm >= kFirstWavelength && want.nm <= LastWavelength(c.observerDegrees))) {
+        return refused(-1, Reason::InverseWavelength);
+    }
+    if (!(purity >= 0.0 && purity <= 120.0)) return refused(-1, Reason::InversePurity);
     if (c.whiteSelect == 0) {
         const double input[2] = {wavelength, purity};
         double output[2] = {kInvalid, kInvalid};
-        const int status = plugin.invert(observer, 0, input, output);
-        return {status, {output[0], output[1]}};
+        const int status = plugin.invert(ObserverCode(c.observerDegrees), 0, input, output);
+        if (status == 0) return refused(0, Reason::InverseNoTable);
+        const Xy point = {output[0], output[1]};
+        // Purity 0 is the white itself, which has no wavelength to check.
+        if (status == kStatusSuccess && (purity == 0.0 || RoundTrips(plugin, c, want, point))) {
+            return {kStatusSuccess, point, Reason::None};
+        }
+    } else if (purity == 0.0) {
+        return {kStatusSuccess, WhiteChromaticity(c), Reason::None};
     }
-    // CalcFrame_Invert's ranges: a wavelength below 0 is complementary; -0.0 is not, and fails.
-    const bool complementary = wavelength < 0;
-    const double nm = complementary ? -wavelength : wavelength;
-    if (!(nm >= kFirstWavelength && nm <= MaxWavelength(observer)) || !(purity >= 0.0 && purity <= 120.0)) {
-        return invalid;
+    Xy point{};
+    ChordSearch search(plugin, c, want);
+    if (!search.Find(point)) {
+        return refused(-1, search.Closest() <= kUnresolved ? Reason::InverseNotResolved
+                           : want.complementary           ? Reason::InverseNotPurple
+                                                          : Reason::InverseNoPoint);
     }
-    const Xy w = WhiteChromaticity(c);
-    if (purity == 0.0) return {kStatusSuccess, w};
-    const SpectralLocus& locus = LocusFor(observer);
-    const int k = std::min(static_cast<int>(nm) - kFirstWavelength, LastLocusIndex(observer) - 1);
-    Xy s{};
-    if (!SpectralPoint(plugin, c, locus[k], locus[k + 1], nm - (k + kFirstWavelength), nm, s)) return invalid;
-    Xy target = s;
-    if (complementary) {  // the ray from the white away from the spectral point, to the purple line
-        const LocusPoint& a = locus[0];
-        const LocusPoint& b = locus[kPurpleEnd];
-        const double ex = a.x - b.x, ey = a.y - b.y;
-        const double dx = w.x - s.x, dy = w.y - s.y;
-        const double across = dx * ey - dy * ex;
-        if (across == 0.0) return invalid;
-        const double t = ((b.x - w.x) * ey - (b.y - w.y) * ex) / across;
-        if (!(t > 0.0)) return invalid;  // the purple line lies behind: no complementary point
-        target = {w.x + t * dx, w.y + t * dy};
-    }
-    const double f = purity / 100.0;
-    const Xy point = {w.x + f * (target.x - w.x), w.y + f * (target.y - w.y)};
-    if (complementary) {  // accepted only where the plug-in itself finds the complementary wavelength
-        const AbsoluteOutcome o = CallAbsolute(plugin, c, point.x, point.y);
-        if (o.status != kStatusSuccess || !(o.result.sign < 0)) return invalid;
-    }
-    return {kStatusSuccess, point};
+    return {kStatusSuccess, point, Reason::None};
 }
 
 }  // namespace calcframe::client

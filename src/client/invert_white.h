@@ -1,24 +1,27 @@
-// The inverse calculation for any white: CalcFrame_Invert itself for the plug-in's white E, and for
-// another white the point whose forward result, by the plug-in's own CalcFrame_Absolute, is the
-// wavelength and purity asked for.
+// The inverse calculation for any white: the point whose forward result, by the plug-in's own
+// CalcFrame_Absolute, is the wavelength and purity asked for (docs/inverse.md states the method).
 #pragma once
 
 #include "client/conditions.h"
+#include "client/reasons.h"
 
 namespace calcframe::client {
 
 struct InverseOutcome {
-    int status;  // as CalcFrame_Invert's: 1, -1 (out of range, or no such point), 0
-    Xy point;    // kInvalid twice unless status is 1
+    int status;     // as CalcFrame_Invert's: 1, -1 (out of range, or no such point), 0
+    Xy point;       // kInvalid twice unless status is 1
+    Reason reason;  // Reason::None for status 1, else why
 };
 
-// For white E (whiteSelect 0) CalcFrame_Invert. For another white w and the wavelength's spectral
-// point S (the point of the locus chord that brackets the wavelength whose dominant wavelength under w
-// is the one asked for, found on the chord with CalcFrame_Absolute): w + p / 100 (S - w); for a
-// complementary wavelength the same with the point where the ray from w away from S crosses the purple
-// line, which must lie on the purple side. The ranges are CalcFrame_Invert's (wavelength 360 nm to the
-// observer's last, purity 0 to 120 %, purity 0 the white itself), so that a round trip through
-// CalcFrame_Absolute gives back the wavelength and purity.
+// The largest difference a returned point's forward result may have from the wavelength (nm) and the
+// purity (%) asked for.
+constexpr double kInverseTolerance = 1e-9;
+
+// The ranges are CalcFrame_Invert's (wavelength 360 nm to the observer's last, either sign; purity 0 to
+// 120 %; purity 0 gives the white itself). For white E, CalcFrame_Invert's point when it passes the
+// forward check; for any white (E too, where CalcFrame_Invert's point fails it) the point found by
+// bisection along the locus chord that brackets the wavelength. Status 1 only for a point that
+// CalcFrame_Absolute takes back to the wavelength and purity within kInverseTolerance.
 InverseOutcome InvertUnder(const PluginExports& plugin, const Conditions& conditions, double wavelength,
                            double purity);
 

@@ -5,7 +5,7 @@
 
 namespace calcframe::client {
 
-const ReasonEntry kReasons[13] = {
+const ReasonEntry kReasons[14] = {
     {Reason::None, "", ""},
     {Reason::SampleAtWhite, "sample_at_white", "sample at the white point"},
     {Reason::SampleOutOfRange, "sample_out_of_range", "sample outside the accepted range -5 to 5"},
@@ -23,7 +23,11 @@ const ReasonEntry kReasons[13] = {
     {Reason::SampleNoChromaticity, "sample_no_chromaticity",
      "sample without a chromaticity: X + Y + Z is not positive"},
     {Reason::InverseNoPoint, "inverse_no_point",
-     "no point of the spectral locus has this dominant wavelength as seen from this white point"},
+     "no point has this dominant wavelength and purity as seen from this white point (none that the forward "
+     "calculation takes back to them within 1e-9)"},
+    {Reason::InverseNotResolved, "inverse_not_resolved",
+     "no point in double precision gives this wavelength back within 1e-9 nm: this near the white, neighbouring "
+     "points' wavelengths differ by more (a higher purity resolves it)"},
 };
 
 const WarningEntry kWarnings[5] = {

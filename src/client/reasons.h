@@ -20,7 +20,8 @@ enum class Reason : std::uint8_t {
     InversePurity,
     InverseNotPurple,
     SampleNoChromaticity,   // a tristimulus sample: X + Y + Z not positive
-    InverseNoPoint,         // the inverse under a white other than E: no locus point has the wavelength
+    InverseNoPoint,         // the inverse: no point has the wavelength and purity
+    InverseNotResolved,     // the inverse: the nearest points' wavelengths differ by more than the tolerance
 };
 
 // Warnings on a result, as bits: several may hold at once.
@@ -44,7 +45,7 @@ struct WarningEntry {
     const char* text;
 };
 
-extern const ReasonEntry kReasons[13];
+extern const ReasonEntry kReasons[14];
 extern const WarningEntry kWarnings[5];
 
 // The reason's text; the wavelength range is the observer's.

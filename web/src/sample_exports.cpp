@@ -61,8 +61,7 @@ EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, int observe
         out[0] = o.point.x;
         out[1] = o.point.y;
     }
-    const client::Reason r = client::InverseReason(o.status, c.observerDegrees, wavelength, purity);
-    web::Give(r == client::Reason::None ? "" : client::ReasonText(r, c.observerDegrees));
+    web::Give(o.reason == client::Reason::None ? "" : client::ReasonText(o.reason, c.observerDegrees));
     return o.status;
 }
 
