@@ -228,7 +228,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, *conditions, x, y);
     if (options_.points != nullptr) {
         chunk.results.push_back({x, y, outcome.status, outcome.result.wavelength, outcome.result.purity,
-                                 outcome.result.sign, client::WhiteChromaticity(*conditions)});
+                                 outcome.result.sign, client::WhiteChromaticity(*conditions), conditions->observerDegrees});
     }
     const client::Explanation explanation = explainer_.Explain(*conditions, WhitePlacement(*conditions), x, y, outcome);
     const std::string& reasonField = ReasonField(explanation, conditions->observerDegrees);
@@ -295,9 +295,11 @@ void RowWorker::WriteNumber(RowText& out, double v) const {
 // The reason column's field for an explanation, made once per kind: a row allocates nothing for it.
 const std::string& RowWorker::ReasonField(const client::Explanation& e, int observerDegrees) {
     for (const CachedReason& c : reasons_) {
-        if (c.reason == e.reason && c.warnings == e.warnings && c.observerDegrees == observerDegrees) return c.field;
+        if (c.reason == e.reason && c.warnings == e.warnings && c.notes == e.notes && c.observerDegrees == observerDegrees) {
+            return c.field;
+        }
     }
-    CachedReason made{e.reason, e.warnings, observerDegrees, {}};
+    CachedReason made{e.reason, e.warnings, e.notes, observerDegrees, {}};
     AppendField(made.field, client::TextOf(e, observerDegrees), layout_.dialect.delimiter);
     reasons_.push_back(std::move(made));
     return reasons_.back().field;

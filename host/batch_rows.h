@@ -108,6 +108,7 @@ private:
     struct CachedReason {
         client::Reason reason;
         unsigned warnings;
+        unsigned notes;
         int observerDegrees;
         std::string field;  // as written: quoted where the text holds the delimiter
     };

@@ -157,7 +157,8 @@ public:
             allResults = allResults && status == kStatusSuccess;
             if (r.computed) {
                 points.Add({r.xy.x, r.xy.y, status, r.outcome.result.wavelength, r.outcome.result.purity,
-                            r.outcome.result.sign, client::WhiteChromaticity(setup.conditions)});
+                            r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
+                            setup.conditions.observerDegrees});
             } else {
                 points.AddUnreadable();
             }

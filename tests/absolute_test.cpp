@@ -1,4 +1,5 @@
 // CalcFrame_Absolute through the loaded plug-in: worked examples, locus points, failures.
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -174,6 +175,9 @@ TEST(Absolute, FailuresReportStatusZeroAndInvalidSlots) {
         {"white X infinite", 1, 1, false, 3, {50, 0.45, 0.41}, {kInf, 100, 100}, kAllInvalid},
         {"white Y infinite", 2, 1, false, 3, {50, 0.45, 0.41}, {100, kInf, 100}, kAllInvalid},
         {"white Z NaN", 1, 1, false, 3, {50, 0.45, 0.41}, {100, 100, kNaN}, kAllInvalid},
+        // Mended: a sum that overflows is no white (0, 0).
+        {"white sum overflows", 1, 1, false, 3, {50, 0.45, 0.41}, {1e308, 1e308, 1e308}, kAllInvalid},
+        {"white Z infinite alone", 2, 1, false, 3, {50, 0.45, 0.41}, {0, 0, kInf}, kAllInvalid},
         {"sample x NaN", 1, 0, false, 3, {50, kNaN, 0.41}, {}, kAllInvalid},
         {"sample y NaN", 2, 0, false, 3, {50, 0.45, kNaN}, {}, kAllInvalid},
         {"white far below the locus: no direction brackets the sample", 1, 1, false, 3, {50, 0.5, -1.0},
@@ -188,6 +192,30 @@ TEST(Absolute, FailuresReportStatusZeroAndInvalidSlots) {
         EXPECT_EQ(status, 0) << c.title;
         ExpectResult(c.title, c.expected, result, true);
     }
+}
+
+// Every white of 16 special values in each of X, Y and Z: whenever (X + Y) + Z is not a finite number of
+// at least DBL_EPSILON, the call fails with three kInvalid, whatever the sample.
+TEST(Absolute, AWhiteWithoutAFiniteSumIsNoWhite) {
+    const double special[16] = {0.0, -0.0, 1.0, -1.0, 100.0, 1e-17, DBL_MIN, 4.9e-324, 1e308, -1e308, DBL_MAX,
+                                -DBL_MAX, kInf, -kInf, kNaN, 0.3};
+    int failures = 0;
+    for (const double X : special) {
+        for (const double Y : special) {
+            for (const double Z : special) {
+                const double sum = (X + Y) + Z;
+                if (sum >= DBL_EPSILON && sum <= DBL_MAX) continue;
+                const XyzTriple white = {X, Y, Z};
+                for (const int observer : {1, 2}) {
+                    const Outcome out = Absolute(observer, 0.45, 0.41, &white);
+                    ASSERT_EQ(out.status, 0) << X << " " << Y << " " << Z;
+                    ExpectResult("white without a sum", kAllInvalid, out.result, true);
+                    ++failures;
+                }
+            }
+        }
+    }
+    EXPECT_GT(failures, 2000);
 }
 
 TEST(Absolute, NullPointersAreNeverWrittenThrough) {

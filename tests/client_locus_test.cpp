@@ -8,7 +8,10 @@
 #include "client/conditions.h"
 #include "client/invert_white.h"
 #include "client/linked_plugin.h"
+#include "client/explain.h"
+#include "client/locus_hull.h"
 #include "client/locus_points.h"
+#include "client/spectrum_result.h"
 #include "client/observer.h"
 #include "client/white_points.h"
 #include "locus/locus_selection.h"
@@ -253,6 +256,75 @@ TEST(InvertUnder, FindsThePluginsPointsForWhiteE) {
             EXPECT_NEAR(search.point.x, plugin.point.x, 1e-11) << signed_nm;
             EXPECT_NEAR(search.point.y, plugin.point.y, 1e-11) << signed_nm;
         }
+    }
+}
+
+}  // namespace
+}  // namespace calcframe::client
+
+namespace calcframe::client {
+namespace {
+
+// The hull from its definition: convex, every tabulated point and every chord between neighbours inside
+// it or on it, and colours no light has outside.
+TEST(LocusHull, HoldsEveryMixtureOfTheTabulatedLightsAndNothingElse) {
+    for (const int degrees : {2, 10}) {
+        const LocusHull& hull = HullFor(degrees);
+        const std::vector<Xy>& c = hull.Corners();
+        ASSERT_GE(c.size(), 10U);
+        for (size_t i = 0; i < c.size(); ++i) {
+            const Xy a = c[i], b = c[(i + 1) % c.size()], d = c[(i + 2) % c.size()];
+            EXPECT_GT((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), 0.0) << "corner " << i << " turns right";
+        }
+        const SpectralLocus& locus = LocusFor(ObserverCode(degrees));
+        for (int i = 0; i < kLocusSize; ++i) {
+            EXPECT_FALSE(hull.Outside({locus[i].x, locus[i].y})) << degrees << " deg, " << 360 + i << " nm";
+            const LocusPoint& n = locus[(i + 1) % kLocusSize];  // the last chord is the purple line
+            EXPECT_FALSE(hull.Outside({(locus[i].x + n.x) / 2, (locus[i].y + n.y) / 2})) << 360 + i << " nm";
+        }
+        for (const Xy p : {Xy{0.8, 0.3}, {0.1, 0.9}, {0.3, 0.0}, {0.0, 0.0}, {0.55, 0.5}, {NAN, 0.3}}) {
+            EXPECT_TRUE(hull.Outside(p)) << p.x << ", " << p.y;
+        }
+    }
+}
+
+// Narrow-band LEDs (Gaussian spectra, peaks 580-654 nm, 10-25 nm wide) are real colours: a purity above
+// 100 % between the polyline and its hull is a note, never the warning; beyond the hull the warning stays.
+TEST(LocusHull, NarrowLedsAreRealColoursAndPointsBeyondTheHullAreNot) {
+    const ResultExplainer explainer(Plugin());
+    int noted = 0, leds = 0;
+    for (double peak = 580.0; peak <= 654.0; peak += 2.2) {
+        for (double width = 10.0; width <= 25.0; width += 2.5) {
+            std::vector<double> nm, values;
+            for (int k = 360; k <= 830; ++k) {
+                nm.push_back(k);
+                values.push_back(std::exp(-0.5 * std::pow((k - peak) / (width / 2.3548), 2.0)));
+            }
+            SpectrumOptions o;
+            SpectrumSetup setup;
+            std::string error;
+            ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
+            const SpectrumResult r = ComputeSpectrum(Plugin(), o, setup, nm.data(), values.data(), nm.size());
+            ASSERT_EQ(r.outcome.status, kStatusSuccess);
+            const Explanation e = explainer.Explain(setup.conditions, r.xy.x, r.xy.y, r.outcome);
+            EXPECT_EQ(e.warnings & (kWarningPurityAbove100 | kWarningSampleOutside), 0U) << peak << " nm, " << width;
+            if (r.outcome.result.purity > 100.0 + 1e-9) {
+                EXPECT_EQ(e.notes, unsigned{kNoteBeyondTabulatedLocus}) << peak << " nm, " << width;
+                EXPECT_NE(TextOf(e).find("a real colour"), std::string::npos);
+                ++noted;
+            }
+            ++leds;
+        }
+    }
+    EXPECT_GT(noted, 20) << "of " << leds;
+    std::printf("%d of %d LEDs beyond the tabulated locus, none outside its hull\n", noted, leds);
+    const Conditions e;
+    for (const Xy p : {Xy{0.65, 0.75}, {0.8, 0.3}, {0.05, 0.1}}) {
+        const AbsoluteOutcome o = CallAbsolute(Plugin(), e, p.x, p.y);
+        ASSERT_EQ(o.status, kStatusSuccess);
+        const Explanation x = explainer.Explain(e, p.x, p.y, o);
+        EXPECT_EQ(x.warnings & kWarningPurityAbove100, unsigned{kWarningPurityAbove100}) << p.x << ", " << p.y;
+        EXPECT_EQ(TextOf(x), "sample outside the spectral locus (purity above 100 %)");
     }
 }
 

@@ -1,8 +1,14 @@
 // The plug-in inside a host's process: it keeps the host's rounding mode and errno, and never allocates.
 #include <cerrno>
 #include <cfenv>
+#include <cfloat>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
+#if defined(_WIN32)
+#include <float.h>
+#endif
 
 #include "plugin_fixture.h"
 #include "test_support.h"
@@ -93,6 +99,67 @@ TEST(HostEnvironment, RoundingModeAndErrnoAreLeftAsTheHostSetThem) {
         EXPECT_TRUE(Near("purity", nearest.absolute.purity, o.absolute.purity, 1e-9));
         EXPECT_TRUE(Near("x", nearest.point[0], o.point[0], 1e-12));
     }
+}
+
+// Floating-point exceptions unmasked, as some Windows hosts run: no input traps (a trap would end this
+// process with SIGFPE), and the host's environment, status flags included, is as it was after each call.
+class UnmaskedExceptions {
+public:
+    UnmaskedExceptions() {
+        std::fegetenv(&saved_);
+        std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(_WIN32)
+        unsigned int unused = 0;
+        _controlfp_s(&unused, _MCW_EM & ~(_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW), _MCW_EM);
+#else
+        feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+#endif
+    }
+    ~UnmaskedExceptions() { std::fesetenv(&saved_); }
+    UnmaskedExceptions(const UnmaskedExceptions&) = delete;
+    UnmaskedExceptions& operator=(const UnmaskedExceptions&) = delete;
+
+private:
+    std::fenv_t saved_{};
+};
+
+std::vector<unsigned char> EnvironmentBytes() {
+    std::fenv_t env{};
+    std::fegetenv(&env);
+    std::vector<unsigned char> bytes(sizeof env);
+    std::memcpy(bytes.data(), &env, sizeof env);
+    return bytes;
+}
+
+TEST(HostEnvironment, UnmaskedExceptionsNeverTrapAndAreLeftAsTheHostSetThem) {
+    const auto& p = Plugin();
+    const double odd[] = {kNaN, -kNaN, kInf, -kInf, DBL_MAX, -DBL_MAX, 1e308, DBL_MIN, 4.9e-324, 0.0, -0.0, 0.3};
+    const UnmaskedExceptions unmasked;
+    const std::vector<unsigned char> before = EnvironmentBytes();
+    int calls = 0;
+    for (const double a : odd) {
+        for (const double b : odd) {
+            const YxyTriple sample = {50, a, b};
+            const ColorData data = {3, &sample};
+            const XyzTriple whites[] = {{a, b, 1.0}, {a, a, a}, {1.0, b, a}};
+            DominantResult r{};
+            for (const XyzTriple& w : whites) {
+                for (const int observer : {1, 2}) {
+                    p.absolute(observer, 1, &data, nullptr, &w, &r);
+                    p.absolute(observer, 0, &data, nullptr, &w, &r);
+                    const double input[2] = {a, b};
+                    double point[2];
+                    p.invert(observer, 0, input, point);
+                    calls += 3;
+                }
+            }
+            const DominantResult x = {a, b, a}, y = {b, a, b};
+            p.difference(&x, &y, &r);
+            ++calls;
+            ASSERT_EQ(EnvironmentBytes(), before) << "after the calls with " << a << ", " << b;
+        }
+    }
+    EXPECT_GT(calls, 1000);
 }
 
 TEST(HostEnvironment, NoExportAllocates) {

@@ -133,8 +133,11 @@ CALCFRAME_STATIC_ASSERT(offsetof(ItemRecord, code) == 0 && offsetof(ItemRecord, 
 /* Dominant (or complementary, negative) wavelength and excitation purity of one sample.
  * whiteSelect: low 16 bits 0 = equal-energy white, else the white given in whiteXyz. `reserved` is never read.
  * Returns 1 with (sign * wavelength, purity, sign) in result, or 0 with kInvalid in the slots (also for a
- * kind other than kColorDataYxy and a null data, data->values or, when it is used, whiteXyz); 0 without
- * writing anything for a null result. */
+ * kind other than kColorDataYxy, a null data, data->values or, when it is used, whiteXyz, and a white
+ * whose X + Y + Z is below DBL_EPSILON, NaN or infinite); a sample exactly at the white: 0 with
+ * (kInvalid, 0.0, 1.0); 0 without writing anything for a null result.
+ * Like every export that computes, it masks floating-point exceptions for the length of the call and
+ * puts the caller's floating-point environment back as it found it: no input traps. */
 CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t whiteSelect, const ColorData* data,
                                          const void* reserved, const XyzTriple* whiteXyz, DominantResult* result);
 

@@ -271,7 +271,7 @@ std::string BatchSvg(int observerDegrees, int whiteSelect, double X, double Y, d
     const std::size_t n = static_cast<std::size_t>(status.size());
     for (std::size_t i = 0; i < n; ++i) {
         points.Add({xy.data()[2 * i], xy.data()[2 * i + 1], status.data()[i], wavelength.data()[i], purity.data()[i],
-                    sign.data()[i]});
+                    sign.data()[i], {NAN, NAN}, observerDegrees});
     }
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
     return calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(c), points, DrawOptionsOf(options));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "client/locus_hull.h"
 #include "client/observer.h"
 
 namespace calcframe::client {
@@ -26,17 +27,21 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
     const double nm = std::fabs(outcome.result.wavelength);
     constexpr double kFirstNm = kFirstWavelength, kLastNm = kFirstWavelength + kLocusSize - 1;  // the tables' 360, 701
     if (!(nm >= kFirstNm && nm <= kLastNm)) e.warnings |= kWarningWavelengthOutside;
-    if (outcome.result.purity > 100.0 + 1e-9) {
-        e.warnings |= kWarningPurityAbove100;
-    } else if (Outline(conditions.observerDegrees).Locate({x, y}) == Placement::Outside) {
-        e.warnings |= kWarningSampleOutside;
+    const bool aboveHundred = outcome.result.purity > 100.0 + 1e-9;
+    const bool beyondPolyline = Outline(conditions.observerDegrees).Locate({x, y}) == Placement::Outside;
+    if (!aboveHundred && !beyondPolyline) return e;  // most rows: the hull is not asked
+    const bool unreal = HullFor(conditions.observerDegrees).Outside({x, y});
+    if (unreal) {
+        e.warnings |= aboveHundred ? kWarningPurityAbove100 : kWarningSampleOutside;
+    } else if (aboveHundred && beyondPolyline) {
+        e.notes |= kNoteBeyondTabulatedLocus;
     }
     return e;
 }
 
 std::string TextOf(const Explanation& explanation, int observerDegrees) {
     return explanation.reason != Reason::None ? ReasonText(explanation.reason, observerDegrees)
-                                              : WarningText(explanation.warnings);
+                                              : WarningText(explanation.warnings, explanation.notes);
 }
 
 unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample) {

@@ -13,6 +13,7 @@ namespace calcframe::client {
 struct Explanation {
     Reason reason = Reason::None;  // for a failure
     unsigned warnings = 0;         // for a success: Warning bits
+    unsigned notes = 0;            // for a success: Note bits
 };
 
 // The reason's or the warnings' text.
@@ -22,8 +23,10 @@ class ResultExplainer {
 public:
     explicit ResultExplainer(const PluginExports& plugin) : outline2_(plugin, 2), outline10_(plugin, 10) {}
 
-    // For a failure, why; for a success, whether the sample or the white lies outside the spectral
-    // locus or the wavelength outside the locus's range.
+    // For a failure, why; for a success, whether the sample (outside the convex hull of the locus
+    // points, where no real colour is) or the white lies outside the spectral locus or the wavelength
+    // outside the locus's range, and a note where a purity above 100 % lies between the tabulated
+    // polyline and its hull.
     [[nodiscard]] Explanation Explain(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
         return Explain(conditions, WhitePlacement(conditions), x, y, outcome);
     }

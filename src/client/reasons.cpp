@@ -40,6 +40,11 @@ const WarningEntry kWarnings[5] = {
      "different kinds of result"},
 };
 
+const WarningEntry kNotes[1] = {
+    {kNoteBeyondTabulatedLocus, "beyond_tabulated_locus",
+     "purity above 100 %: beyond the tabulated locus (where it is not convex); a real colour"},
+};
+
 std::string ReasonText(Reason reason, int observerDegrees) {
     std::string text = kReasons[static_cast<int>(reason)].text;
     if (reason == Reason::InverseWavelength) text += Shortest(LastWavelength(observerDegrees)) + " nm";
@@ -57,12 +62,17 @@ const char* StatusText(int status) {
     }
 }
 
-std::string WarningText(unsigned warnings) {
+std::string WarningText(unsigned warnings, unsigned notes) {
     std::string text;
-    for (const WarningEntry& w : kWarnings) {
-        if ((warnings & w.bit) == 0) continue;
+    const auto add = [&text](const WarningEntry& w) {
         if (!text.empty()) text += "; ";
         text += w.text;
+    };
+    for (const WarningEntry& w : kWarnings) {
+        if ((warnings & w.bit) != 0) add(w);
+    }
+    for (const WarningEntry& n : kNotes) {
+        if ((notes & n.bit) != 0) add(n);
     }
     return text;
 }

@@ -33,6 +33,11 @@ enum Warning : unsigned {
     kWarningKindsDiffer = 1U << 4,    // a difference of a dominant and a complementary result
 };
 
+// Notes on a result that is sound but would surprise: no warning code, words only.
+enum Note : unsigned {
+    kNoteBeyondTabulatedLocus = 1U << 0,  // purity above 100 % inside the hull of the locus points
+};
+
 struct ReasonEntry {
     Reason code;
     const char* name;  // a stable identifier
@@ -47,6 +52,7 @@ struct WarningEntry {
 
 extern const ReasonEntry kReasons[14];
 extern const WarningEntry kWarnings[5];
+extern const WarningEntry kNotes[1];
 
 // The reason's text; the wavelength range is the observer's.
 std::string ReasonText(Reason reason, int observerDegrees = 2);
@@ -54,7 +60,8 @@ std::string ReasonText(Reason reason, int observerDegrees = 2);
 // What a status alone says, where the inputs that would name the cause are not at hand: "" for 1.
 const char* StatusText(int status);
 
-// The texts of the warnings set in `warnings`, in the table's order, joined by "; "; "" for none.
-std::string WarningText(unsigned warnings);
+// The texts of the warnings set in `warnings`, then of the notes in `notes`, in the tables' order,
+// joined by "; "; "" for none.
+std::string WarningText(unsigned warnings, unsigned notes = 0);
 
 }  // namespace calcframe::client

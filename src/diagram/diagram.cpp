@@ -9,6 +9,7 @@
 #include "diagram/chromaticity_colour.h"
 #include "diagram/svg_document.h"
 #include "calcframe/calcframe.h"
+#include "client/locus_hull.h"
 #include "client/numbers.h"
 #include "client/observer.h"
 #include "locus/locus_selection.h"
@@ -38,6 +39,11 @@ Px ToPx(Xy p) { return {kLeft + (p.x - kXMin) * kScale, kTop + (kYMax - p.y) * k
 FrameGeometry Frame() { return {kLeft, kTop, kScale}; }
 
 namespace {
+
+// A result with purity above 100 % outside the hull of its observer's locus points: no real colour.
+bool Unreal(const SampleResult& s) {
+    return s.status == 1 && s.purity > 100.0 + 1e-9 && client::HullFor(s.observerDegrees).Outside({s.x, s.y});
+}
 
 bool InFrame(Xy p) { return p.x >= kXMin && p.x <= kXMax && p.y >= kYMin && p.y <= kYMax; }
 
@@ -476,7 +482,7 @@ void BatchPoints::Add(const SampleResult& sample) {
     if (sample.status != 1) ++failed_;
     else if (sample.sign < 0) ++complementary_;
     else ++dominant_;
-    if (sample.status == 1 && sample.purity > 100.0) ++aboveHundred_;
+    if (Unreal(sample)) ++outsideLocus_;
     if (sample.x >= kX0 && sample.x <= kX1 && sample.y >= kY0 && sample.y <= kY1) {
         const int i = std::min(kBinsX - 1, static_cast<int>((sample.x - kX0) / kBin));
         const int j = std::min(kBinsY - 1, static_cast<int>((kY1 - sample.y) / kBin));
@@ -561,7 +567,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
         for (const SampleResult& s : points.Shown()) {
             if (!InFrame({s.x, s.y})) continue;
             const Px p = ToPx({s.x, s.y});
-            const int kind = s.status != 1 ? 2 : s.purity > 100.0 ? 3 : s.sign < 0 ? 1 : 0;
+            const int kind = s.status != 1 ? 2 : Unreal(s) ? 3 : s.sign < 0 ? 1 : 0;
             dots[kind] += "M" + Num(p.x, 1) + " " + Num(p.y, 1) + "h0";
         }
         const char* colours[4] = {kBlue, kRed, "#333", "#e07b00"};
@@ -598,7 +604,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     legend.emplace_back(oneWhite ? DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"")
                                  : DotSymbol("fill=\"none\" stroke=\"black\" stroke-width=\"1.2\""),
                         oneWhite ? "white point" : "the rows' white points");
-    const std::uint64_t aboveHundred = points.AboveHundred();
+    const std::uint64_t aboveHundred = points.OutsideLocus();
     if (density) {
         legend.emplace_back("<rect x=\"0\" y=\"-6\" width=\"8\" height=\"12\" fill=\"#c6dbef\"/><rect x=\"8\" y=\"-6\" "
                             "width=\"8\" height=\"12\" fill=\"#4292c6\"/><rect x=\"16\" y=\"-6\" width=\"8\" "
@@ -606,12 +612,12 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
                             "rows per " + Num(BatchPoints::kBin, 3) + " square, log scale: 1 to " + Count(most));
         legend.emplace_back("", "dominant: " + Count(points.Dominant()) + ", complementary: " +
                                     Count(points.Complementary()) + ", no result: " + Count(points.Failed()));
-        if (aboveHundred > 0) legend.emplace_back("", "of these, purity above 100 % (outside the locus): " + Count(aboveHundred));
+        if (aboveHundred > 0) legend.emplace_back("", "of these, outside the locus (no real colour): " + Count(aboveHundred));
     } else {
         legend.emplace_back(dot(kBlue), "dominant: " + Count(points.Dominant()));
         legend.emplace_back(dot(kRed), "complementary: " + Count(points.Complementary()));
         if (aboveHundred > 0) {
-            legend.emplace_back(dot("#e07b00"), "of these, purity above 100 % (outside the locus): " + Count(aboveHundred));
+            legend.emplace_back(dot("#e07b00"), "of these, outside the locus (no real colour): " + Count(aboveHundred));
         }
         legend.emplace_back(dot("#333"), "no result: " + Count(points.Failed()));
     }

@@ -22,6 +22,7 @@ struct SampleResult {
     double purity;      // %
     double sign;        // +1 dominant, -1 complementary
     Xy white = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};  // the row's, when known
+    int observerDegrees = 2;  // the row's: whose locus hull tells a real colour from none
 };
 
 struct Conditions {
@@ -81,7 +82,9 @@ public:
     std::uint64_t Dominant() const { return dominant_; }
     std::uint64_t Complementary() const { return complementary_; }
     std::uint64_t Failed() const { return failed_; }
-    std::uint64_t AboveHundred() const { return aboveHundred_; }  // results with purity above 100 %
+    // Results with purity above 100 % outside the hull of the locus points: no real colour. (Between the
+    // tabulated polyline and its hull a purity above 100 % is a real mixture, drawn as its kind.)
+    std::uint64_t OutsideLocus() const { return outsideLocus_; }
     std::uint64_t OutsideFrame() const { return outsideFrame_; }
     const std::vector<std::uint32_t>& Bins() const { return bins_; }  // row-major from (kX0, kY1), y down
     const std::vector<Xy>& Whites() const { return whites_; }  // distinct per-row whites, up to the limit
@@ -93,7 +96,7 @@ private:
     std::vector<std::uint32_t> bins_;
     std::vector<Xy> whites_;
     bool moreWhites_ = false;
-    std::uint64_t rows_ = 0, unreadable_ = 0, dominant_ = 0, complementary_ = 0, failed_ = 0, aboveHundred_ = 0,
+    std::uint64_t rows_ = 0, unreadable_ = 0, dominant_ = 0, complementary_ = 0, failed_ = 0, outsideLocus_ = 0,
                   outsideFrame_ = 0;
     std::mt19937_64 random_{20261224};  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rows for the same input
 };

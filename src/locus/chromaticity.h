@@ -19,8 +19,9 @@ inline double ChromaticityOf(const XyzTriple& t, Xy& xy) {
     return s;
 }
 
-// The plug-in's test of a white's sum: at least DBL_EPSILON (so not zero, negative or NaN).
-inline bool UsableWhiteSum(double s) { return s >= DBL_EPSILON; }
+// The plug-in's test of a white's sum: at least DBL_EPSILON and finite (so not zero, negative, NaN, or
+// overflowed to infinity, which would give the white (0, 0)).
+inline bool UsableWhiteSum(double s) { return s >= DBL_EPSILON && s <= DBL_MAX; }
 
 // A sample's: positive and finite.
 inline bool UsableSampleSum(double s) { return s > 0.0 && s <= DBL_MAX; }

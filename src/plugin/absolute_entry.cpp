@@ -1,11 +1,13 @@
 // Exported entry of the forward calculation.
 #include "calcframe/calcframe.h"
 #include "engine/dispatch.h"
+#include "masked_exceptions.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t whiteSelect, const ColorData* data,
                                                     const void* /*reserved*/, const XyzTriple* whiteXyz,
                                                     DominantResult* result) {
     if (result == nullptr) return kStatusFailure;
+    const calcframe::MaskedExceptions masked;
     const int status = calcframe::DominantFromColorData(observer, whiteSelect, data, whiteXyz, *result);
     if (status == kStatusSuccess) result->wavelength = result->sign * result->wavelength;
     return status;

@@ -1,9 +1,11 @@
 // Exported difference of two results, and the two entries the plug-in does not support.
 #include "calcframe/calcframe.h"
+#include "masked_exceptions.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Difference(const DominantResult* a, const DominantResult* b,
                                                       DominantResult* out) {
     if (a == nullptr || b == nullptr || out == nullptr) return kStatusRejected;
+    const calcframe::MaskedExceptions masked;  // infinities from a caller: inf - inf must not trap
     // Each slot is read before it is written, so out may be a or b.
     out->wavelength = b->wavelength - a->wavelength;
     out->purity = b->purity - a->purity;

@@ -1,6 +1,7 @@
 // Exported entry of the inverse calculation; always against the equal-energy white.
 #include "calcframe/calcframe.h"
 #include "engine/dispatch.h"
+#include "masked_exceptions.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t /*reserved*/, const double* input,
                                                   double* output) {
@@ -10,5 +11,6 @@ extern "C" CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t /*re
         output[1] = kInvalid;
         return kStatusRejected;
     }
+    const calcframe::MaskedExceptions masked;
     return calcframe::PointFromSignedWavelength(observer, input[0], input[1], output);
 }

@@ -1,0 +1,54 @@
+#include "client/locus_hull.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/observer.h"
+#include "locus/locus_selection.h"
+
+namespace calcframe::client {
+namespace {
+
+constexpr double kOnHull = 1e-9;  // as the locus outline's "on it"
+
+double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+}  // namespace
+
+// Andrew's monotone chain: the points sorted by x then y, the lower and upper chains kept turning left.
+LocusHull::LocusHull(int observerDegrees) {
+    const SpectralLocus& locus = LocusFor(ObserverCode(observerDegrees));
+    std::vector<Xy> p;
+    for (const LocusPoint& q : locus) p.push_back({q.x, q.y});
+    std::sort(p.begin(), p.end(), [](Xy a, Xy b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    p.erase(std::unique(p.begin(), p.end(), [](Xy a, Xy b) { return a.x == b.x && a.y == b.y; }), p.end());
+    std::vector<Xy> h(2 * p.size());
+    size_t k = 0;
+    for (const Xy& q : p) {
+        while (k >= 2 && Cross(h[k - 2], h[k - 1], q) <= 0.0) --k;
+        h[k++] = q;
+    }
+    for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && Cross(h[k - 2], h[k - 1], p[i]) <= 0.0) --k;
+        h[k++] = p[i];
+    }
+    h.resize(k - 1);
+    corners_ = std::move(h);
+}
+
+bool LocusHull::Outside(Xy p) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+    for (size_t i = 0; i < corners_.size(); ++i) {
+        const Xy a = corners_[i], b = corners_[(i + 1) % corners_.size()];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (Cross(a, b, p) < -kOnHull * length) return true;  // right of a counter-clockwise edge, beyond 1e-9
+    }
+    return false;
+}
+
+const LocusHull& HullFor(int observerDegrees) {
+    static const LocusHull two(2), ten(10);
+    return observerDegrees == 10 ? ten : two;
+}
+
+}  // namespace calcframe::client

@@ -1,0 +1,30 @@
+// The convex hull of an observer's tabulated locus points (its 360 nm and last points joined by the
+// purple line): every mixture of monochromatic light lies inside it, so a point outside it is no real
+// colour. The 1-nm polyline is not convex (97 concave vertices for 2 degrees): the chords beyond it
+// hold real mixtures of neighbouring wavelengths.
+#pragma once
+
+#include <vector>
+
+#include "locus/chromaticity.h"
+
+namespace calcframe::client {
+
+class LocusHull {
+public:
+    explicit LocusHull(int observerDegrees);
+
+    // Outside by more than 1e-9 (the boundary and points within 1e-9 of it count as inside).
+    [[nodiscard]] bool Outside(Xy p) const;
+
+    // The hull's corners, counter-clockwise.
+    [[nodiscard]] const std::vector<Xy>& Corners() const { return corners_; }
+
+private:
+    std::vector<Xy> corners_;
+};
+
+// The hull of the observer's locus (2 or 10 degrees), made once.
+const LocusHull& HullFor(int observerDegrees);
+
+}  // namespace calcframe::client
