@@ -15,7 +15,9 @@ JsonObject Units() {
 }
 
 void AddConditions(JsonObject& o, const client::Conditions& c) {
+    const Xy w = client::WhiteChromaticity(c);
     o.Integer("observer", c.observerDegrees).Text("white", c.whiteName);
+    o.Raw("whiteChromaticity", "[" + client::Shortest(w.x) + ", " + client::Shortest(w.y) + "]");
     if (c.whiteSelect != 0) {
         o.Raw("whiteXYZ", "[" + client::Shortest(c.givenWhite.X) + ", " + client::Shortest(c.givenWhite.Y) + ", " +
                               client::Shortest(c.givenWhite.Z) + "]");

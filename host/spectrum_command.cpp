@@ -127,7 +127,7 @@ public:
         }
         Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
             " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() +
-            ", white " + setup.conditions.whiteName);
+            ", white " + client::WhiteLabel(setup.conditions));
 
         OutputFile out;
         if (!out.Open(output_, error)) {

@@ -202,9 +202,35 @@ TEST(Spectrum, DaylightOfAnyTemperature) {
     for (int nm = 380; nm <= 780; ++nm) EXPECT_NEAR(At(computed, nm), At(table, nm), 0.05) << nm;  // the table's rounding
     ASSERT_TRUE(IlluminantSpectrum("d60", computed, error));
     ASSERT_TRUE(IlluminantSpectrum("D6500.5", computed, error)) << "--cct 6500.5";
-    for (const char* bad : {"D3999", "D25001", "F2", "FL13", "D6.5", "daylight", ""}) {
-        EXPECT_FALSE(IlluminantSpectrum(bad, computed, error)) << bad;
-        EXPECT_NE(error.find("known: A, C, D50"), std::string::npos) << error;
+    // D60 is 6000 K and D93 9300 K exactly; D and four or five digits is kelvin.
+    for (const auto& [name, kelvin] : {std::pair{"D60", 6000.0}, {"d93", 9300.0}, {"D5600", 5600.0}, {"D10000", 10000.0}}) {
+        Spectrum1nm direct{};
+        ASSERT_TRUE(IlluminantSpectrum(name, computed, error)) << name;
+        ASSERT_TRUE(DaylightSpectrum(kelvin, direct));
+        EXPECT_EQ(computed, direct) << name;
+    }
+    const struct {
+        const char* name;
+        const char* says;
+    } bad[] = {{"D3999", "runs from 4000 to 25000 K"}, {"D25001", "runs from 4000 to 25000 K"},
+               {"D56", "did you mean D65, or D5600 for 5600 K daylight?"}, {"D45", "did you mean D50, or D4500"},
+               {"D123", "did you mean D12300 for 12300 K daylight?"}, {"D6.5", "D and a temperature in kelvin"},
+               {"FL13", "known: A, C, D50"}, {"F0", "known: A, C, D50"}, {"daylight", "known: A, C, D50"},
+               {"", "known: A, C, D50"}};
+    for (const auto& b : bad) {
+        EXPECT_FALSE(IlluminantSpectrum(b.name, computed, error)) << b.name;
+        EXPECT_NE(error.find(b.says), std::string::npos) << b.name << ": " << error;
+    }
+}
+
+// F1-F12 and FL1-FL12 name the same illuminants, in any case.
+TEST(Spectrum, FAndFlNamesAreTheSameIlluminants) {
+    for (int n = 1; n <= 12; ++n) {
+        Spectrum1nm f{}, fl{};
+        std::string error;
+        ASSERT_TRUE(IlluminantSpectrum("F" + std::to_string(n), f, error)) << error;
+        ASSERT_TRUE(IlluminantSpectrum("fl" + std::to_string(n), fl, error)) << error;
+        EXPECT_EQ(f, fl) << n;
     }
 }
 

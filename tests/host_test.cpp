@@ -103,7 +103,9 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"--plugin '" CALCFRAME_PARTIAL_PLUGIN_PATH "' info", 2, "lacks the export CalcFrame_Invert"},
         {"absolute 0.3", 2, "Y is required"},
         {"absolute 0.3 0.3 --white D66x", 2, "unknown white \"D66x\""},
-        {"absolute 0.3 0.3 --white D30", 2, "a daylight D4000 to D25000"},
+        {"absolute 0.3 0.3 --white D30", 2, "unknown white \"D30\": did you mean D50?"},
+        {"absolute 0.3 0.3 --white D56", 2, "unknown white \"D56\": did you mean D65, or D5600 for 5600 K daylight?"},
+        {"absolute 0.3 0.3 --white D30000", 2, "the daylight series runs from 4000 to 25000 K"},
         {"absolute 0.3 0.3 --white 95,100,inf", 2, "white \"95,100,inf\" is not three finite numbers"},
         {"absolute 0.3 0.3 --observer 4", 2, "--observer: the observer is 2 or 10, not 4"},
         {"spectrum - --kind absorbance", 2, "--kind is emission, reflectance or transmittance"},
@@ -141,6 +143,7 @@ TEST(Host, JsonEchoesTheInputsAndExplainsTheResult) {
     const nlohmann::json failed = nlohmann::json::parse(failedRun.out);
     EXPECT_EQ(failed, nlohmann::json::parse(R"({"x": 0.3333333333333333, "y": 0.3333333333333333, "status": 0,
         "reason": "sample at the white point", "observer": 2, "white": "E",
+        "whiteChromaticity": [0.3333333333333333, 0.3333333333333333],
         "units": {"wavelength": "nm", "purity": "%", "colorimetric_purity": "%"}})"));
 
     const nlohmann::json d65 = Json(Host("absolute 0.45 0.41 --white D65 --observer 10 --json"));

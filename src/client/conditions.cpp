@@ -78,19 +78,26 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
     }
     const WhitePoint* w = FindWhitePoint(text, conditions.observerDegrees);
     if (w == nullptr) {
-        // The daylight series of any temperature (D60, D5003): its white by the spectra's sums.
-        Spectrum1nm daylight{};
-        std::string unused;
-        const bool series = text.size() >= 3 && (text[0] == 'D' || text[0] == 'd') && IlluminantSpectrum(text, daylight, unused);
-        if (series) {
-            const SpectrumColour white = IlluminantWhite(daylight, conditions.observerDegrees);
+        // Any other illuminant (FL1-FL12, the daylight series of any temperature): its white by the
+        // spectra's sums.
+        Spectrum1nm spectrum{};
+        std::string why;
+        if (!text.empty() && IlluminantSpectrum(text, spectrum, why)) {
+            const SpectrumColour white = IlluminantWhite(spectrum, conditions.observerDegrees);
             const double xyz[3] = {white.XYZ.X, white.XYZ.Y, white.XYZ.Z};
-            std::string name(text);
-            name[0] = 'D';
-            if (white.ok && WhiteFromNumbers(xyz, 3, name, conditions, error)) return true;
+            if (white.ok && WhiteFromNumbers(xyz, 3, CanonicalIlluminant(text), conditions, error)) return true;
         }
-        error = "unknown white " + Excerpt(text) + " (one of " + WhitePointNames() +
-                ", a daylight D4000 to D25000, or X,Y,Z, or x,y)";
+        double kelvin = 0.0;
+        if (DaylightTemperature(text, kelvin, why)) why.clear();
+        const std::string_view unknown = "unknown illuminant";
+        if (why.find("did you mean") != std::string::npos && why.compare(0, unknown.size(), unknown) == 0) {
+            error = "unknown white" + why.substr(unknown.size());
+        } else if (why.find("runs from") != std::string::npos) {
+            error = "white " + why;
+        } else {
+            error = "unknown white " + Excerpt(text) + " (one of " + WhitePointNames() +
+                    ", FL1 to FL12, daylight D60, D93 or D4000 to D25000, or X,Y,Z, or x,y)";
+        }
         return false;
     }
     // E is the plug-in's own white; every other illuminant is passed as (X, Y, Z).
@@ -98,6 +105,11 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
     conditions.white = conditions.givenWhite = w->xyz;
     conditions.whiteName = w->name;
     return true;
+}
+
+std::string WhiteLabel(const Conditions& conditions) {
+    const Xy w = WhiteChromaticity(conditions);
+    return conditions.whiteName + " (" + FixedDigits(w.x, 6) + ", " + FixedDigits(w.y, 6) + ")";
 }
 
 Xy WhiteChromaticity(const Conditions& conditions) {

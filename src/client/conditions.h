@@ -36,6 +36,9 @@ bool WhiteFromNumbers(const double* values, size_t count, std::string name, Cond
 // plug-in finds no chromaticity).
 Xy WhiteChromaticity(const Conditions& conditions);
 
+// The white's name and chromaticity, for a person: "D65 (0.312727, 0.329023)".
+std::string WhiteLabel(const Conditions& conditions);
+
 struct AbsoluteOutcome {
     int status;
     DominantResult result;

@@ -40,6 +40,13 @@ inline std::string Rounded(double v) {
     return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
+// `digits` decimals (fixed notation), for labels: "0.312727".
+inline std::string FixedDigits(double v, int digits) {
+    char text[400];
+    const int n = std::snprintf(text, sizeof text, "%.*f", digits, v);
+    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
 // A count with its digits in groups of three: "5 000", "1 000 000" (`separator` between the groups).
 inline std::string Grouped(unsigned long long n, std::string_view separator = " ") {
     std::string digits = std::to_string(n), out;

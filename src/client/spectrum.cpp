@@ -158,13 +158,83 @@ bool DaylightSpectrum(double T, Spectrum1nm& out) {
     return true;
 }
 
-bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& error) {
+namespace {
+
+// The daylight illuminants CIE 015 names by two digits: D60 is 6000 K exactly, D93 9300 K; D50, D55,
+// D65 and D75 are the CIE's tables.
+constexpr const char* kNamedDaylight[] = {"D50", "D55", "D60", "D65", "D75", "D93"};
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "did you mean D65, or D5600 for 5600 K daylight?" for a D and digits that name nothing.
+std::string DaylightSuggestion(std::string_view digits) {
+    std::string named;
+    std::string sorted(digits);
+    std::sort(sorted.begin(), sorted.end());
+    for (const char* n : kNamedDaylight) {  // the same digits in another order: a typo
+        std::string d(n + 1);
+        std::sort(d.begin(), d.end());
+        if (d == sorted && digits != n + 1) named = n;
+    }
+    double value = 0.0;
+    ParseNumber(digits, value);
+    if (named.empty() && digits.size() == 2) {  // else the nearest named one
+        double nearest = INFINITY;
+        for (const char* n : kNamedDaylight) {
+            const double d = std::fabs(std::stod(n + 1) - value);
+            if (d < nearest) nearest = d, named = n;
+        }
+    }
+    const double kelvin = value * 100.0;
+    const bool series = digits.size() <= 3 && kelvin >= 4000.0 && kelvin <= 25000.0;
+    std::string text;
+    if (!named.empty()) text = named;
+    if (series) {
+        const std::string d = "D" + std::string(digits) + "00";
+        text += (text.empty() ? "" : ", or ") + d + " for " + Shortest(kelvin) + " K daylight";
+    }
+    return text.empty() ? "" : ": did you mean " + text + "?";
+}
+
+}  // namespace
+
+std::string CanonicalIlluminant(std::string_view name) {
     name = Trimmed(name);
-    if (SameIgnoringCase(name, "E")) {
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // F1-F12 are FL1-FL12: CIE 015's names and the older ones alike.
+    if (upper.size() >= 2 && upper[0] == 'F' && AllDigits(std::string_view(upper).substr(1))) upper.insert(1, "L");
+    return upper;
+}
+
+bool DaylightTemperature(std::string_view name, double& kelvin, std::string& error) {
+    const std::string n = CanonicalIlluminant(name);
+    if (n.size() < 2 || n[0] != 'D' || !(n[1] >= '0' && n[1] <= '9')) return false;
+    const std::string_view number = std::string_view(n).substr(1);
+    const std::string_view whole = number.substr(0, number.find('.'));
+    if (std::find(std::begin(kNamedDaylight), std::end(kNamedDaylight), n) != std::end(kNamedDaylight)) {
+        kelvin = std::stod(std::string(whole)) * 100.0;
+    } else if (AllDigits(whole) && (whole.size() == 4 || whole.size() == 5) && ParseNumber(number, kelvin)) {
+        // D followed by the temperature in kelvin: D5600, D6504, D10000, D6500.5
+    } else {
+        error = "unknown illuminant " + Excerpt(name) + (AllDigits(number) ? DaylightSuggestion(number) : "") +
+                " (daylight is D50, D55, D60, D65, D75, D93, or D and a temperature in kelvin, D4000 to D25000)";
+        return false;
+    }
+    if (kelvin >= 4000.0 && kelvin <= 25000.0) return true;
+    error = "daylight " + Excerpt(name) + ": the daylight series runs from 4000 to 25000 K, not " + Shortest(kelvin) + " K";
+    return false;
+}
+
+bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& error) {
+    const std::string n = CanonicalIlluminant(name);
+    if (n == "E") {
         out.fill(100.0);
         return true;
     }
-    if (SameIgnoringCase(name, "A")) {  // CIE 015's definition, at every nanometre
+    if (n == "A") {  // CIE 015's definition, at every nanometre
         // e^x - 1 as the definition writes it, not expm1: the method is the formula, evaluated as stated.
         // cppcheck-suppress unpreciseMathCall
         const double atReference = std::exp(kSecondRadiation / (2848.0 * 560.0)) - 1.0;
@@ -176,26 +246,21 @@ bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& er
         return true;
     }
     for (const TabulatedIlluminant& t : kTabulatedIlluminants) {
-        if (!SameIgnoringCase(name, t.name)) continue;
+        if (n != t.name) continue;
         for (int k = 0; k < kSpectrumSamples; ++k) out[k] = Linear5nm(t.values, t.count, t.firstNm, kSpectrumFirstNm + k);
         return true;
     }
-    // The daylight series: D and a temperature, in kelvin (D5003, D6500.5) or, as two or three digits,
-    // in hundreds of kelvin (D60).
-    double number = 0.0;
-    if (name.size() >= 3 && (name[0] == 'D' || name[0] == 'd') && name[1] >= '0' && name[1] <= '9' &&
-        ParseNumber(name.substr(1), number)) {
-        const bool hundreds = name.size() <= 4 && name.find('.') == std::string_view::npos;
-        if (DaylightSpectrum(hundreds ? number * 100.0 : number, out)) return true;
-    }
-    error = "unknown illuminant " + Excerpt(name) + " (known: " + IlluminantNames() + ")";
+    double kelvin = 0.0;
+    error.clear();
+    if (DaylightTemperature(name, kelvin, error) && DaylightSpectrum(kelvin, out)) return true;
+    if (error.empty()) error = "unknown illuminant " + Excerpt(Trimmed(name)) + " (known: " + IlluminantNames() + ")";
     return false;
 }
 
 std::string IlluminantNames() {
     std::string names = "A";
     for (const TabulatedIlluminant& t : kTabulatedIlluminants) names += std::string(", ") + t.name;
-    return names + ", E, and daylight D4000 to D25000 (D60, D5003, ...)";
+    return names + " (also F1-F12), E, and daylight D60, D93 or D and a temperature, D4000 to D25000 (D5003, ...)";
 }
 
 SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spectrum1nm& S, int observerDegrees,

@@ -35,10 +35,18 @@ struct Resampled {
 // measured value outside the measured range.
 Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, Spectrum1nm& out);
 
+// An illuminant's name as the tables spell it: trimmed, upper case, F1-F12 written FL1-FL12.
+std::string CanonicalIlluminant(std::string_view name);
+
+// The temperature of a daylight name: D60 (6000 K) and D93 (9300 K), D50, D55, D65, D75 (what their
+// tables approximate), or D and four or five digits of kelvin (D5600, D6504, D10000, D6500.5), 4000 to
+// 25000 K. False for a name that is not D and a digit; false with `error` (a suggestion for a typo:
+// D56 "did you mean D65, or D5600 for 5600 K daylight?") for any other D and digits.
+bool DaylightTemperature(std::string_view name, double& kelvin, std::string& error);
+
 // An illuminant's relative spectral power on the grid: A (its formula), E, C, D50, D55, D65, D75,
-// FL1-FL12 (the CIE tables, linear to 1 nm, the nearest value beyond them), and the daylight series for
-// a correlated colour temperature 4000-25000 K: D followed by the temperature in kelvin (D5003, D6504)
-// or in hundreds of kelvin (D60). False, with the names accepted in `error`, for anything else.
+// FL1-FL12 or F1-F12 (the CIE tables, linear to 1 nm, the nearest value beyond them), and the daylight
+// series of DaylightTemperature's names. False, with the reason in `error`, for anything else.
 bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& error);
 
 // The daylight illuminant of temperature `T` (kelvin, 4000-25000, used as given); false outside.

@@ -1,8 +1,8 @@
 #include "client/white_points.h"
 
-#include <cctype>
 #include <iterator>
 
+#include "client/spectrum.h"
 #include "generated/white_points.h"
 
 namespace calcframe::client {
@@ -11,14 +11,9 @@ const WhitePoint* WhitePointsBegin() { return std::begin(kWhitePoints); }
 const WhitePoint* WhitePointsEnd() { return std::end(kWhitePoints); }
 
 const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees) {
+    const std::string wanted = CanonicalIlluminant(name);  // FL2 and F2 alike, any case
     for (const WhitePoint& w : kWhitePoints) {
-        const std::string_view candidate = w.name;
-        if (w.observerDegrees != observerDegrees || candidate.size() != name.size()) continue;
-        bool same = true;
-        for (size_t c = 0; c < name.size() && same; ++c) {
-            same = std::toupper(static_cast<unsigned char>(name[c])) == candidate[c];
-        }
-        if (same) return &w;
+        if (w.observerDegrees == observerDegrees && CanonicalIlluminant(w.name) == wanted) return &w;
     }
     return nullptr;
 }

@@ -19,7 +19,7 @@ struct WhitePoint {
 const WhitePoint* WhitePointsBegin();
 const WhitePoint* WhitePointsEnd();
 
-// The white of illuminant `name` (case-insensitive) for the observer, or nullptr.
+// The white of illuminant `name` (any case; FL2 as F2) for the observer, or nullptr.
 const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees);
 
 // "A, C, D50, ..." for messages.
