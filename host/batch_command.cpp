@@ -59,9 +59,11 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
     if (inputId.kind == platform::FileKind::Regular) options.inputBytes = platform::BytesLeft(in);
 
     OutputFile output;
+    DiagramOutputs diagrams;
     std::string error;
-    if (!output.Open(a.output, error)) {
-        Say(error);
+    if (!output.Open(a.output, error) || (a.diagram.Any() && !diagrams.Open(a.diagram, error))) {
+        output.Discard();
+        Say(error + " (nothing was written)");
         return kExitWriteFailed;
     }
     options.outputName = output.Name();
@@ -78,13 +80,12 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
         if (!error.empty()) Say(error);
         return exit;
     }
-    if (!output.Commit(error)) {
-        Say(error);
-        return kExitWriteFailed;
-    }
-    if (options.points != nullptr &&
-        !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(conditions), points, a.diagram.draw), a.diagram,
-                           error)) {
+    // Every output written and on the disk before any is put in place: all of them, or none.
+    if (!output.Finish(error) ||
+        (options.points != nullptr &&
+         !diagrams.Write(diagram::BatchSvg(diagram::DrawingConditions(conditions), points, a.diagram.draw), error)) ||
+        !output.Publish(error) || !diagrams.Publish(error)) {
+        output.Discard();
         Say(error);
         return kExitWriteFailed;
     }

@@ -1,6 +1,7 @@
 #include "diagram.h"
 
 #include <cerrno>
+#include <tuple>
 
 #include "output_file.h"
 #include "png_render.h"
@@ -57,22 +58,35 @@ bool DiagramTargetsUsable(DiagramFiles& files, bool stdoutTaken, std::string& er
     return error.empty();
 }
 
-bool WriteDiagramFiles(const std::string& svg, const DiagramFiles& files, std::string& error) {
+bool DiagramOutputs::Open(const DiagramFiles& files, std::string& error) {
+    files_ = &files;
+    return (files.svg.empty() || svg_.Open(files.svg, error)) && (files.png.empty() || png_.Open(files.png, error)) &&
+           (files.pdf.empty() || pdf_.Open(files.pdf, error));
+}
+
+bool DiagramOutputs::Write(const std::string& svg, std::string& error) {
     std::string png, pdf;
-    if (!files.png.empty() && !RenderPng(svg, files.dpi, png, error)) return false;
-    if (!files.pdf.empty() && !RenderPdf(svg, pdf, error)) return false;
-    for (const auto& [path, bytes] : {std::pair<const std::string&, const std::string&>{files.svg, svg},
-                                      {files.png, png}, {files.pdf, pdf}}) {
+    if (!files_->png.empty() && !RenderPng(svg, files_->dpi, png, error)) return false;
+    if (!files_->pdf.empty() && !RenderPdf(svg, pdf, error)) return false;
+    for (const auto& [path, file, bytes] : {std::tuple<const std::string&, OutputFile&, const std::string&>{files_->svg, svg_, svg},
+                                            {files_->png, png_, png}, {files_->pdf, pdf_, pdf}}) {
         if (path.empty()) continue;
-        OutputFile file;
-        if (!file.Open(path, error)) return false;
         if (!WriteAll(file.Stream(), bytes)) {
             error = "cannot write " + path + ": " + platform::ErrorText(errno);
             return false;
         }
-        if (!file.Commit(error)) return false;
+        if (!file.Finish(error)) return false;
     }
     return true;
+}
+
+bool DiagramOutputs::Publish(std::string& error) {
+    return svg_.Publish(error) && png_.Publish(error) && pdf_.Publish(error);
+}
+
+bool WriteDiagramFiles(const std::string& svg, const DiagramFiles& files, std::string& error) {
+    DiagramOutputs outputs;
+    return outputs.Open(files, error) && outputs.Write(svg, error) && outputs.Publish(error);
 }
 
 }  // namespace calcframe::host

@@ -5,6 +5,7 @@
 
 #include "client/conditions.h"
 #include "diagram/diagram.h"
+#include "output_file.h"
 
 namespace calcframe::host {
 
@@ -28,7 +29,21 @@ std::string DiagramSvg(const client::Conditions& conditions, double x, double y,
 // naming one file, the drawing options in range. Says why not.
 bool DiagramTargetsUsable(DiagramFiles& files, bool stdoutTaken, std::string& error);
 
-// Writes the diagram as SVG, renders it to PNG and PDF (each as asked), each file whole or not at all.
+// A run's diagram files: opened before the run (an unwritable one fails before any work), written after
+// it, and put in place together with the run's other outputs, so that a run leaves all of them or none.
+class DiagramOutputs {
+public:
+    bool Open(const DiagramFiles& files, std::string& error);
+    // Renders the diagram as asked and writes and finishes every file, none in place yet.
+    bool Write(const std::string& svg, std::string& error);
+    bool Publish(std::string& error);
+
+private:
+    const DiagramFiles* files_ = nullptr;
+    OutputFile svg_, png_, pdf_;
+};
+
+// Writes the diagram as SVG, renders it to PNG and PDF (each as asked), all files or none.
 bool WriteDiagramFiles(const std::string& svg, const DiagramFiles& files, std::string& error);
 
 }  // namespace calcframe::host

@@ -3,6 +3,18 @@
 #include <cerrno>
 
 namespace calcframe::host {
+namespace {
+
+bool g_slotTaken[platform::kStopSlots] = {};  // the main thread's: outputs are opened and closed there
+
+}  // namespace
+
+void OutputFile::FreeSlot() {
+    if (slot_ < 0) return;
+    platform::RemoveOnStop(slot_, "");
+    g_slotTaken[slot_] = false;
+    slot_ = -1;
+}
 
 bool OutputFile::Open(const std::string& path, std::string& error) {
     Discard();
@@ -27,9 +39,13 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
         return stream_ != nullptr;
     }
     finalPath_ = platform::ResolvedPath(path);
+    for (int i = 0; i < platform::kStopSlots && slot_ < 0; ++i) {
+        if (!g_slotTaken[i]) g_slotTaken[slot_ = i] = true;
+    }
     std::string why;
-    stream_ = platform::CreateTempBeside(finalPath_, tempPath_, why);
+    stream_ = platform::CreateTempBeside(finalPath_, slot_, tempPath_, why);
     if (stream_ == nullptr) {
+        FreeSlot();
         error = "cannot write " + path + ": " + why;
         return false;
     }
@@ -42,7 +58,7 @@ bool OutputFile::Fail(std::string& error, int errorNumber) {
     return false;
 }
 
-bool OutputFile::Commit(std::string& error) {
+bool OutputFile::Finish(std::string& error) {
     if (stream_ == nullptr) return true;
     if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) return Fail(error, errno != 0 ? errno : EIO);
     if (stream_ == stdout) {
@@ -58,7 +74,11 @@ bool OutputFile::Commit(std::string& error) {
         error = "cannot write " + name_ + ": " + platform::ErrorText(why);
         return false;
     }
-    if (direct_) return true;
+    return true;
+}
+
+bool OutputFile::Publish(std::string& error) {
+    if (direct_ || tempPath_.empty()) return true;
     std::string why;
     if (!platform::MoveIntoPlace(tempPath_, finalPath_, why)) {
         Discard();
@@ -66,7 +86,7 @@ bool OutputFile::Commit(std::string& error) {
         return false;
     }
     tempPath_.clear();
-    platform::RemoveOnStop("");
+    FreeSlot();
     return true;
 }
 
@@ -76,8 +96,8 @@ void OutputFile::Discard() {
     if (!tempPath_.empty()) {
         platform::RemoveFile(tempPath_);
         tempPath_.clear();
-        platform::RemoveOnStop("");
     }
+    FreeSlot();
 }
 
 }  // namespace calcframe::host

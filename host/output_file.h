@@ -25,17 +25,23 @@ public:
     const std::string& Name() const { return name_; }
 
     // Flushes and checks every byte, then puts the file in place. On failure nothing new is left.
-    bool Commit(std::string& error);
+    bool Commit(std::string& error) { return Finish(error) && Publish(error); }
+    // The two steps of Commit, for a run of several files: every one finished (written, flushed, on the
+    // disk) before any is put in place, so that a failure leaves every target as it was.
+    bool Finish(std::string& error);
+    bool Publish(std::string& error);
     // Removes an uncommitted temporary file.
     void Discard();
 
 private:
     bool Fail(std::string& error, int errorNumber);
+    void FreeSlot();
 
     std::FILE* stream_ = nullptr;
     std::string name_, finalPath_, tempPath_;
     platform::FileIdentity target_;
     bool direct_ = false;  // standard output, a device or a pipe
+    int slot_ = -1;        // the stop handler's slot for the temporary file
 };
 
 // Whether two output paths name one file: the same file once it exists, the same text before.

@@ -52,7 +52,7 @@ std::string ProgramDirectory();
 std::string ResolvedPath(const std::string& path);
 
 // A new empty file in `target`'s folder, with the mode `target` has (or a new file would get).
-std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, std::string& error);
+std::FILE* CreateTempBeside(const std::string& target, int slot, std::string& tempPath, std::string& error);
 
 // Flushes the system's buffers of `stream` to the disk.
 bool SyncToDisk(std::FILE* stream);
@@ -60,10 +60,11 @@ bool SyncToDisk(std::FILE* stream);
 // Puts `from` in the place of `to` in one step.
 bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
 
-// SIGINT, SIGTERM (and SIGPIPE where it exists) stop the program at once: the file named by
-// RemoveOnStop is removed, one line says why, and the exit status is 128 + the signal's number.
+// SIGINT, SIGTERM, SIGHUP (and SIGPIPE where they exist) stop the program at once: every file named
+// by RemoveOnStop is removed, one line says why, and the exit status is 128 + the signal's number.
 void InstallStopHandlers();
-void RemoveOnStop(const std::string& path);  // "" for none
+constexpr int kStopSlots = 4;  // the temporary files of one run: the results and three diagrams
+void RemoveOnStop(int slot, const std::string& path);  // slot 0 to kStopSlots - 1; "" for none
 
 // The version a library file carries (its file name's or its version resource's), or "".
 std::string LibraryVersion(const std::string& path);

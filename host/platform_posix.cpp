@@ -22,9 +22,9 @@ FileIdentity FromStat(const struct stat& s) {
     return id;
 }
 
-// Read by the signal handler: a fixed buffer, written before the flag that says it is valid.
-char g_removeOnStop[PATH_MAX + 1];
-volatile sig_atomic_t g_haveRemoveOnStop = 0;
+// Read by the signal handler: fixed buffers, each written before the flag that says it is valid.
+char g_removeOnStop[kStopSlots][PATH_MAX + 1];
+volatile sig_atomic_t g_haveRemoveOnStop[kStopSlots] = {};
 
 void Say(const char* text) {
     const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -32,10 +32,13 @@ void Say(const char* text) {
 }
 
 extern "C" void OnStopSignal(int signal) {
-    const bool removed = g_haveRemoveOnStop != 0 && ::unlink(g_removeOnStop) == 0;
+    bool removed = false;
+    for (int i = 0; i < kStopSlots; ++i) removed = (g_haveRemoveOnStop[i] != 0 && ::unlink(g_removeOnStop[i]) == 0) || removed;
     // A reader that went away (head, less) is how pipelines end: silent, as other pipeline tools are.
     if (signal != SIGPIPE) {
-        Say(signal == SIGINT ? "\ncalcframe-host: interrupted (SIGINT)" : "\ncalcframe-host: terminated (SIGTERM)");
+        Say(signal == SIGINT   ? "\ncalcframe-host: interrupted (SIGINT)"
+            : signal == SIGHUP ? "\ncalcframe-host: hung up (SIGHUP: the terminal closed)"
+                               : "\ncalcframe-host: terminated (SIGTERM)");
         Say(removed ? "; the unfinished output was removed, no output file was written\n" : "; stopped\n");
     }
     ::_exit(128 + signal);
@@ -97,25 +100,29 @@ std::string ResolvedPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, std::string& error) {
+std::FILE* CreateTempBeside(const std::string& target, int slot, std::string& tempPath, std::string& error) {
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string pattern = folder + "." + name + ".XXXXXX";
     // The temporary name is removed by a stop signal from the moment the file can exist.
     tempPath.clear();
-    RemoveOnStop("");
+    RemoveOnStop(slot, "");
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         error = ErrorText(errno);
         return nullptr;
     }
     tempPath = pattern;
-    RemoveOnStop(tempPath);
+    RemoveOnStop(slot, tempPath);
     struct stat s;
     mode_t mode;
     if (::stat(target.c_str(), &s) == 0) {
         mode = s.st_mode & 07777;
+        // The replaced file's owner and group, where this process may give them (root, or the group's
+        // member); otherwise the new file is the user's, as any new file.
+        const int ignored = ::fchown(fd, s.st_uid, s.st_gid);
+        (void)ignored;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -127,7 +134,7 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, st
         error = ErrorText(errno);
         ::close(fd);
         ::unlink(tempPath.c_str());
-        RemoveOnStop("");
+        RemoveOnStop(slot, "");
     }
     return stream;
 }
@@ -145,17 +152,18 @@ void InstallStopHandlers() {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         sigaddset(&action.sa_mask, signal);  // one handler at a time
     }
-    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) ::sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(signal, &action, nullptr);
 }
 
-void RemoveOnStop(const std::string& path) {
-    g_haveRemoveOnStop = 0;
+void RemoveOnStop(int slot, const std::string& path) {
+    if (slot < 0 || slot >= kStopSlots) return;
+    g_haveRemoveOnStop[slot] = 0;
     if (path.empty() || path.size() > PATH_MAX) return;
-    std::memcpy(g_removeOnStop, path.c_str(), path.size() + 1);
-    g_haveRemoveOnStop = 1;
+    std::memcpy(g_removeOnStop[slot], path.c_str(), path.size() + 1);
+    g_haveRemoveOnStop[slot] = 1;
 }
 
 std::string LibraryVersion(const std::string& path) {

@@ -56,11 +56,14 @@ std::FILE* StreamOf(HANDLE h, int flags, const char* mode, std::string& error) {
 
 // Read by the console control handler, which Windows runs on a thread of its own.
 constexpr size_t kRemoveOnStopChars = 32768;  // the longest path Windows has
-wchar_t g_removeOnStop[kRemoveOnStopChars];
-volatile LONG g_haveRemoveOnStop = 0;
+wchar_t g_removeOnStop[kStopSlots][kRemoveOnStopChars];
+volatile LONG g_haveRemoveOnStop[kStopSlots] = {};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    const bool removed = g_haveRemoveOnStop != 0 && ::DeleteFileW(g_removeOnStop) != 0;
+    bool removed = false;
+    for (int i = 0; i < kStopSlots; ++i) {
+        removed = (g_haveRemoveOnStop[i] != 0 && ::DeleteFileW(g_removeOnStop[i]) != 0) || removed;
+    }
     const char* what = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? "\ncalcframe-host: interrupted (Ctrl-C)"
                                                                          : "\ncalcframe-host: terminated";
     DWORD ignored;
@@ -146,21 +149,21 @@ std::string ProgramDirectory() {
 
 std::string ResolvedPath(const std::string& path) { return path; }
 
-std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, std::string& error) {
+std::FILE* CreateTempBeside(const std::string& target, int slot, std::string& tempPath, std::string& error) {
     const size_t slash = target.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     tempPath.clear();
-    RemoveOnStop("");
+    RemoveOnStop(slot, "");
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + "." + name + "." + std::to_string(::GetCurrentProcessId()) + "." +
                                       std::to_string(::GetTickCount() + attempt);
-        RemoveOnStop(candidate);  // from the moment the file can exist
+        RemoveOnStop(slot, candidate);  // from the moment the file can exist
         const HANDLE h = ::CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD why = ::GetLastError();
-            RemoveOnStop("");
+            RemoveOnStop(slot, "");
             if (why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS) continue;
             error = SystemMessage(why);
             return nullptr;
@@ -168,7 +171,7 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath, st
         std::FILE* stream = StreamOf(h, _O_WRONLY, "wb", error);
         if (stream == nullptr) {
             ::DeleteFileW(Wide(candidate).c_str());
-            RemoveOnStop("");
+            RemoveOnStop(slot, "");
             return nullptr;
         }
         tempPath = candidate;
@@ -190,12 +193,13 @@ bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& 
 
 void InstallStopHandlers() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
-void RemoveOnStop(const std::string& path) {
-    ::InterlockedExchange(&g_haveRemoveOnStop, 0);
+void RemoveOnStop(int slot, const std::string& path) {
+    if (slot < 0 || slot >= kStopSlots) return;
+    ::InterlockedExchange(&g_haveRemoveOnStop[slot], 0);
     const std::wstring wide = Wide(path);
     if (wide.empty() || wide.size() >= kRemoveOnStopChars) return;
-    std::wmemcpy(g_removeOnStop, wide.c_str(), wide.size() + 1);
-    ::InterlockedExchange(&g_haveRemoveOnStop, 1);
+    std::wmemcpy(g_removeOnStop[slot], wide.c_str(), wide.size() + 1);
+    ::InterlockedExchange(&g_haveRemoveOnStop[slot], 1);
 }
 
 std::string LibraryVersion(const std::string& path) {

@@ -130,8 +130,10 @@ public:
             ", white " + client::WhiteLabel(setup.conditions));
 
         OutputFile out;
-        if (!out.Open(output_, error)) {
-            Say(error);
+        DiagramOutputs diagrams;
+        if (!out.Open(output_, error) || (files.Any() && !diagrams.Open(files, error))) {
+            out.Discard();
+            Say(error + " (nothing was written)");
             return kExitWriteFailed;
         }
         diagram::BatchPoints points;
@@ -194,15 +196,13 @@ public:
         }
         if (table.spectra.size() > 1) json += "]";
         json += "\n";
-        if (!WriteAll(out.Stream(), o.json ? json : csv) || !out.Commit(error)) {
+        // Every output written and on the disk before any is put in place: all of them, or none.
+        if (!WriteAll(out.Stream(), o.json ? json : csv) || !out.Finish(error) ||
+            (files.Any() &&
+             !diagrams.Write(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points, files.draw), error)) ||
+            !out.Publish(error) || !diagrams.Publish(error)) {
             if (error.empty()) error = "cannot write " + out.Name() + ": " + platform::ErrorText(errno);
             out.Discard();
-            Say(error);
-            return kExitWriteFailed;
-        }
-        if (files.Any() &&
-            !WriteDiagramFiles(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points, files.draw),
-                               files, error)) {
             Say(error);
             return kExitWriteFailed;
         }

@@ -108,6 +108,9 @@ TEST(HostSafety, TheOutputIsReplacedOnlyByACompleteResult) {
         {"batch - -o out.csv", "a,b\n1,2\n", 2},      // no x column
         {"batch missing.csv -o out.csv", "", 2},
         {"batch - -o out.csv --threads 0", kSamples.c_str(), 2},
+        // A diagram that cannot be written: none of the run's outputs is (all outputs or none).
+        {"batch - -o out.csv --svg no-such-folder/x.svg", kSamples.c_str(), 3},
+        {"spectrum - -o out.csv --svg no-such-folder/x.svg", "nm,a\n500,1\n510,2\n", 3},
     };
     for (const auto& f : failures) {
         const HostRun run = Host(f.args, f.input, dir.Path());
@@ -115,12 +118,15 @@ TEST(HostSafety, TheOutputIsReplacedOnlyByACompleteResult) {
         EXPECT_EQ(Slurp(dir / "out.csv"), "precious\n") << f.args;
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"}) << f.args;
     }
+    const bool root = ::geteuid() == 0;  // only root may give a file to another owner
+    if (root) ASSERT_EQ(::chown((dir / "out.csv").c_str(), 4242, 4343), 0);
     const HostRun run = Host("batch - -o out.csv", kSamples, dir.Path());
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_TRUE(Slurp(dir / "out.csv").rfind("x,y,wavelength,purity,sign,status,reason\n0.45,0.41,583.", 0) == 0);
     struct stat s = {};
     ::stat((dir / "out.csv").c_str(), &s);
     EXPECT_EQ(s.st_mode & 07777, 0640u);
+    if (root) EXPECT_TRUE(s.st_uid == 4242 && s.st_gid == 4343) << "owner " << s.st_uid << ":" << s.st_gid;
 
     ASSERT_EQ(::symlink("out.csv", (dir / "link.csv").c_str()), 0);
     EXPECT_EQ(Host("batch - -o link.csv", "x,y\n0.3,0.2\n", dir.Path()).exit, 0);
@@ -131,26 +137,27 @@ TEST(HostSafety, TheOutputIsReplacedOnlyByACompleteResult) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.csv", "out.csv"}));
 }
 
-// Interrupted while it runs, the program stops, removes its temporary file and leaves the output's
-// name as it was, with exit status 128 + the signal.
+// Interrupted while it runs (Ctrl-C, kill, a closed terminal), the program stops, removes its
+// temporary files (the results' and the diagram's) and leaves the outputs' names as they were, with
+// exit status 128 + the signal.
 TEST(HostSafety, AStopSignalLeavesNothingBehind) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         const ScratchDir dir;
         Spit(dir / "out.csv", "precious\n");
         int input[2], errors[2];
         ASSERT_EQ(::pipe(input), 0);
         ASSERT_EQ(::pipe(errors), 0);
-        const pid_t pid = StartHost({"batch", "-", "-o", "out.csv", "--threads", "2"}, dir.Path(), input[0], -1,
-                                    errors[1]);
+        const pid_t pid = StartHost({"batch", "-", "-o", "out.csv", "--threads", "2", "--svg", "out.svg"}, dir.Path(),
+                                    input[0], -1, errors[1]);
         ::close(input[0]);
         ::close(errors[1]);
         const std::string rows = Rows(20000);
         ASSERT_EQ(::write(input[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
         // The rows so far are in the temporary file's buffers; the input stays open, as a slow source.
-        for (int wait = 0; wait < 1000 && dir.Names().size() < 2; ++wait) {
+        for (int wait = 0; wait < 1000 && dir.Names().size() < 3; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_EQ(dir.Names().size(), 2u) << "the temporary output never appeared";
+        ASSERT_EQ(dir.Names().size(), 3u) << "the temporary outputs never appeared";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::kill(pid, signal);
         EXPECT_EQ(WaitHost(pid), 128 + signal);
@@ -158,7 +165,10 @@ TEST(HostSafety, AStopSignalLeavesNothingBehind) {
         char said[512] = {};
         const ssize_t n = ::read(errors[0], said, sizeof said - 1);
         ::close(errors[0]);
-        EXPECT_TRUE(n > 0 && Contains(said, signal == SIGINT ? "interrupted (SIGINT)" : "terminated (SIGTERM)") &&
+        const char* told = signal == SIGINT   ? "interrupted (SIGINT)"
+                           : signal == SIGHUP ? "hung up (SIGHUP: the terminal closed)"
+                                              : "terminated (SIGTERM)";
+        EXPECT_TRUE(n > 0 && Contains(said, told) &&
                     Contains(said, "no output file was written"))
             << said;
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"});
