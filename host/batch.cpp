@@ -94,7 +94,7 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
     window.Close();
     for (std::thread& worker : workers) worker.join();
     writing.join();
-    writer.Close();
+    writer.Close(read ? &layout : nullptr);
     return Outcome(read, readError, writer, options, error);
 }
 
@@ -121,7 +121,7 @@ bool BatchSession::Feed(std::string_view piece) { return parts_->reader.Feed(pie
 int BatchSession::Finish(std::string& error) {
     std::string readError;
     const bool read = parts_->reader.Finish(readError);  // a refused input is what Finish reports
-    parts_->writer.Close();
+    parts_->writer.Close(read ? &parts_->layout : nullptr);
     return Outcome(read, readError, parts_->writer, options_, error);
 }
 

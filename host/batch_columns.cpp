@@ -9,8 +9,12 @@
 namespace calcframe::host {
 namespace {
 
-constexpr const char* kResultNames[] = {"wavelength", "purity", "sign", "status", "reason", "x_from_XYZ", "y_from_XYZ"};
+constexpr const char* kFromXyzNames[] = {"x_from_XYZ", "y_from_XYZ"};
+constexpr const char* kMeasureNames[] = {"wavelength", "purity", "sign"};
 constexpr const char* kLocusNames[] = {"colorimetric_purity", "locus_x", "locus_y"};
+constexpr const char* kConditionNames[] = {"white_x", "white_y", "observer"};
+constexpr const char* kStatusNames[] = {"status", "reason"};
+constexpr const char* kPrefix = "calcframe_";
 
 // A header name without the blanks and quotes around it.
 std::string_view Bare(std::string_view name) {
@@ -74,15 +78,16 @@ bool One(const std::vector<std::string>& names, std::string_view wanted, bool ex
 }
 
 bool Named(const std::vector<std::string>& names, const std::string& wanted, const char* option, int& column,
-           std::string& error) {
+           std::string& error, bool& missing) {
     if (!One(names, wanted, true, option, column, error)) return false;
     if (column >= 0) return true;
+    missing = true;
     error = std::string(option) + " " + client::Excerpt(wanted) + ": the header has no such column (it has " +
             Listed(names) + ")";
     return false;
 }
 
-bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& error) {
+bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& error, bool& none) {
     if (!One(names, "x", true, "--x-column", c.x, error) || !One(names, "y", true, "--y-column", c.y, error)) {
         return false;
     }
@@ -99,6 +104,7 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
     const int present = (c.X >= 0) + (c.Y >= 0) + (c.Z >= 0);
     if (present == 3) return true;
     if (present == 0) {
+        none = true;
         error = "the header has no x and y columns, nor X, Y and Z" + has;
     } else {
         std::string missing;
@@ -112,11 +118,45 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
     return false;
 }
 
+// Where an earlier run's result block begins (names.size() when there is none): the header ends with
+// [x_from_XYZ, y_from_XYZ,] wavelength, purity, sign, [colorimetric_purity, locus_x, locus_y,]
+// [white_x, white_y, observer,] status, reason, each possibly prefixed calcframe_ as a run writes it.
+size_t ResultBlockStart(const std::vector<std::string>& names) {
+    size_t at = names.size();
+    const auto takes = [&](const auto& group) {
+        const size_t n = std::size(group);
+        if (at < n) return false;
+        for (size_t k = 0; k < n; ++k) {
+            const std::string_view name = Bare(names[at - n + k]), wanted = group[k];
+            const bool prefixed = name.size() == wanted.size() + 10 && name.substr(0, 10) == kPrefix && name.substr(10) == wanted;
+            if (name != wanted && !prefixed) return false;
+        }
+        at -= n;
+        return true;
+    };
+    if (!takes(kStatusNames)) return names.size();
+    takes(kConditionNames);
+    takes(kLocusNames);
+    if (!takes(kMeasureNames)) return names.size();
+    takes(kFromXyzNames);
+    return at;
+}
+
 }  // namespace
 
-bool ResolveColumns(const std::vector<std::string>& names, const ColumnChoice& choice, Columns& c,
-                    std::string& error) {
+bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& choice, Columns& c,
+                    std::string& error, bool* notHeader) {
     c = Columns{};
+    bool none = false;
+    if (notHeader != nullptr) *notHeader = false;
+    const auto refused = [&] {
+        if (notHeader != nullptr) *notHeader = none;
+        return false;
+    };
+    // An earlier run's results are no input: their names are hidden from every rule.
+    const size_t block = ResultBlockStart(header);
+    std::vector<std::string> names = header;
+    for (size_t i = block; i < names.size(); ++i) names[i] = std::string(1, '\x01');
     const bool namedXy = !choice.x.empty() || !choice.y.empty();
     if (namedXy && !choice.xyz.empty()) {
         error = "--x-column and --y-column read a chromaticity, --xyz-columns tristimulus values: give one or the other";
@@ -127,38 +167,66 @@ bool ResolveColumns(const std::vector<std::string>& names, const ColumnChoice& c
             error = choice.x.empty() ? "--y-column needs --x-column too" : "--x-column needs --y-column too";
             return false;
         }
-        if (!Named(names, choice.x, "--x-column", c.x, error) || !Named(names, choice.y, "--y-column", c.y, error)) {
-            return false;
+        bool missing = false;
+        if (!Named(names, choice.x, "--x-column", c.x, error, missing) ||
+            !Named(names, choice.y, "--y-column", c.y, error, missing)) {
+            none = missing && c.x < 0;
+            return refused();
         }
     } else if (!choice.xyz.empty()) {
-        if (!Named(names, choice.xyz[0], "--xyz-columns", c.X, error) ||
-            !Named(names, choice.xyz[1], "--xyz-columns", c.Y, error) ||
-            !Named(names, choice.xyz[2], "--xyz-columns", c.Z, error)) {
-            return false;
+        bool missing = false;
+        if (!Named(names, choice.xyz[0], "--xyz-columns", c.X, error, missing) ||
+            !Named(names, choice.xyz[1], "--xyz-columns", c.Y, error, missing) ||
+            !Named(names, choice.xyz[2], "--xyz-columns", c.Z, error, missing)) {
+            none = missing && c.X < 0;
+            return refused();
         }
-    } else if (!ByRules(names, c, error)) {
-        return false;
+    } else if (!ByRules(names, c, error, none)) {
+        return refused();
     }
     if (!One(names, "observer", false, nullptr, c.observer, error) || !One(names, "white", false, nullptr, c.white, error)) {
         return false;
     }
-    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-        const auto named = [&](const char* r) { return SameIgnoringCase(Bare(names[i]), r); };
-        const bool result = std::any_of(std::begin(kResultNames), std::end(kResultNames), named) ||
-                            (choice.locus && std::any_of(std::begin(kLocusNames), std::end(kLocusNames), named));
-        const bool read = i == c.x || i == c.y || i == c.X || i == c.Y || i == c.Z;
-        (result && !read ? c.replaced : c.written).push_back(i);
+    const int roles[] = {c.x, c.y, c.X, c.Y, c.Z};
+    for (size_t i = 0; i < std::size(roles); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (roles[i] < 0 || roles[i] != roles[j]) continue;
+            error = Described(names, roles[i]) + " is named for two roles (" + (c.FromXyz() ? "--xyz-columns" :
+                    "--x-column and --y-column") + "): one column cannot be both";
+            return false;
+        }
     }
+    for (int i = 0; i < static_cast<int>(header.size()); ++i) (static_cast<size_t>(i) >= block ? c.replaced : c.written).push_back(i);
     return true;
 }
 
-std::vector<std::string> ResultNames(const Columns& columns, bool locus) {
+std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice& choice,
+                                     const std::vector<std::string>& header) {
     std::vector<std::string> names;
-    if (columns.FromXyz()) names = {"x_from_XYZ", "y_from_XYZ"};
-    for (const char* name : {"wavelength", "purity", "sign"}) names.emplace_back(name);
-    if (locus) names.insert(names.end(), std::begin(kLocusNames), std::end(kLocusNames));
-    for (const char* name : {"status", "reason"}) names.emplace_back(name);
+    const auto add = [&](const auto& group) { names.insert(names.end(), std::begin(group), std::end(group)); };
+    if (columns.FromXyz()) add(kFromXyzNames);
+    add(kMeasureNames);
+    if (choice.locus) add(kLocusNames);
+    if (choice.conditions) add(kConditionNames);
+    add(kStatusNames);
+    for (std::string& name : names) {
+        const bool taken = std::any_of(columns.written.begin(), columns.written.end(),
+                                       [&](int i) { return SameIgnoringCase(Bare(header[i]), name); });
+        if (taken) name = kPrefix + name;
+    }
     return names;
+}
+
+std::vector<int> CollidingColumns(const Columns& columns, const std::vector<std::string>& header,
+                                  const std::vector<std::string>& resultNames) {
+    std::vector<int> found;
+    for (const int i : columns.written) {
+        const bool collides = std::any_of(resultNames.begin(), resultNames.end(), [&](const std::string& r) {
+            return r.size() > 10 && r.compare(0, 10, kPrefix) == 0 && SameIgnoringCase(Bare(header[i]), std::string_view(r).substr(10));
+        });
+        if (collides) found.push_back(i);
+    }
+    return found;
 }
 
 bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names) {

@@ -5,9 +5,11 @@
 //   One with X, Y and Z and no x or y is read as tristimulus values: x = X / (X + Y + Z),
 //   y = Y / (X + Y + Z), written as the columns x_from_XYZ and y_from_XYZ. Anything else (two x
 //   columns, x without y, only X and Y) is refused before any row, naming the columns found.
-//   observer and white (any case) are read for their row. Columns named like results (wavelength,
-//   purity, sign, status, reason, x_from_XYZ, y_from_XYZ, and with --locus colorimetric_purity, locus_x,
-//   locus_y; any case) are left out: the new results replace them.
+//   observer and white (any case) are read for their row. One column is never read for two roles.
+//   An earlier run's result block, recognised exactly (the header ends with the names a run writes, in
+//   their order and case), is left out: the new results replace it. Every other column is kept, also
+//   one named like a result (an instrument's Status or Purity): the results whose names it takes are
+//   written as calcframe_status, calcframe_purity, ... instead.
 #pragma once
 
 #include <string>
@@ -20,6 +22,7 @@ struct ColumnChoice {
     std::string x, y;  // --x-column, --y-column
     std::vector<std::string> xyz;  // --xyz-columns X,Y,Z: three names, or none
     bool locus = false;            // --locus: colorimetric_purity, locus_x and locus_y are written too
+    bool conditions = false;       // --conditions: white_x, white_y and observer are written too
 };
 
 struct Columns {
@@ -27,17 +30,26 @@ struct Columns {
     int X = -1, Y = -1, Z = -1;  // tristimulus values, when x and y are not read
     int observer = -1, white = -1;
     std::vector<int> written;      // the input columns the output keeps, in order
-    std::vector<int> replaced;     // the input columns named like results
+    std::vector<int> replaced;     // an earlier run's result block, left out
     [[nodiscard]] bool FromXyz() const { return X >= 0; }
 };
 
-// The columns of `names` (the header's fields), or false with the reason in `error`.
+// The columns of `names` (the header's fields), or false with the reason in `error`; then `notHeader`
+// says whether the line has none of the columns looked for at all (a line above the header), rather
+// than columns that cannot be read without a guess.
 bool ResolveColumns(const std::vector<std::string>& names, const ColumnChoice& choice, Columns& columns,
-                    std::string& error);
+                    std::string& error, bool* notHeader = nullptr);
 
 // The names the batch writes after the input's columns: x_from_XYZ, y_from_XYZ when it computed them,
-// then wavelength, purity, sign, with `locus` colorimetric_purity, locus_x, locus_y, then status, reason.
-std::vector<std::string> ResultNames(const Columns& columns, bool locus);
+// then wavelength, purity, sign, with `locus` colorimetric_purity, locus_x, locus_y, with `conditions`
+// white_x, white_y, observer, then status, reason; each prefixed calcframe_ where a kept input column
+// of `names` has that name (any case).
+std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice& choice,
+                                     const std::vector<std::string>& names);
+
+// The kept input columns whose names the results took (the results then written calcframe_...).
+std::vector<int> CollidingColumns(const Columns& columns, const std::vector<std::string>& header,
+                                  const std::vector<std::string>& resultNames);
 
 // "X,Y,Z" as --xyz-columns takes it; false when it is not three names.
 bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names);

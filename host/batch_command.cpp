@@ -25,6 +25,7 @@ struct BatchArguments {
     unsigned threads = 1;
     size_t maxRecord = kDefaultMaxRecordBytes;
     char delimiter = 0;
+    long long headerLine = 0;
     int decimalComma = -1;
     DiagramFiles diagram;  // the batch diagram's files and drawing
 };
@@ -39,6 +40,7 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
     options.delimiter = a.delimiter;
     options.decimalComma = a.decimalComma;
     options.columns = a.columns;
+    options.headerLine = a.headerLine;
     const bool toStdout = a.output.empty() || a.output == "-";
     std::string why;
     if (!DiagramTargetsUsable(a.diagram, toStdout, why)) {
@@ -114,6 +116,12 @@ public:
                                                      "(default: X, Y and Z when there is no x and y)");
         batch->add_flag("--locus", arguments_.columns.locus, "also write colorimetric_purity (%) and the locus point "
                                                              "locus_x, locus_y");
+        batch->add_flag("--conditions", arguments_.columns.conditions, "also write each row's white (white_x, "
+                                                                       "white_y) and observer");
+        batch->add_option("--header-line", arguments_.headerLine, "the header is this line (from 1); the lines above "
+                                                                  "it are copied as they are (default: the first line "
+                                                                  "that names x and y or X, Y and Z)")
+            ->check(CLI::Range(1LL, 1000000LL));
         shared.AddDiagram(batch, "every row");
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_, "numbers are written 0,45 (default: when the "
                                                                          "delimiter is not a comma)");

@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kRowsPerChunk = 2048;
 constexpr size_t kBytesPerChunk = size_t{128} << 10;
 constexpr size_t kReadBytes = size_t{128} << 10;  // what one read asks for
+// An instrument's export writes a few dozen lines above its header; a file with more has none.
+constexpr long long kMostLinesAboveHeader = 200;
 
 bool SameName(std::string_view a, std::string_view b) {
     a = client::Trimmed(a);
@@ -71,6 +73,10 @@ void Reader::Scan(bool atEnd) {
         spans_.clear();
         scanner_.Scan(input, spans_, 1);
         if (spans_.empty() && atEnd) scanner_.Finish(input, spans_);
+        if (spans_.empty() && scanner_.Overlong()) {  // an endless first line (/dev/zero): stop now, not at its end
+            TakeRecord({}, lineNumber_ + 1, RecordSplitter::Status::TooLong, 0, RecordSplitter::LineEnd::None);
+            break;
+        }
         if (spans_.empty()) break;
         const RecordScanner::Span& r = spans_.front();
         TakeRecord(std::string_view(input).substr(r.offset, r.size), r.line, r.status, r.quoteLine, r.lineEnd);
@@ -93,7 +99,13 @@ void Reader::Scan(bool atEnd) {
 bool Reader::Finish(std::string& error) {
     if (sink_.Aborted()) return true;
     if (error_.empty()) Take({}, true);
-    if (error_.empty() && !headerSeen_) error_ = options_.inputName + " has no header line";
+    if (error_.empty() && !headerSeen_) {
+        error_ = options_.headerLine > 0 ? options_.inputName + " has no line " + std::to_string(options_.headerLine) +
+                                               " (--header-line)"
+                 : firstRefusal_.empty() ? options_.inputName + " has no header line"
+                                         : options_.inputName + " has no line that reads as a header (x and y "
+                                                                "columns, or X, Y and Z); " + firstRefusal_;
+    }
     if (!error_.empty()) {
         error = error_;
         return false;
@@ -129,31 +141,49 @@ void Reader::TakeRecord(std::string_view bytes, long long line, RecordSplitter::
 
 void Reader::TakePreamble(const RecordSplitter::Record& record) {
     const std::string_view line = record.bytes;
+    lineNumber_ = record.line;
+    const long long wanted = options_.headerLine;  // 0: the first line that reads as a header
     if (record.status == RecordSplitter::Status::TooLong) {
-        error_ = "the header line is longer than " + SizeText(options_.maxRecordBytes);
+        error_ = "line " + std::to_string(record.line) + ", before any header, is longer than " +
+                 SizeText(options_.maxRecordBytes) + " (--max-record raises the limit)" + LookedFor();
     } else if (record.status == RecordSplitter::Status::Unterminated) {
-        error_ = "the header's quoted field starting on line " + std::to_string(record.quoteLine) +
-                 " is never closed";
-    } else if (line.empty()) {
-        // blank lines before the header are not part of the table
-    } else if (record.line == 1 && line.size() == 5 && SameName(line.substr(0, 4), "sep=") &&
-               line[4] != '"') {
+        error_ = "the quoted field starting on line " + std::to_string(record.quoteLine) +
+                 " before the data is never closed";
+    } else if (record.line == 1 && line.size() == 5 && SameName(line.substr(0, 4), "sep=") && line[4] != '"') {
         // Excel's first line: the delimiter, for this file. The output keeps it, to open the same way.
         if (options_.delimiter == 0) forcedDelimiter_ = line[4];
         SetDelimiter(options_.delimiter != 0 ? options_.delimiter : line[4]);
         preamble_.append(line).append(layout_.lineEnd);
-    } else if (line.front() == '#') {
-        preamble_.append(line).append(layout_.lineEnd);  // a comment before the header: kept, not read
-    } else {
-        TakeHeader(line);
+    } else if (wanted > 0 ? record.line < wanted : line.empty() || line.front() == '#') {
+        // Before the header: kept in the output as it is, not read (blank lines before a found header are
+        // not part of the table).
+        if (wanted > 0 || !line.empty() || metadataLines_ > 0) preamble_.append(line).append(layout_.lineEnd);
+    } else if (TakeHeader(line, wanted > 0)) {
+        if ((metadataLines_ > 0 || wanted > 0) && options_.messages != nullptr) {
+            std::fprintf(options_.messages, "calcframe-host batch: the header is line %lld; the %s above it %s "
+                         "copied to the output as %s\n", record.line,
+                         record.line == 2 ? "line" : (std::to_string(record.line - 1) + " lines").c_str(),
+                         record.line == 2 ? "is" : "are", record.line == 2 ? "it is" : "they are");
+        }
+    } else if (wanted == 0 && error_.empty()) {
+        // An instrument's line above the header (Instrument: ..., Date,2026-12-01): kept, not read.
+        preamble_.append(line).append(layout_.lineEnd);
+        ++metadataLines_;
     }
 }
 
-void Reader::TakeHeader(std::string_view header) {
+// What the header search looks for, for a file that has none.
+std::string Reader::LookedFor() const {
+    return metadataLines_ == 0 ? ""
+                               : "; no line before it reads as a header (x and y columns, or X, Y and Z; first "
+                                 "refusal: " + firstRefusal_ + ")";
+}
+
+bool Reader::TakeHeader(std::string_view header, bool named) {
     if (header.find('\0') != std::string_view::npos) {
         error_ = "the header holds NUL bytes: the file is UTF-16 without a byte-order mark, or not text; save it "
                  "as \"CSV UTF-8\"";
-        return;
+        return false;
     }
     CsvDialect& dialect = layout_.dialect;
     dialect.delimiter = options_.delimiter != 0 ? options_.delimiter
@@ -166,12 +196,34 @@ void Reader::TakeHeader(std::string_view header) {
         layout_.readComma = dialect.decimalComma = dialect.delimiter != ',';
         markKnown_ = dialect.delimiter == ',';
     }
-    SetDelimiter(dialect.delimiter);
+    if (!UsableDelimiter(dialect.delimiter, error_)) return false;
     size_t count = 0;
-    SplitFields(header, dialect.delimiter, layout_.names, count);
-    layout_.names.resize(count);
-    if (!ResolveColumns(layout_.names, options_.columns, layout_.columns, error_)) return;
-    layout_.resultNames = ResultNames(layout_.columns, options_.columns.locus);
+    std::vector<std::string> names;
+    SplitFields(header, dialect.delimiter, names, count);
+    names.resize(count);
+    // A spreadsheet's empty columns at the right (x,y,,,) are no columns.
+    while (!names.empty() && client::Trimmed(names.back()).empty()) names.pop_back();
+    std::string refusal;
+    Columns columns;
+    bool notHeader = false;
+    if (!ResolveColumns(names, options_.columns, columns, refusal, &notHeader)) {
+        // A line with none of the columns looked for is a line above the header, for so many lines.
+        if (named || !notHeader || metadataLines_ + 1 >= kMostLinesAboveHeader) {
+            error_ = refusal;
+            if (!named && notHeader && metadataLines_ > 0) {
+                error_ = "no line of the first " + std::to_string(kMostLinesAboveHeader) + " reads as a header (x and "
+                         "y columns, or X, Y and Z; --header-line N names it); line " + std::to_string(lineNumber_) +
+                         ": " + refusal;
+            }
+        } else if (firstRefusal_.empty()) {
+            firstRefusal_ = "line " + std::to_string(lineNumber_) + ": " + refusal;
+        }
+        return false;
+    }
+    SetDelimiter(dialect.delimiter);
+    layout_.names = std::move(names);
+    layout_.columns = std::move(columns);
+    layout_.resultNames = ResultNames(layout_.columns, options_.columns, layout_.names);
     headerSeen_ = true;
     splitter_.SetCommentLines(false);  // a row starting with # is a row
     scanner_.SetCommentLines(false);
@@ -192,6 +244,7 @@ void Reader::TakeHeader(std::string_view header) {
     chunk->output.append(line);
     chunk->state = Chunk::State::Done;
     sink_.Push(std::move(chunk));
+    return true;
 }
 
 // What the header made the batch do that a user should hear of: results computed from X, Y, Z, and an
@@ -205,11 +258,27 @@ void Reader::Announce() const {
                      "x = X / (X + Y + Z), y = Y / (X + Y + Z), written as x_from_XYZ, y_from_XYZ\n",
                      name(c.X).c_str(), name(c.Y).c_str(), name(c.Z).c_str());
     }
-    if (!c.replaced.empty()) {
+    const auto listed = [&](const std::vector<int>& columns) {
         std::string list;
-        for (const int column : c.replaced) list += (list.empty() ? "" : ", ") + name(column);
-        std::fprintf(options_.messages, "calcframe-host batch: warning: the input's columns %s are named like "
-                     "results (an earlier run's?): the new results replace them\n", list.c_str());
+        for (const int column : columns) list += (list.empty() ? "" : ", ") + name(column);
+        return list;
+    };
+    if (!c.replaced.empty()) {
+        std::fprintf(options_.messages, "calcframe-host batch: warning: the input ends with an earlier run's "
+                     "results (%s): the new results replace them\n", listed(c.replaced).c_str());
+    }
+    const std::vector<int> collided = CollidingColumns(c, layout_.names, layout_.resultNames);
+    if (!collided.empty()) {
+        std::fprintf(options_.messages, "calcframe-host batch: warning: the input's columns %s are kept as they "
+                     "are; calcframe's results of those names are written as calcframe_... (",
+                     listed(collided).c_str());
+        bool first = true;
+        for (const std::string& r : layout_.resultNames) {
+            if (r.compare(0, 10, "calcframe_") != 0) continue;
+            std::fprintf(options_.messages, "%s%s", first ? "" : ", ", r.c_str());
+            first = false;
+        }
+        std::fprintf(options_.messages, ")\n");
     }
 }
 
@@ -225,6 +294,19 @@ void Reader::Hand() {
     }
     sink_.Push(std::move(pending_));
     pending_ = std::move(next);
+}
+
+// A delimiter that numbers or the results are written with would cut the output's fields apart.
+bool Reader::UsableDelimiter(char delimiter, std::string& error) const {
+    const unsigned char c = static_cast<unsigned char>(delimiter);
+    if (!(std::isalnum(c) != 0 || delimiter == '.' || delimiter == '+' || delimiter == '-' || delimiter == '"' ||
+          delimiter == '\r' || delimiter == '\n' || delimiter == ' ')) {
+        return true;
+    }
+    error = "the delimiter " + client::Excerpt(std::string_view(&delimiter, 1)) + (forcedDelimiter_ != 0 ? " (sep=)" : "") +
+            " is a character numbers or results are written with: the output could not be read back; use "
+            "comma, semicolon or tab";
+    return false;
 }
 
 void Reader::SetDelimiter(char delimiter) {

@@ -47,7 +47,9 @@ private:
                     RecordSplitter::LineEnd lineEnd);
     void TakePreamble(const RecordSplitter::Record& record);
     void SetDelimiter(char delimiter);
-    void TakeHeader(std::string_view header);
+    bool TakeHeader(std::string_view header, bool named);
+    [[nodiscard]] bool UsableDelimiter(char delimiter, std::string& error) const;
+    [[nodiscard]] std::string LookedFor() const;
     void Announce() const;
     void Hand();
     void TakeDecimalMark();
@@ -68,6 +70,9 @@ private:
     std::string preamble_;  // the lines before the header that the output keeps: sep=, # comments
     bool firstRecord_ = true;
     char forcedDelimiter_ = 0;  // a first line sep=X's
+    long long lineNumber_ = 0;  // the line before the header being read
+    long long metadataLines_ = 0;  // lines above the header that did not read as one
+    std::string firstRefusal_;  // why the first of them did not
 };
 
 }  // namespace calcframe::host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "client/locus_points.h"
 #include "client/numbers.h"
@@ -175,8 +176,18 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
 
 void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const size_t width = layout_.names.size();
-    // A trailing delimiter on a data row leaves one empty field too many: it is no field of the table.
-    if (count_ == width + 1 && fields_[width].empty()) count_ = width;
+    // Empty fields past the header's (a trailing delimiter, a spreadsheet's empty columns) are no fields.
+    while (count_ > width && client::Trimmed(fields_[count_ - 1]).empty()) --count_;
+    // A row empty in every field (;;;; from a spreadsheet) is copied through, with no result and no status.
+    if (std::all_of(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(count_),
+                    [](std::string_view f) { return client::Trimmed(f).empty(); })) {
+        RowText out(text, InputRoom() + layout_.resultNames.size() + layout_.lineEnd.size());
+        WriteInputFields(out);
+        for (size_t k = 1; k < layout_.resultNames.size(); ++k) out.Put(layout_.dialect.delimiter);
+        out.Put(layout_.lineEnd);
+        ++chunk.emptyRows;
+        return;
+    }
     if (count_ > width) {
         const size_t extra = count_ - width;
         count_ = width;
@@ -217,7 +228,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
         WriteInputFields(out);
         out.Put(d);
         out.Put(d);  // no x_from_XYZ, y_from_XYZ
-        for (size_t k = 2; k < layout_.resultNames.size() - 2; ++k) out.Put(d);  // no wavelength ... locus_y
+        for (size_t k = 2; k < layout_.resultNames.size() - 2; ++k) out.Put(d);  // no wavelength ... observer
         out.Put('0');
         out.Put(d);
         WriteField(out, reasonText, true);
@@ -233,7 +244,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const client::Explanation explanation = explainer_.Explain(*conditions, WhitePlacement(*conditions), x, y, outcome);
     const std::string& reasonField = ReasonField(explanation, conditions->observerDegrees);
 
-    RowText out(text, InputRoom() + 8 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
+    RowText out(text, InputRoom() + 11 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
                                   layout_.lineEnd.size());
     WriteInputFields(out);
     if (columns.FromXyz()) {
@@ -262,8 +273,18 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
             }
         }
     } else {
-        for (size_t k = columns.FromXyz() ? 4 : 2; k < layout_.resultNames.size(); ++k) out.Put(d);
+        const size_t measured = 3 + (options_.columns.locus ? 3 : 0);  // wavelength, purity, sign, locus
+        for (size_t k = 0; k < measured; ++k) out.Put(d);
         ++chunk.withoutResult;
+    }
+    if (options_.columns.conditions) {  // the white and observer the row was computed under
+        const Xy w = client::WhiteChromaticity(*conditions);
+        WriteNumber(out, w.x);
+        out.Put(d);
+        WriteNumber(out, w.y);
+        out.Put(d);
+        out.Put(conditions->observerDegrees == 10 ? "10" : "2");
+        out.Put(d);
     }
     if (outcome.status < 0) out.Put('-');
     out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));

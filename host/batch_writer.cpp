@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "client/numbers.h"
+#include "client/observer.h"
 #include "output_file.h"
 
 namespace calcframe::host {
@@ -35,6 +36,7 @@ bool BatchWriter::Write(const Chunk& chunk) {
         for (size_t i = 0; i < chunk.unreadable; ++i) options_.points->AddUnreadable();
     }
     tableRows_ += chunk.tableRows;
+    emptyRows_ += chunk.emptyRows;
     withoutResult_ += chunk.withoutResult;
     written_ += static_cast<long long>(chunk.rows);
     if (options_.flushEachChunk && out_ != nullptr && std::fflush(out_) != 0) {
@@ -55,9 +57,20 @@ void BatchWriter::Drain(Window& window) {
     }
 }
 
-void BatchWriter::Close() {
+void BatchWriter::Close(const Layout* layout) {
     bar_.Update(written_, options_.inputBytes, true);
-    if (options_.messages == nullptr) return;
+    if (options_.messages == nullptr || layout == nullptr || writeErrno_ != 0) return;
+    // The conditions every run says, whatever else it says: the rows' default white and observer.
+    const client::Conditions& c = options_.conditions;
+    const Columns& columns = layout->columns;
+    std::fprintf(options_.messages, "calcframe-host batch: %s row%s under white %s, CIE %s observer%s%s\n",
+                 client::Grouped(tableRows_).c_str(), tableRows_ == 1 ? "" : "s", client::WhiteLabel(c).c_str(),
+                 client::ObserverName(c.observerDegrees),
+                 columns.observer >= 0 || columns.white >= 0 ? " (or the row's own, where its observer or white column "
+                                                               "names one)"
+                                                             : "",
+                 emptyRows_ == 0 ? "" : ("; " + client::Grouped(emptyRows_) + " empty row" + (emptyRows_ == 1 ? "" : "s") +
+                                         " copied through").c_str());
     if (unreported_ > 0) {
         std::fprintf(options_.messages, "calcframe-host batch: %zu more unreadable rows; the reason column says why\n",
                      unreported_);

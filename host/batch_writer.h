@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch.h"
+#include "batch_layout.h"
 #include "chunk_window.h"
 #include "progress_bar.h"
 
@@ -23,7 +24,8 @@ public:
     void Drain(Window& window);
     // After the last chunk: the progress bar's last state, the count of unreported rows, and the summary
     // of the rows without a result.
-    void Close();
+    // The summary (white, observer, rows) only for a run whose header was read: `layout` null otherwise.
+    void Close(const Layout* layout);
 
     [[nodiscard]] int WriteErrno() const { return writeErrno_; }
     // Whether some row got no result: unreadable, or the plug-in gave none.
@@ -39,7 +41,7 @@ private:
     long long written_ = 0;
     size_t reported_ = 0, unreported_ = 0;
     int writeErrno_ = 0;
-    unsigned long long tableRows_ = 0, withoutResult_ = 0;
+    unsigned long long tableRows_ = 0, withoutResult_ = 0, emptyRows_ = 0;
 };
 
 }  // namespace calcframe::host

@@ -32,6 +32,7 @@ struct Chunk {
     size_t unreadable = 0;     // rows that could not be read
     size_t tableRows = 0;      // records that are rows (not blank lines)
     size_t withoutResult = 0;  // rows without a result: unreadable, or the plug-in gave none
+    size_t emptyRows = 0;      // records empty in every field, copied through
     enum class State { Filled, Claimed, Done } state = State::Filled;
 
     // Empty again, its buffers' memory kept: a batch reuses its chunks instead of asking the system for
@@ -43,7 +44,7 @@ struct Chunk {
         messages.clear();
         results.clear();
         endByte = 0;
-        rows = messageCount = unreadable = tableRows = withoutResult = 0;
+        rows = messageCount = unreadable = tableRows = withoutResult = emptyRows = 0;
         state = State::Filled;
     }
 };

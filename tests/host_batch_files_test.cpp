@@ -132,11 +132,10 @@ TEST(HostBatchFiles, EveryRowHasTheHeadersFields) {
     EXPECT_EQ(rows[4][7], "unreadable: no value in column 3 (y)");
     EXPECT_EQ(rows[5][6], "1") << "a trailing delimiter is no field";
 
-    // A trailing delimiter on every row, the header's too, as some exports write them.
+    // A trailing delimiter on every row, the header's too, as some exports write them: no column.
     const HostRun trailing = Host("batch -", "x,y,\n0.45,0.41,\n0.45,0.41,\n");
     EXPECT_EQ(trailing.exit, 0) << trailing.err;
-    EXPECT_EQ(trailing.out, "x,y,,wavelength,purity,sign,status,reason\n0.45,0.41,," + kLamp + "\n0.45,0.41,," +
-                                kLamp + "\n");
+    EXPECT_EQ(trailing.out, "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n0.45,0.41," + kLamp + "\n");
 }
 
 // status is always an integer and reason holds the text: the output reads back as numbers.
@@ -156,8 +155,10 @@ TEST(HostBatchFiles, StatusIsAlwaysAnIntegerAndTheExitSaysIfAnyRowHasNone) {
     for (const auto& c : cases) {
         const HostRun run = Host("batch -", c.input);
         EXPECT_EQ(run.exit, c.exit) << c.name;
+        EXPECT_NE(run.err.find("calcframe-host batch: 2 rows under white E (0.333333, 0.333333), CIE 1931 2 deg observer\n"),
+                  std::string::npos) << c.name << ": " << run.err;
         if (c.summary.empty()) {
-            EXPECT_EQ(run.err, "") << c.name;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
         } else {
             EXPECT_NE(run.err.find("calcframe-host batch: " + c.summary), std::string::npos) << c.name << ": " << run.err;
         }
@@ -179,7 +180,7 @@ TEST(HostBatchFiles, RunOnItsOwnOutputItReplacesTheResults) {
         const HostRun second = Host("batch -", first.out);
         EXPECT_EQ(second.out, first.out) << input;
         EXPECT_EQ(second.exit, first.exit);
-        EXPECT_NE(second.err.find("are named like results"), std::string::npos) << second.err;
+        EXPECT_NE(second.err.find("the input ends with an earlier run's results"), std::string::npos) << second.err;
     }
 }
 
@@ -308,6 +309,78 @@ TEST(HostBatchFiles, FromAPipeRowsComeAsTheyAreComputed) {
     ::close(input[1]);
     EXPECT_EQ(WaitHost(pid), 0);
     ::close(output[0]);
+}
+
+}  // namespace
+}  // namespace calcframe_test
+
+namespace calcframe_test {
+namespace {
+
+// Files as instruments and spreadsheets write them: metadata above the header, empty columns and rows,
+// the instrument's own columns named like results, delimiters that numbers contain, one column named
+// twice, the conditions said and written.
+TEST(HostBatchFiles, InstrumentExportsAreReadWithoutAGuess) {
+    const struct {
+        const char* name;
+        std::string input, args;
+        int exit;
+        std::string out, err;  // the whole output ("" unchecked when err says enough); a part of stderr
+    } cases[] = {
+        {"metadata above the header: found, copied, said",
+         "Instrument: CS-2000\nDate,2026-12-01\nObserver: 2\xC2\xB0\n\nNo.,x,y\n1,0.45,0.41\n", "", 0,
+         "Instrument: CS-2000\nDate,2026-12-01\nObserver: 2\xC2\xB0\n\nNo.,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," +
+             kLamp + "\n",
+         "the header is line 5; the 4 lines above it are copied to the output as they are"},
+        {"--header-line names it", "x,y are below\nid,x,y\n1,0.45,0.41\n", "--header-line 2", 0,
+         "x,y are below\nid,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n", "the header is line 2"},
+        {"no header anywhere: what was looked for", "Instrument: A\nDate: B\n1,2\n", "", 2, "",
+         "has no line that reads as a header (x and y columns, or X, Y and Z); line 1: the header has no x and y"},
+        {"--header-line past the end", "x,y\n0.45,0.41\n", "--header-line 9", 2, "", "has no line 9 (--header-line)"},
+        {"empty trailing columns are no columns", "x,y,,,\n0.45,0.41,,,\n", "", 0,
+         "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n", ""},
+        {"an empty row: copied, counted apart, exit 0", "x;y;;\n0,45;0,41;;\n;;;\n", "", 0,
+         "x;y;wavelength;purity;sign;status;reason\n0,45;0,41;583,3008541335593;58,14543558799782;1;1;\n;;;;;;\n",
+         "1 row under white E (0.333333, 0.333333), CIE 1931 2 deg observer; 1 empty row copied through"},
+        {"the instrument's columns are kept", "No.,Status,Lv,x,y,Dominant Wavelength,Purity\n1,OK,120,0.45,0.41,583.8,61\n",
+         "", 0,
+         "No.,Status,Lv,x,y,Dominant Wavelength,Purity,wavelength,calcframe_purity,sign,calcframe_status,reason\n"
+         "1,OK,120,0.45,0.41,583.8,61," + kLamp + "\n",
+         "the input's columns Status, Purity are kept as they are; calcframe's results of those names are written as "
+         "calcframe_... (calcframe_purity, calcframe_status)"},
+        {"sep= with a digit", "sep=5\nx5y\n0.355.2\n", "", 2, "", "the delimiter \"5\" (sep=) is a character numbers"},
+        {"sep= with a minus", "sep=-\nx-y\n0.3-0.2\n", "", 2, "", "the delimiter \"-\" (sep=) is a character numbers"},
+        {"sep= with an e", "sep=e\nxey\n0.3e0.2\n", "", 2, "", "the delimiter \"e\" (sep=)"},
+        {"one column for x and y", "x,y\n0.3,0.2\n", "--x-column x --y-column x", 2, "",
+         "column 1 (x) is named for two roles (--x-column and --y-column): one column cannot be both"},
+        {"one column twice in --xyz-columns", "X,Y,Z\n1,2,3\n", "--xyz-columns X,X,Z", 2, "", "is named for two roles"},
+        {"--conditions: every row's white and observer", "x,y,white,observer\n0.45,0.41,,\n0.45,0.41,D65,10\n",
+         "--conditions --white A", 0,
+         "", "2 rows under white A (0.447573, 0.407440), CIE 1931 2 deg observer (or the row's own, where its observer"},
+        {"NUL bytes without a line end: refused at the limit", std::string(3000, '\0'), "--max-record 1K", 2, "",
+         "line 1, before any header, is longer than 1 KiB (--max-record raises the limit)"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch - " + c.args, c.input);
+        EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
+        if (!c.out.empty()) EXPECT_EQ(run.out, c.out) << c.name;
+        if (c.exit == 2) EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+        // Every output reads back with the header's count of fields, and a rerun gives the same bytes.
+        if (c.exit != 0 || c.input.find(';') != std::string::npos) continue;
+        const auto rows = Rows(run.out.substr(run.out.find("wavelength") == std::string::npos ? 0 : run.out.rfind('\n', run.out.find("wavelength")) + 1));
+        for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size()) << c.name << ": " << run.out;
+        EXPECT_EQ(Host("batch - " + c.args, run.out).out, run.out) << c.name;
+    }
+    const HostRun conditions = Host("batch - --conditions --white A", "x,y,white,observer\n0.45,0.41,,\n0.45,0.41,D65,10\n");
+    const auto rows = Rows(conditions.out);
+    ASSERT_EQ(rows.size(), 3u) << conditions.out;
+    EXPECT_EQ(rows[0][7], "white_x");
+    EXPECT_EQ(rows[0][9], "calcframe_observer") << "the input has an observer column";
+    EXPECT_EQ(rows[1][7], Shortest(109.85 / (109.85 + 100.0 + 35.585))) << "white A by default";
+    EXPECT_EQ(rows[1][9], "2");
+    EXPECT_EQ(rows[2][8], Shortest(100.0 / (94.811 + 100.0 + 107.304))) << "the row's own D65, 10 degrees";
+    EXPECT_EQ(rows[2][9], "10");
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ TEST(HostSafety, MessagesQuoteInputSafely) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(Contains(run.err, "cannot read \"\\x1B[31mred\\x07\" as a finite number")) << run.err;
     EXPECT_TRUE(Contains(run.err, "cannot read \"" + std::string(32, 'z') + "...\"")) << run.err;
-    EXPECT_LT(run.err.size(), 300u);
+    EXPECT_LT(run.err.size(), 400u);  // two quoted excerpts, the conditions and the count
     for (char c : run.err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
     const HostRun single = Host("absolute \"$(printf '\\033]0;title\\007')\" 0.3");
     EXPECT_EQ(single.exit, 2);

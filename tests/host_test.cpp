@@ -250,7 +250,7 @@ TEST(Host, BatchKeepsEveryRowInOrder) {
     const HostRun clean = Host("batch - --white D65", "x,y\n0.45,0.41\n");
     EXPECT_EQ(clean.exit, 0) << clean.err;
     EXPECT_EQ(clean.out, "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + Values(1, 0.45, 0.41, &kD65) + "\n");
-    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(clean.err, "calcframe-host batch: 1 row under white D65 (0.312727, 0.329023), CIE 1931 2 deg observer\n");
     const HostRun noX = Host("batch -", "a,b\n1,2\n");
     EXPECT_EQ(noX.exit, 2);
     EXPECT_NE(noX.err.find("the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"),
@@ -506,14 +506,16 @@ TEST(Host, LocusPointsAndColorimetricPurityInEveryOutput) {
                                            ? "\"" + std::string(c.white) + "\"" : std::string(c.white);
         const std::string fields = std::to_string(++id) + "," + ShortestText(c.x) + "," + ShortestText(c.y) + "," + whiteField;
         csv += fields + ",old\n";
-        expected += fields + "," +
+        expected += fields + ",old," +
                     ShortestText(r["wavelength"].get<double>()) + "," + ShortestText(purity) + "," +
                     (complementary ? "-1," : "1,") + ShortestText(r["colorimetric_purity"].get<double>()) + "," +
                     ShortestText(lx) + "," + ShortestText(ly) + "," + "1," + r.value("warning", "") + "\n";
     }
     const HostRun locus = Host("batch - --locus", csv);
-    EXPECT_EQ(locus.out, "id,x,y,white,wavelength,purity,sign,colorimetric_purity,locus_x,locus_y,status,reason\n" +
-                             expected) << locus.err;  // the old locus_x column is replaced
+    // The user's own locus_x column is kept; calcframe's is written as calcframe_locus_x.
+    EXPECT_EQ(locus.out, "id,x,y,white,locus_x,wavelength,purity,sign,colorimetric_purity,calcframe_locus_x,locus_y,"
+                         "status,reason\n" + expected) << locus.err;
+    EXPECT_NE(locus.err.find("the input's columns locus_x are kept as they are"), std::string::npos) << locus.err;
     const HostRun plain = Host("batch -", csv);  // without --locus a column of that name is the user's
     EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), "id,x,y,white,locus_x,wavelength,purity,sign,status,reason");
 }
