@@ -298,11 +298,7 @@ void Reader::Hand() {
 
 // A delimiter that numbers or the results are written with would cut the output's fields apart.
 bool Reader::UsableDelimiter(char delimiter, std::string& error) const {
-    const unsigned char c = static_cast<unsigned char>(delimiter);
-    if (!(std::isalnum(c) != 0 || delimiter == '.' || delimiter == '+' || delimiter == '-' || delimiter == '"' ||
-          delimiter == '\r' || delimiter == '\n' || delimiter == ' ')) {
-        return true;
-    }
+    if (SafeDelimiter(delimiter)) return true;
     error = "the delimiter " + client::Excerpt(std::string_view(&delimiter, 1)) + (forcedDelimiter_ != 0 ? " (sep=)" : "") +
             " is a character numbers or results are written with: the output could not be read back; use "
             "comma, semicolon or tab";

@@ -1,10 +1,17 @@
 #include "csv_records.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "byte_search.h"
 
 namespace calcframe::host {
+
+bool SafeDelimiter(char d) {
+    const unsigned char c = static_cast<unsigned char>(d);
+    return !(std::isalnum(c) != 0 || d == '.' || d == '+' || d == '-' || d == '"' || d == '\r' || d == '\n' || d == ' ' ||
+             d == '\0');
+}
 
 char DetectDelimiter(std::string_view header) {
     size_t comma = 0, semicolon = 0, tab = 0;

@@ -14,6 +14,10 @@ struct CsvDialect {
     bool decimalComma = false;  // numbers written 0,45
 };
 
+// Whether the output can be read back with this delimiter: not a character numbers or results are
+// written with (digits, letters, . + -), nor a quote, a blank or a line end.
+bool SafeDelimiter(char delimiter);
+
 // The delimiter a header line uses: the most frequent of tab, ';' and ',' outside quotes; ',' when none.
 char DetectDelimiter(std::string_view header);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "client/numbers.h"
 #include "client/observer.h"
@@ -15,32 +16,75 @@
 #include "output_file.h"
 #include "platform.h"
 #include "result_text.h"
+#include "batch_layout.h"
+#include "record_scanner.h"
 #include "spectrum_table.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
 namespace {
 
-// The whole input as UTF-8 text (spectra files are small), or false with the reason.
-bool ReadText(const InputFile& input, std::string& text, bool& byteOrderMark, std::string& error) {
-    std::FILE* in = input.stream;
-    const std::string& name = input.name;
-    InputText decoder;
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
-        if (got > 0 && !decoder.Feed(std::string_view(buffer, got), text, error)) {
-            error = name + ": " + error;
+constexpr std::size_t kLongestRecord = std::size_t{64} << 20;  // a wide row of 1-nm values is some 10 KiB
+
+// Takes the records the scanner found in `text` into `lines`; false with the reason for a record that
+// is overlong or never closes its quote.
+bool TakeRecords(std::string& text, RecordScanner& scanner, std::vector<RecordScanner::Span>& spans,
+                 std::vector<SpectrumLine>& lines, std::string& error) {
+    for (const RecordScanner::Span& r : spans) {
+        if (r.status == RecordScanner::Status::TooLong) {
+            error = "line " + std::to_string(r.line) + " is longer than " + SizeText(kLongestRecord);
             return false;
         }
-        if (got < sizeof buffer) break;
+        if (r.status == RecordScanner::Status::Unterminated) {
+            error = "line " + std::to_string(r.quoteLine) + ": a quoted field is never closed";
+            return false;
+        }
+        lines.push_back({text.substr(r.offset, r.size), r.line, r.lineEnd});
     }
-    if (std::ferror(in) != 0) {
-        error = "cannot read " + name + ": " + platform::ErrorText(errno);
+    spans.clear();
+    text.erase(0, scanner.Unfinished());
+    scanner.Shift(scanner.Unfinished());
+    if (scanner.Overlong()) {  // an endless line (/dev/zero): stopped at the limit, not at its end
+        error = "line " + std::to_string(lines.empty() ? 1 : lines.back().line + 1) + " is longer than " +
+                SizeText(kLongestRecord);
         return false;
     }
+    return true;
+}
+
+// The input's records, decoded to UTF-8 and cut by the batch's record scanner as they are read: memory
+// holds the records, never more than one overlong line's limit beyond them.
+bool ReadLines(const InputFile& input, std::vector<SpectrumLine>& lines, bool& byteOrderMark, std::string& error) {
+    InputText decoder;
+    RecordScanner scanner(kLongestRecord);
+    scanner.SetCommentLines(true);
+    std::vector<RecordScanner::Span> spans;
+    std::string text;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        const long got = platform::ReadSome(input.stream, buffer.data(), buffer.size());
+        if (got < 0) {
+            error = "cannot read " + input.name + ": " + platform::ErrorText(errno);
+            return false;
+        }
+        if (got == 0) break;
+        if (!decoder.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), text, error)) {
+            error = input.name + ": " + error;
+            return false;
+        }
+        scanner.Scan(text, spans);
+        if (!TakeRecords(text, scanner, spans, lines, error)) {
+            error = input.name + ": " + error;
+            return false;
+        }
+    }
     if (!decoder.Finish(text, error)) {
-        error = name + ": " + error;
+        error = input.name + ": " + error;
+        return false;
+    }
+    scanner.Finish(text, spans);
+    if (!TakeRecords(text, scanner, spans, lines, error)) {
+        error = input.name + ": " + error;
         return false;
     }
     byteOrderMark = decoder.HadByteOrderMark();
@@ -59,8 +103,12 @@ public:
         c->add_option("--cct", cct_, "the daylight illuminant of this correlated colour temperature, K");
         c->add_flag("--percent", options_.percent, "reflectance or transmittance values are in percent");
         c->add_option("--layout", layout_, "long (wavelengths in the first column) or wide (wavelengths in the "
-                                           "header); default: wide when the header holds two or more numbers")
+                                           "header); default: the one the file reads as (a file that reads as both "
+                                           "is refused)")
             ->check(CLI::IsMember({"long", "wide"}));
+        c->add_option("--header-line", headerLine_, "the header is this line (from 1); the lines above it are copied "
+                                                    "as they are (default: the first line that reads as a header)")
+            ->check(CLI::Range(1LL, 1000000LL));
         shared.AddObserver(c);
         white_ = c->add_option("--white", shared.whiteText, "the white for the dominant wavelength (default: E for emission, "
                                                    "the illuminant's own white otherwise): a name, X,Y,Z or x,y");
@@ -109,21 +157,24 @@ public:
             Say(error);
             return kExitBadInput;
         }
-        std::string text;
+        std::vector<SpectrumLine> lines;
         bool bom = false;
-        if (!ReadText(input, text, bom, error)) {
+        if (!ReadLines(input, lines, bom, error)) {
             Say(error);
             return kExitBadInput;
         }
         SpectrumTable table;
-        if (!ReadSpectrumTable(text, 0, table, error)) {
+        SpectrumReading reading;
+        reading.layout = layout_.empty() ? SpectrumLayout::Either : layout_ == "wide" ? SpectrumLayout::Wide : SpectrumLayout::Long;
+        reading.headerLine = headerLine_;
+        if (!ReadSpectrumTable(lines, reading, table, error)) {
             Say(input.name + ": " + error);
             return kExitBadInput;
         }
-        if (!layout_.empty() && (layout_ == "wide") != table.wide) {
-            Say("--layout " + layout_ + ": the header does not read as that layout (a wide header has two or more "
-                "wavelengths as numbers)");
-            return kExitBadInput;
+        if (!table.above.empty()) {
+            Say("the header is line " + std::to_string(table.headerLine) + "; the " +
+                std::to_string(table.above.size()) + " line" + (table.above.size() == 1 ? "" : "s") +
+                " above it " + (table.above.size() == 1 ? "is" : "are") + " copied to the output as they are");
         }
         Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
             " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() +
@@ -140,6 +191,7 @@ public:
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv = bom ? "\xEF\xBB\xBF" : "", json = table.spectra.size() > 1 ? "[" : "";
+        for (const std::string& line : table.above) csv += line + table.lineEnd;
         for (const std::string& name : table.idNames) AppendField(csv, name, d), csv += d;
         csv += std::string("white") + d + "X" + d + "Y" + d + "Z" + d + "x" + d + "y" + d + "wavelength" + d +
                "purity" + d + "sign" + d + "status" + d + "reason" + table.lineEnd;
@@ -190,6 +242,9 @@ public:
                 j.Number("wavelength", r.outcome.result.wavelength).Number("purity", r.outcome.result.purity);
                 j.Number("sign", r.outcome.result.sign);
             }
+            if (j.Replaced()) {
+                reason += std::string(reason.empty() ? "" : "; ") + "bytes of the input that are not UTF-8 replaced by U+FFFD";
+            }
             if (!reason.empty()) j.Text(ok ? "warning" : "reason", reason);
             j.Object("units", Units());
             json += (i > 0 ? ", " : "") + j.Str();
@@ -221,6 +276,7 @@ private:
     }
 
     std::string input_, output_, kindText_, layout_;
+    long long headerLine_ = 0;
     double cct_ = 0.0;
     CLI::Option* white_ = nullptr;
     client::SpectrumOptions options_;

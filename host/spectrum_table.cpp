@@ -1,5 +1,6 @@
 #include "spectrum_table.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "client/numbers.h"
@@ -7,24 +8,8 @@
 namespace calcframe::host {
 namespace {
 
-struct Collected : RecordSplitter::Sink {
-    struct Line {
-        std::string bytes;
-        long long line;
-        RecordSplitter::LineEnd end;
-    };
-    std::vector<Line> lines;
-    std::string error;
-    void OnRecord(const RecordSplitter::Record& r) override {
-        if (r.status == RecordSplitter::Status::Unterminated && error.empty()) {
-            error = "line " + std::to_string(r.quoteLine) + ": a quoted field is never closed";
-        } else if (r.status == RecordSplitter::Status::TooLong && error.empty()) {
-            error = "line " + std::to_string(r.line) + ": a record longer than 64 MiB";
-        } else if (r.status == RecordSplitter::Status::Complete) {
-            lines.push_back({std::string(r.bytes), r.line, r.lineEnd});
-        }
-    }
-};
+constexpr double kLongestNm = 100000.0;
+constexpr std::size_t kMostLinesAboveHeader = 200;  // as the batch's: an export has a few dozen
 
 // A number by the one rule; in a ';' or tab file a decimal comma too, which the output then follows.
 bool Number(std::string_view field, SpectrumTable& table, double& v) {
@@ -35,98 +20,248 @@ bool Number(std::string_view field, SpectrumTable& table, double& v) {
     return client::ParseNumber(field, v, false);
 }
 
+bool Wavelength(std::string_view field, bool readComma, double& nm) {
+    return (client::ParseNumber(field, nm, false) || (readComma && client::ParseNumber(field, nm, true))) && nm > 0.0 &&
+           nm <= kLongestNm;
+}
+
 std::string CannotRead(long long line, std::string_view field) {
     return "line " + std::to_string(line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) + " as a number";
 }
 
+bool Skipped(const SpectrumLine& l) { return l.bytes.empty() || l.bytes[0] == '#'; }
+
+bool EmptyFields(const std::vector<std::string>& fields, std::size_t count) {
+    return std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](const std::string& f) { return client::Trimmed(f).empty(); });
+}
+
+// The fields of a line, empty ones at the right (a spreadsheet's empty columns) left off.
+std::vector<std::string> FieldsOf(const std::string& bytes, char delimiter) {
+    std::vector<std::string> fields;
+    std::size_t count = 0;
+    SplitFields(bytes, delimiter, fields, count);
+    fields.resize(count);
+    while (!fields.empty() && client::Trimmed(fields.back()).empty()) fields.pop_back();
+    return fields;
+}
+
+struct Readings {
+    std::vector<int> wavelengthColumns, idColumns;
+    std::vector<double> headerNm;
+    bool wide = false;  // two or more header fields are wavelengths
+    bool long_ = false;  // a first column of rising or falling wavelengths under a header of names
+    double firstNm = 0.0, lastNm = 0.0;
+};
+
+// The first column of the data rows read as wavelengths: numbers, all rising or all falling, one in
+// 360-830 nm at least.
+bool FirstColumnIsWavelengths(const std::vector<SpectrumLine>& lines, std::size_t from, char delimiter, bool readComma,
+                              double& first, double& last) {
+    std::vector<std::string> fields;
+    std::size_t count = 0, rows = 0;
+    int direction = 0;
+    bool visible = false;
+    double previous = 0.0;
+    for (std::size_t r = from; r < lines.size(); ++r) {
+        if (Skipped(lines[r])) continue;
+        SplitFields(lines[r].bytes, delimiter, fields, count);
+        if (EmptyFields(fields, count)) continue;
+        double nm = 0.0;
+        if (!Wavelength(fields[0], readComma, nm)) return false;
+        if (rows > 0) {
+            const int d = nm > previous ? 1 : nm < previous ? -1 : 0;
+            if (d == 0 || (direction != 0 && d != direction)) return false;
+            direction = d;
+        } else {
+            first = nm;
+        }
+        visible = visible || (nm >= 360.0 && nm <= 830.0);
+        previous = last = nm;
+        ++rows;
+    }
+    return rows >= 2 && visible;
+}
+
+// Whether the line at `i` reads as a header: two or more wavelengths among its fields (wide), or names
+// over a line that starts with a wavelength (long).
+bool ReadsAsHeader(const std::vector<SpectrumLine>& lines, std::size_t i, char delimiter, bool readComma) {
+    const std::vector<std::string> fields = FieldsOf(lines[i].bytes, delimiter);
+    int numbers = 0;
+    for (const std::string& f : fields) {
+        double nm = 0.0;
+        numbers += Wavelength(f, readComma, nm) ? 1 : 0;
+    }
+    if (numbers >= 2) return true;
+    double nm = 0.0;
+    if (fields.size() < 2 || Wavelength(fields[0], readComma, nm)) return false;
+    for (std::size_t r = i + 1; r < lines.size(); ++r) {
+        if (Skipped(lines[r])) continue;
+        const std::vector<std::string> next = FieldsOf(lines[r].bytes, delimiter);
+        return next.size() >= 2 && Wavelength(next[0], readComma, nm);
+    }
+    return false;
+}
+
+std::string Range(double a, double b) {
+    return client::Shortest(std::min(a, b)) + " to " + client::Shortest(std::max(a, b)) + " nm";
+}
+
+bool ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
+              const Readings& k, SpectrumTable& table) {
+    std::vector<std::string> fields;
+    std::size_t count = 0;
+    table.wavelengths = k.headerNm;
+    for (const int i : k.idColumns) table.idNames.emplace_back(client::Trimmed(names[i]));
+    if (table.idNames.empty()) table.idNames.emplace_back("spectrum");
+    for (std::size_t r = at + 1; r < lines.size(); ++r) {
+        if (Skipped(lines[r])) continue;
+        SplitFields(lines[r].bytes, table.dialect.delimiter, fields, count);
+        while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
+        if (EmptyFields(fields, count)) continue;  // a spreadsheet's empty row: no spectrum
+        SpectrumTable::Spectrum s;
+        for (const int i : k.idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
+        if (k.idColumns.empty()) s.ids.push_back(std::to_string(table.spectra.size() + 1));
+        if (count > names.size()) {
+            s.error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) + " fields, the header has " +
+                      std::to_string(names.size());
+        }
+        for (std::size_t w = 0; w < k.wavelengthColumns.size(); ++w) {
+            const int i = k.wavelengthColumns[w];
+            double v = 0.0;
+            const std::string_view field = static_cast<std::size_t>(i) < count ? std::string_view(fields[i]) : "";
+            if (!Number(field, table, v) && s.error.empty()) {
+                s.error = "line " + std::to_string(lines[r].line) + ": cannot read " +
+                          client::Excerpt(client::Trimmed(field)) + " at " + client::Shortest(k.headerNm[w]) +
+                          " nm as a number";
+            }
+            s.values.push_back(v);
+        }
+        table.spectra.push_back(std::move(s));
+    }
+    return true;
+}
+
+bool ReadLong(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
+              SpectrumTable& table, std::string& error) {
+    if (names.size() < 2) {
+        error = "the header has " + std::to_string(names.size()) +
+                " column: a long file has wavelengths first and a spectrum in each further column, a wide "
+                "one wavelengths as its header's numbers";
+        return false;
+    }
+    std::vector<std::string> fields;
+    std::size_t count = 0;
+    table.idNames = {"spectrum"};
+    for (std::size_t i = 1; i < names.size(); ++i) table.spectra.push_back({{std::string(client::Trimmed(names[i]))}, {}, ""});
+    for (std::size_t r = at + 1; r < lines.size(); ++r) {
+        if (Skipped(lines[r])) continue;
+        SplitFields(lines[r].bytes, table.dialect.delimiter, fields, count);
+        while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
+        if (EmptyFields(fields, count)) continue;
+        if (count > names.size()) {  // a value without a spectrum: no guess which column it belongs to
+            error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) + " fields, the header has " +
+                    std::to_string(names.size()) + " (a long file's rows hold one value per spectrum); nothing was written";
+            return false;
+        }
+        double nm = 0.0;
+        if (!Number(fields[0], table, nm)) {  // the shared column: no spectrum without it
+            error = CannotRead(lines[r].line, fields[0]) + " (the wavelength column " +
+                    client::Excerpt(client::Trimmed(names[0])) + "); nothing was written";
+            return false;
+        }
+        table.wavelengths.push_back(nm);
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            SpectrumTable::Spectrum& s = table.spectra[i - 1];
+            double v = 0.0;
+            const std::string_view field = i < count ? std::string_view(fields[i]) : "";
+            if (!Number(field, table, v) && s.error.empty()) {
+                s.error = CannotRead(lines[r].line, field) + " at " + client::Shortest(nm) + " nm";
+            }
+            s.values.push_back(v);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-bool ReadSpectrumTable(std::string_view text, char delimiter, SpectrumTable& table, std::string& error) {
-    RecordSplitter splitter(std::size_t{64} << 20);
-    splitter.SetCommentLines(true);
-    Collected c;
-    splitter.Feed(text, c);
-    splitter.Finish(c);
-    if (!c.error.empty()) {
-        error = c.error;
-        return false;
-    }
-    std::size_t at = 0;  // the header: after comment lines, blank lines and Excel's sep= line
-    while (at < c.lines.size() && (c.lines[at].bytes.empty() || c.lines[at].bytes[0] == '#')) ++at;
-    if (at < c.lines.size() && c.lines[at].bytes.size() == 5 && c.lines[at].bytes.compare(0, 4, "sep=") == 0) {
-        if (delimiter == 0) delimiter = c.lines[at].bytes[4];
+bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumReading& reading, SpectrumTable& table,
+                       std::string& error) {
+    std::size_t at = 0;
+    char delimiter = reading.delimiter;
+    while (at < lines.size() && Skipped(lines[at])) ++at;  // comment and blank lines before anything
+    if (at < lines.size() && lines[at].bytes.size() == 5 && lines[at].bytes.compare(0, 4, "sep=") == 0) {
+        if (delimiter == 0) delimiter = lines[at].bytes[4];
         ++at;
     }
-    if (at == c.lines.size()) {
-        error = "the file has no header and no spectra";
+    if (delimiter != 0 && !SafeDelimiter(delimiter)) {
+        error = "the delimiter " + client::Excerpt(std::string_view(&delimiter, 1)) +
+                " is a character numbers are written with: use comma, semicolon or tab";
         return false;
     }
-    const Collected::Line& header = c.lines[at];
+    // The header: the line named, or the first that reads as one; an instrument's lines above it are kept.
+    for (; at < lines.size(); ++at) {
+        const SpectrumLine& l = lines[at];
+        const char d = delimiter != 0 ? delimiter : DetectDelimiter(l.bytes);
+        const bool header = reading.headerLine > 0 ? l.line == reading.headerLine
+                                                   : !Skipped(l) && ReadsAsHeader(lines, at, d, d != ',');
+        if (header) break;
+        if (reading.headerLine == 0 && Skipped(l) && table.above.empty()) continue;
+        table.above.push_back(l.bytes);
+        if (reading.headerLine == 0 && table.above.size() >= kMostLinesAboveHeader) {
+            error = "no line of the first " + std::to_string(kMostLinesAboveHeader) + " reads as a header (a wavelength "
+                    "column's name over a first column of wavelengths, or a header of two or more wavelengths; "
+                    "--header-line N names it)";
+            return false;
+        }
+    }
+    if (at == lines.size()) {
+        error = reading.headerLine > 0 ? "the file has no line " + std::to_string(reading.headerLine) + " (--header-line)"
+                : table.above.empty() ? "the file has no header and no spectra"
+                                      : "no line reads as a header (a wavelength column's name over a first column of "
+                                        "wavelengths, or a header of two or more wavelengths; --header-line N names it)";
+        return false;
+    }
+    const SpectrumLine& header = lines[at];
+    table.headerLine = header.line;
     table.lineEnd = header.end == RecordSplitter::LineEnd::CrLf ? "\r\n" : header.end == RecordSplitter::LineEnd::Cr ? "\r" : "\n";
     table.dialect.delimiter = delimiter != 0 ? delimiter : DetectDelimiter(header.bytes);
     table.readComma = table.dialect.delimiter != ',';
-    std::vector<std::string> names;
-    std::size_t count = 0;
-    SplitFields(header.bytes, table.dialect.delimiter, names, count);
-    names.resize(count);
+    const std::vector<std::string> names = FieldsOf(header.bytes, table.dialect.delimiter);
 
-    std::vector<int> wavelengthColumns, idColumns;
+    Readings k;
     for (std::size_t i = 0; i < names.size(); ++i) {
         double nm = 0.0;
-        if (Number(names[i], table, nm)) {
-            wavelengthColumns.push_back(static_cast<int>(i));
-            table.wavelengths.push_back(nm);
+        if (Number(names[i], table, nm)) {  // every number is a wavelength: one that is none is the spectrum's fault
+            k.wavelengthColumns.push_back(static_cast<int>(i));
+            k.headerNm.push_back(nm);
         } else {
-            idColumns.push_back(static_cast<int>(i));
+            k.idColumns.push_back(static_cast<int>(i));
         }
     }
-    std::vector<std::string> fields;
-    table.wide = wavelengthColumns.size() >= 2;
-    if (table.wide) {
-        for (const int i : idColumns) table.idNames.emplace_back(client::Trimmed(names[i]));
-        if (table.idNames.empty()) table.idNames.emplace_back("spectrum");
-        for (std::size_t r = at + 1; r < c.lines.size(); ++r) {
-            if (c.lines[r].bytes.empty() || c.lines[r].bytes[0] == '#') continue;
-            SplitFields(c.lines[r].bytes, table.dialect.delimiter, fields, count);
-            SpectrumTable::Spectrum s;
-            for (const int i : idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
-            if (idColumns.empty()) s.ids.push_back(std::to_string(table.spectra.size() + 1));
-            for (const int i : wavelengthColumns) {
-                double v = 0.0;
-                const std::string_view field = static_cast<std::size_t>(i) < count ? std::string_view(fields[i]) : "";
-                if (!Number(field, table, v) && s.error.empty()) s.error = CannotRead(c.lines[r].line, field);
-                s.values.push_back(v);
-            }
-            table.spectra.push_back(std::move(s));
-        }
-    } else {
-        if (names.size() < 2) {
-            error = "the header has " + std::to_string(names.size()) +
-                    " column: a long file has wavelengths first and a spectrum in each further column, a wide "
-                    "one wavelengths as its header's numbers";
+    k.wide = k.wavelengthColumns.size() >= 2;
+    double probe = 0.0;
+    k.long_ = names.size() >= 2 && !Wavelength(names[0], table.readComma, probe) &&
+              FirstColumnIsWavelengths(lines, at + 1, table.dialect.delimiter, table.readComma, k.firstNm, k.lastNm);
+    bool wide = k.wide;
+    if (reading.layout != SpectrumLayout::Either) {
+        wide = reading.layout == SpectrumLayout::Wide;
+        if (wide && !k.wide) {
+            error = "--layout wide: the header has " + std::to_string(k.wavelengthColumns.size()) +
+                    " wavelengths (a wide header has two or more numbers)";
             return false;
         }
-        table.idNames = {"spectrum"};
-        for (std::size_t i = 1; i < names.size(); ++i) table.spectra.push_back({{std::string(client::Trimmed(names[i]))}, {}, ""});
-        for (std::size_t r = at + 1; r < c.lines.size(); ++r) {
-            if (c.lines[r].bytes.empty() || c.lines[r].bytes[0] == '#') continue;
-            SplitFields(c.lines[r].bytes, table.dialect.delimiter, fields, count);
-            double nm = 0.0;
-            if (!Number(fields[0], table, nm)) {  // the shared column: no spectrum without it
-                error = CannotRead(c.lines[r].line, fields[0]) + " (the wavelength column " +
-                        client::Excerpt(client::Trimmed(names[0])) + "); nothing was written";
-                return false;
-            }
-            table.wavelengths.push_back(nm);
-            for (std::size_t i = 1; i < names.size(); ++i) {
-                SpectrumTable::Spectrum& s = table.spectra[i - 1];
-                double v = 0.0;
-                const std::string_view field = i < count ? std::string_view(fields[i]) : "";
-                if (!Number(field, table, v) && s.error.empty()) s.error = CannotRead(c.lines[r].line, field);
-                s.values.push_back(v);
-            }
-        }
+    } else if (k.wide && k.long_) {
+        error = "the file reads two ways: wide (one spectrum a row, " + std::to_string(k.headerNm.size()) +
+                " wavelengths " + Range(k.headerNm.front(), k.headerNm.back()) + " in the header) or long (column " +
+                client::Excerpt(client::Trimmed(names[0])) + " of wavelengths " + Range(k.firstNm, k.lastNm) + ", " +
+                std::to_string(names.size() - 1) + " spectra named by numbers); say which with --layout wide or "
+                "--layout long (nothing was written)";
+        return false;
     }
+    table.wide = wide;
+    if (wide ? !ReadWide(lines, at, names, k, table) : !ReadLong(lines, at, names, table, error)) return false;
     if (table.spectra.empty()) {
         error = "the file has a header but no spectra";
         return false;

@@ -1,6 +1,7 @@
-// A CSV file of spectra in either common layout, read whole: long (the first column wavelengths in nm,
-// each further column one spectrum named by its header) or wide (one spectrum a row; header fields
-// that are numbers are wavelengths, the others identifiers kept in the output).
+// A CSV file of spectra in either common layout: long (the first column wavelengths in nm, each further
+// column one spectrum named by its header) or wide (one spectrum a row; header fields that are numbers
+// are wavelengths, the others identifiers kept in the output). The layout is never guessed: a file that
+// reads both ways is refused unless --layout says which.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ struct SpectrumTable {
     bool readComma = false;   // a ',' in a number is a decimal mark (';' and tab files)
     std::string lineEnd = "\n";
     bool wide = false;
+    long long headerLine = 0;          // the input line the header is on
+    std::vector<std::string> above;    // the lines above the header (an instrument's), copied to the output
     std::vector<std::string> idNames;  // the output's identifier columns: "spectrum" (long) or the header's
     std::vector<double> wavelengths;   // nm, shared by every spectrum
     struct Spectrum {
@@ -26,9 +29,25 @@ struct SpectrumTable {
     std::vector<Spectrum> spectra;
 };
 
-// The table of `text` (decoded UTF-8). `delimiter` 0: a first line sep=X, else the header's. False, with
-// the reason in `error`, when the file has no spectra or its wavelength column or header cannot be read:
-// nothing is written for such a file.
-bool ReadSpectrumTable(std::string_view text, char delimiter, SpectrumTable& table, std::string& error);
+// One record of the input, as the record scanner cut it.
+struct SpectrumLine {
+    std::string bytes;
+    long long line;                   // from 1
+    RecordSplitter::LineEnd end;
+};
+
+enum class SpectrumLayout { Either, Long, Wide };
+
+struct SpectrumReading {
+    char delimiter = 0;                            // 0: a first line sep=X, else the header's
+    SpectrumLayout layout = SpectrumLayout::Either;  // --layout
+    long long headerLine = 0;                      // --header-line; 0: the first line that reads as a header
+};
+
+// The table of the input's records. False, with the reason in `error`, when the file has no spectra, its
+// header or wavelength column cannot be read, or it reads as both layouts without --layout: nothing is
+// written for such a file.
+bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumReading& reading, SpectrumTable& table,
+                       std::string& error);
 
 }  // namespace calcframe::host

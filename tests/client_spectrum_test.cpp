@@ -2,6 +2,7 @@
 // every fault of a spectrum as an error, never a number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -246,9 +247,12 @@ TEST(Spectrum, FaultsAreErrorsNeverNumbers) {
         {"repeated", SpectrumKind::Emission, {500, 550, 550, 600}, {1, 1, 1, 1}, "550 nm is repeated"},
         {"decreasing", SpectrumKind::Emission, {500, 600, 550}, {1, 1, 1}, "550 nm follows 600 nm"},
         {"wavelength not finite", SpectrumKind::Emission, {500, nan}, {1, 1}, "wavelength 2 is not a finite"},
-        {"no overlap", SpectrumKind::Emission, {200, 250, 300}, {1, 1, 1}, "no wavelength in 360-830 nm"},
-        {"value not finite", SpectrumKind::Reflectance, {500, 600}, {0.5, nan}, "value 2 is not a finite"},
-        {"negative reflectance", SpectrumKind::Reflectance, {500, 600}, {0.5, -0.1}, "negative reflectance -0.1"},
+        {"no overlap", SpectrumKind::Emission, {200, 250, 300}, {1, 1, 1}, "no measured wavelength in 360-830 nm"},
+        {"around the range, none in it", SpectrumKind::Emission, {300, 359, 831, 900}, {1, 1, 1, 1},
+         "no measured wavelength in 360-830 nm (the spectrum covers 300 nm to 900 nm)"},
+        {"beyond 100000 nm", SpectrumKind::Emission, {500, 600, 100001}, {1, 1, 1}, "wavelength 100001 nm is not one"},
+        {"falling, then rising", SpectrumKind::Emission, {600, 550, 560}, {1, 1, 1}, "breaks the falling order"},
+        {"value not finite", SpectrumKind::Reflectance, {500, 600}, {0.5, nan}, "the value at 600 nm is not a finite"},
         {"no light", SpectrumKind::Emission, {300, 400, 900}, {0, 0, 0}, "sum of S ybar over 360-830 nm is 0"},
         {"black", SpectrumKind::Transmittance, {380, 780}, {0, 0}, "black sample"},
     };
@@ -275,6 +279,39 @@ TEST(Spectrum, FaultsAreErrorsNeverNumbers) {
     EXPECT_NE(p.warning.find("probably in percent"), std::string::npos) << p.warning;
     o.percent = true;
     EXPECT_EQ(ComputeSpectrum(Plugin(), o, setup, nm.data(), percent.data(), 4).warning, "");
+    // Values below zero are used as measured: rounding noise silently, more than 1 % of the largest
+    // value with a warning naming its wavelength.
+    o.percent = false;
+    const std::vector<double> rounding = {0.5, -2.2e-16, 0.6, 0.7}, dense = {0.5, -0.1, 0.6, 0.7};
+    const SpectrumResult quiet = ComputeSpectrum(Plugin(), o, setup, nm.data(), rounding.data(), 4);
+    EXPECT_TRUE(quiet.computed && quiet.warning.empty()) << quiet.error << quiet.warning;
+    const SpectrumResult loud = ComputeSpectrum(Plugin(), o, setup, nm.data(), dense.data(), 4);
+    EXPECT_TRUE(loud.computed) << loud.error;
+    EXPECT_NE(loud.warning.find("a value below zero beyond noise: -0.1 at 500 nm"), std::string::npos) << loud.warning;
+}
+
+// A spectrum written from 780 down to 380 nm is the same spectrum: the same bits.
+TEST(Spectrum, FallingWavelengthsAreTheSameSpectrum) {
+    SpectrumOptions o;
+    o.kind = SpectrumKind::Transmittance;
+    o.illuminant = "A";
+    SpectrumSetup setup;
+    std::string error;
+    ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
+    for (const double step : {1.0, 5.0, 7.5}) {
+        const Sampled up = Sample(380.0, step, static_cast<int>(400 / step) + 1,
+                                  [](double nm) { return 0.05 + 0.9 / (1.0 + std::exp(-(nm - 600.0) / 10.0)); });
+        Sampled down = up;
+        std::reverse(down.nm.begin(), down.nm.end());
+        std::reverse(down.values.begin(), down.values.end());
+        const SpectrumResult a = ComputeSpectrum(Plugin(), o, setup, up.nm.data(), up.values.data(), up.nm.size());
+        const SpectrumResult b = ComputeSpectrum(Plugin(), o, setup, down.nm.data(), down.values.data(), down.nm.size());
+        ASSERT_TRUE(a.computed && b.computed) << a.error << b.error;
+        EXPECT_EQ(a.XYZ.X, b.XYZ.X) << step;
+        EXPECT_EQ(a.XYZ.Y, b.XYZ.Y) << step;
+        EXPECT_EQ(a.XYZ.Z, b.XYZ.Z) << step;
+        EXPECT_EQ(a.outcome.result.wavelength, b.outcome.result.wavelength) << step;
+    }
 }
 
 }  // namespace

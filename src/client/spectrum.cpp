@@ -16,6 +16,8 @@ constexpr double kSameNm = 1e-9;           // wavelengths and steps equal within
 constexpr double kEmissionK = 683.002;     // lm/W
 constexpr double kSecondRadiation = 1.435e7;  // c2 of illuminant A's definition, nm K
 constexpr int kSpragueLeast = 6;
+constexpr double kLongestNm = 100000.0;  // 0.1 mm: beyond it no spectroradiometer's wavelength
+constexpr double kNoiseShare = 0.01;     // negative values beyond 1 % of the largest are more than noise
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
@@ -78,18 +80,40 @@ Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, S
         r.error = "a spectrum needs at least 2 wavelengths, not " + std::to_string(n);
         return r;
     }
+    // Falling wavelengths (780 to 380 nm, as some instruments write them) are the same spectrum rising:
+    // the same values in the other order, so the same sums to the bit.
+    if (wl[1] < wl[0]) {
+        std::vector<double> rising(wl, wl + n), v(values, values + n);
+        std::reverse(rising.begin(), rising.end());
+        std::reverse(v.begin(), v.end());
+        for (std::size_t i = 1; i < n; ++i) {
+            if (!(rising[i] > rising[i - 1])) {
+                r.error = "wavelengths must rise or fall throughout: " + Nm(rising[i - 1]) +
+                          (rising[i] == rising[i - 1] ? " is repeated" : " breaks the falling order");
+                return r;
+            }
+        }
+        return ResampleTo1nm(rising.data(), v.data(), n, out);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(wl[i])) {
             r.error = "wavelength " + std::to_string(i + 1) + " is not a finite number";
             return r;
         }
+        if (!(wl[i] > 0.0 && wl[i] <= kLongestNm)) {
+            r.error = "wavelength " + Nm(wl[i]) + " is not one (a wavelength is above 0 and at most 100000 nm)";
+            return r;
+        }
         if (i > 0 && !(wl[i] > wl[i - 1])) {
-            r.error = "wavelengths must increase: " + Nm(wl[i]) + (wl[i] == wl[i - 1] ? " is repeated" : " follows " + Nm(wl[i - 1]));
+            r.error = "wavelengths must rise or fall throughout: " + Nm(wl[i]) +
+                      (wl[i] == wl[i - 1] ? " is repeated" : " follows " + Nm(wl[i - 1]));
             return r;
         }
     }
-    if (wl[n - 1] < kSpectrumFirstNm || wl[0] > kSpectrumLastNm) {
-        r.error = "no wavelength in 360-830 nm (the spectrum covers " + Nm(wl[0]) + " to " + Nm(wl[n - 1]) + ")";
+    // At least one measured value inside the sums' range: never a straight line across the visible.
+    const bool inside = std::any_of(wl, wl + n, [](double nm) { return nm >= kSpectrumFirstNm && nm <= kSpectrumLastNm; });
+    if (!inside) {
+        r.error = "no measured wavelength in 360-830 nm (the spectrum covers " + Nm(wl[0]) + " to " + Nm(wl[n - 1]) + ")";
         return r;
     }
     const double step = wl[1] - wl[0];
@@ -306,21 +330,30 @@ SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, int observerDegree
     return TristimulusOf(SpectrumKind::Reflectance, one, illuminant, observerDegrees, false);
 }
 
-std::string CheckValues(SpectrumKind kind, const double* values, std::size_t count, bool percent,
+std::string CheckValues(SpectrumKind kind, const double* wl, const double* values, std::size_t count, bool percent,
                         std::string& warning) {
     warning.clear();
     bool high = false;
+    double largest = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i])) return "value " + std::to_string(i + 1) + " is not a finite number";
-        if (kind != SpectrumKind::Emission && values[i] < 0.0) {
-            return "negative " + std::string(kind == SpectrumKind::Reflectance ? "reflectance" : "transmittance") +
-                   " " + Shortest(values[i]) + " (value " + std::to_string(i + 1) + ")";
-        }
+        if (!std::isfinite(values[i])) return "the value at " + Nm(wl[i]) + " is not a finite number";
+        largest = std::max(largest, values[i]);
         high = high || values[i] > (percent ? 150.0 : 1.5);
     }
+    // Values are used as measured, noise below zero included (rounding noise of -2e-16 is common); a
+    // value further below zero than 1 % of the largest is said.
+    std::size_t lowest = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (values[i] < -kNoiseShare * largest && (lowest == count || values[i] < values[lowest])) lowest = i;
+    }
+    if (lowest < count) {
+        warning = "a value below zero beyond noise: " + Shortest(values[lowest]) + " at " + Nm(wl[lowest]) +
+                  " (more than 1 % of the largest value below zero); used as measured";
+    }
     if (kind != SpectrumKind::Emission && high) {
-        warning = percent ? "values above 150 %: are they in percent of percent?"
-                          : "values above 1.5: probably in percent (use --percent / percent=True)";
+        warning += std::string(warning.empty() ? "" : "; ") +
+                   (percent ? "values above 150 %: are they in percent of percent?"
+                            : "values above 1.5: probably in percent (use --percent / percent=True)");
     }
     return "";
 }

@@ -29,10 +29,11 @@ struct Resampled {
     Interpolation used = Interpolation::Given;
 };
 
-// The spectrum (`wl`: n wavelengths in nm, strictly increasing, and their values) on the 1-nm grid: used as
-// given on whole nanometres 1 nm apart; Sprague on any other uniform grid of 6 or more points; linearly
-// between neighbours on an uneven one (and on a uniform one of 2-5 points, with a warning); the nearest
-// measured value outside the measured range.
+// The spectrum (`wl`: n wavelengths in nm, strictly rising or strictly falling, each above 0 and at most
+// 100000 nm, at least one in 360-830 nm; and their values) on the 1-nm grid: used as given on whole
+// nanometres 1 nm apart; Sprague on any other uniform grid of 6 or more points; linearly between
+// neighbours on an uneven one (and on a uniform one of 2-5 points, with a warning); the nearest
+// measured value outside the measured range. A falling spectrum is read as the same one rising.
 Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, Spectrum1nm& out);
 
 // An illuminant's name as the tables spell it: trimmed, upper case, F1-F12 written FL1-FL12.
@@ -72,11 +73,11 @@ SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spec
 // reflector's chromaticity is the white's to the bit.
 SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, int observerDegrees);
 
-// Faults of the values themselves: a value that is not finite is an error; a negative one is an error
-// for a reflectance or transmittance (emission keeps its noise below zero); a reflectance above 1.5
-// (150 with `percent`) a warning that it is probably in percent. Returns the error, or "" and sets
-// `warning`.
-std::string CheckValues(SpectrumKind kind, const double* values, std::size_t count, bool percent,
+// Faults of the values themselves (`wl` their wavelengths, for the messages): a value that is not
+// finite is an error; values below zero are used as measured, with a warning where one lies below zero
+// by more than 1 % of the largest value; a reflectance above 1.5 (150 with `percent`) a warning that
+// it is probably in percent. Returns the error, or "" and sets `warning`.
+std::string CheckValues(SpectrumKind kind, const double* wl, const double* values, std::size_t count, bool percent,
                         std::string& warning);
 
 }  // namespace calcframe::client

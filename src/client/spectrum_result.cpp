@@ -14,7 +14,7 @@ bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, Spe
     } else {
         const SpectrumColour w = IlluminantWhite(setup.illuminant, options.observerDegrees);
         const double xyz[3] = {w.XYZ.X, w.XYZ.Y, w.XYZ.Z};
-        if (!w.ok || !WhiteFromNumbers(xyz, 3, options.illuminant, setup.conditions, error)) {
+        if (!w.ok || !WhiteFromNumbers(xyz, 3, CanonicalIlluminant(options.illuminant), setup.conditions, error)) {
             if (error.empty()) error = "illuminant " + options.illuminant + " has no white: " + w.error;
             return false;
         }
@@ -28,7 +28,7 @@ SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOption
                                std::size_t count) {
     SpectrumResult r;
     std::string valueWarning;
-    r.error = CheckValues(options.kind, values, count, options.percent, valueWarning);
+    r.error = CheckValues(options.kind, wavelengths, values, count, options.percent, valueWarning);
     if (!r.error.empty()) return r;
     Spectrum1nm grid{};
     const Resampled resampled = ResampleTo1nm(wavelengths, values, count, grid);

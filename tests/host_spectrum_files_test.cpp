@@ -1,0 +1,122 @@
+// calcframe-host spectrum on the files spectroradiometers and spreadsheets write, each case a real
+// process on a real file: the layout never guessed, metadata above the header, spreadsheet leftovers,
+// falling wavelengths, noise below zero, ranges that miss the visible, and JSON that is always UTF-8.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "host_process.h"
+
+namespace calcframe_test {
+namespace {
+
+// A long file: wavelengths 380-780 nm every `step` nm, one column per curve.
+std::string LongFile(const std::string& header, int step, double (*curve)(double), int columns = 1) {
+    std::string csv = header + "\n";
+    for (int nm = 380; nm <= 780; nm += step) {
+        csv += std::to_string(nm);
+        for (int c = 0; c < columns; ++c) csv += "," + std::to_string(curve(nm + 3.0 * c));
+        csv += "\n";
+    }
+    return csv;
+}
+
+double RedGlass(double nm) { return 0.05 + 0.9 / (1.0 + std::exp(-(nm - 600.0) / 10.0)); }
+double Led(double nm) { return std::exp(-0.5 * std::pow((nm - 640.0) / (12.0 / 2.3548), 2.0)); }
+
+std::string Falling(const std::string& rising) {  // the data lines in the other order, the header first
+    const size_t first = rising.find('\n') + 1;
+    std::string out = rising.substr(0, first), body = rising.substr(first);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < body.size();) {
+        const size_t end = body.find('\n', at);
+        lines.push_back(body.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) out += *it;
+    return out;
+}
+
+TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
+    const std::string glass = LongFile("nm,glass", 5, RedGlass);
+    const std::string numbered = LongFile("nm,585,590,595,600,605,610", 5, RedGlass, 6);
+    const struct {
+        const char* name;
+        std::string input, args;
+        int exit;
+        std::string err;  // part of stderr
+    } cases[] = {
+        {"a long file named by numbers reads both ways: refused", numbered, "", 2,
+         "the file reads two ways: wide (one spectrum a row, 6 wavelengths 585 to 610 nm in the header) or long (column "
+         "\"nm\" of wavelengths 380 to 780 nm, 6 spectra named by numbers); say which with --layout wide or --layout long"},
+        {"--layout long decides", numbered, "--layout long", 0, "read long: 6 spectra at 81 wavelengths"},
+        {"--layout wide decides", numbered, "--layout wide", 0, "read wide: 81 spectra at 6 wavelengths"},
+        {"metadata above the header", "Instrument: SR-3\nDate,2026-12-01\nIntegration (ms),100\n" + glass, "", 0,
+         "the header is line 4; the 3 lines above it are copied to the output as they are"},
+        {"--header-line", "nm and values below\n" + glass, "--header-line 2", 0, "the header is line 2"},
+        {"nothing reads as a header", "Instrument: SR-3\nOperator: X\n", "", 2, "no line reads as a header"},
+        {"empty trailing columns and rows", "nm;glass;;\n500;0,5;;\n;;;\n600;0,7;;\n", "", 0, "read long: 1 spectra at 2"},
+        {"a long row with a value too many", "nm,a\n500,1\n600,2,3\n", "", 2,
+         "line 3: 3 fields, the header has 2 (a long file's rows hold one value per spectrum)"},
+        {"falling wavelengths", Falling(glass), "", 0, "read long: 1 spectra at 81 wavelengths"},
+        {"sep= with a minus", "sep=-\nnm-a\n500-1\n", "", 2, "is a character numbers are written with"},
+        {"an endless line", std::string(70u << 20, '\0'), "", 2, "line 1 is longer than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("spectrum - --kind transmittance " + c.args, c.input);
+        EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+        if (c.exit == 2) EXPECT_EQ(run.out, "") << c.name;
+    }
+    // Metadata above the header is copied above the output's header; falling wavelengths give the bits of
+    // the rising file.
+    const HostRun meta = Host("spectrum - --kind transmittance", "Instrument: SR-3\n" + glass);
+    EXPECT_EQ(meta.out.rfind("Instrument: SR-3\nspectrum,white,X,Y,Z,x,y,wavelength,purity,sign,status,reason\n", 0), 0u)
+        << meta.out;
+    EXPECT_EQ(Host("spectrum - --kind transmittance", Falling(glass)).out, Host("spectrum - --kind transmittance", glass).out);
+}
+
+// Values and ranges: rounding noise below zero is used as measured, more than 1 % below zero is said
+// with its wavelength, a range that misses 360-830 nm is no result, and a narrow LED beyond the
+// tabulated locus is a real colour.
+TEST(HostSpectrumFiles, ValuesAreUsedAsMeasuredAndFaultsSaidWithTheirWavelength) {
+    const struct {
+        const char* name;
+        std::string input, args;
+        int exit;
+        std::string out;  // part of stdout
+    } cases[] = {
+        {"rounding noise", "nm,a\n380,-2.2e-16\n500,0.5\n780,0.9\n", "--kind reflectance", 0, ",1,\n"},
+        {"dense red glass noise", "nm,a\n380,-0.01\n500,0.02\n780,0.9\n", "--kind transmittance", 0,
+         "a value below zero beyond noise: -0.01 at 380 nm"},
+        {"no measured wavelength in 360-830 nm", "nm,a\n300,1\n359,1\n831,1\n900,1\n", "", 1,
+         ",0,no measured wavelength in 360-830 nm (the spectrum covers 300 nm to 900 nm)"},
+        {"an unreadable value names its wavelength", "nm,a\n500,1\n600,x\n", "", 1, "line 3: cannot read \"\"x\"\" as a number at 600 nm"},
+        {"beyond 100000 nm", "id,500,600,100001\ns,1,1,1\n", "", 1, "wavelength 100001 nm is not one"},
+        {"a narrow LED beyond the tabulated locus", LongFile("nm,led", 1, Led), "", 0,
+         "purity above 100 %: beyond the tabulated locus (where it is not convex); a real colour"},
+        {"F3 and FL3 alike", "nm,a\n380,0.2\n780,0.8\n", "--kind reflectance --illuminant F3", 0, "\na,FL3,"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("spectrum - " + c.args, c.input);
+        EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.name << ": " << run.out;
+    }
+    EXPECT_EQ(Host("spectrum - --kind reflectance --illuminant F3", "nm,a\n380,0.2\n780,0.8\n").out,
+              Host("spectrum - --kind reflectance --illuminant fl3", "nm,a\n380,0.2\n780,0.8\n").out);
+}
+
+// JSON is always valid UTF-8: bytes that are not are replaced by U+FFFD and said; control characters escaped.
+TEST(HostSpectrumFiles, JsonIsAlwaysUtf8) {
+    const HostRun run = Host("spectrum - --json", "id,500,600\nbad\xFF\xFE" "name\x01,1,2\n");
+    EXPECT_EQ(run.exit, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
+    EXPECT_EQ(j["id"], "bad\xEF\xBF\xBD\xEF\xBF\xBDname\x01");
+    EXPECT_NE(run.out.find("\\u0001"), std::string::npos) << run.out;
+    EXPECT_NE(j["warning"].get<std::string>().find("replaced by U+FFFD"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace calcframe_test
