@@ -44,14 +44,12 @@ bool DiagramTargetsUsable(DiagramFiles& files, bool stdoutTaken, std::string& er
     else if (files.legendText == "none") files.draw.legend = Legend::None;
     else if (!files.legendText.empty() && error.empty()) error = "--legend is right, below or none, not " + files.legendText;
     if (files.noLegend) files.draw.legend = Legend::None;
-    if (error.empty() && !(files.draw.fontScale >= 0.5 && files.draw.fontScale <= 2.0)) {
-        error = "--font-scale takes 0.5 to 2";
-    }
-    if (error.empty() && !(files.draw.width >= 0 && files.draw.width <= 20000 && files.draw.height >= 0 &&
-                           files.draw.height <= 20000)) {
-        error = "--width and --height take 1 to 20000 px";
-    }
+    if (error.empty()) error = diagram::DrawOptionsFault(files.draw);
     if (error.empty() && !(files.dpi >= 24 && files.dpi <= 1200)) error = "--dpi takes 24 to 1200";
+    // Checked before any work: the diagram's height is at most 1.5 times its width, whatever it shows.
+    const double width = files.draw.width > 0 ? files.draw.width : 806.0;
+    const double height = files.draw.height > 0 ? files.draw.height : 1.5 * width;
+    if (error.empty() && !files.png.empty()) error = diagram::PngSizeFault(width, height, files.dpi);
     if (!error.empty()) return false;
     if (!files.png.empty()) error = PngUnavailable();
     if (error.empty() && !files.pdf.empty()) error = PdfUnavailable();

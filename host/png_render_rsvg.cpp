@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "diagram/diagram.h"
 #include "png_render.h"
 
 namespace calcframe::host {
@@ -43,8 +44,17 @@ void AddColourAndResolution(std::string& png, double dpi) {
     png.insert(kAfterHeader, Chunk("sRGB", std::string(1, '\0')) + Chunk("pHYs", phys));
 }
 
+// librsvg's and GLib's own log messages are not for the user's terminal: a render that fails says why
+// in this program's words, with the library's message appended where it gave one.
+void Quiet(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* /*message*/, gpointer /*data*/) {}
+
 // The SVG parsed by librsvg, or nullptr with the reason in `error`.
 RsvgHandle* Parsed(const std::string& svg, std::string& error) {
+    static const bool quiet = [] {
+        g_log_set_default_handler(Quiet, nullptr);
+        return true;
+    }();
+    (void)quiet;
     GError* failure = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &failure);
     if (handle == nullptr) {
@@ -89,6 +99,11 @@ bool RenderPng(const std::string& svg, double dpi, std::string& png, std::string
     GError* failure = nullptr;
     gdouble width = 0, height = 0;
     rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height);
+    error = diagram::PngSizeFault(width, height, dpi);
+    if (!error.empty()) {
+        g_object_unref(handle);
+        return false;
+    }
     const int w = static_cast<int>(width * kPixelsPerUnit + 0.5), h = static_cast<int>(height * kPixelsPerUnit + 0.5);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(surface);

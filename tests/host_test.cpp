@@ -106,6 +106,9 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"absolute 0.3 0.3 --white D30", 2, "unknown white \"D30\": did you mean D50?"},
         {"absolute 0.3 0.3 --white D56", 2, "unknown white \"D56\": did you mean D65, or D5600 for 5600 K daylight?"},
         {"absolute 0.3 0.3 --white D30000", 2, "the daylight series runs from 4000 to 25000 K"},
+        {"absolute 0.3 0.3 --svg d.svg --width 0.5", 2, "the diagram's width takes 100 to 20000 px (0 for its natural 806), not 0.5"},
+        {"absolute 0.3 0.3 --svg d.svg --height -1", 2, "the diagram's height takes 100 to 20000 px"},
+        {"absolute 0.3 0.3 --png d.png --width 6000 --dpi 500", 2, "the PNG would be 31 250 x 46 875 pixels, more than 100 000 000"},
         {"absolute 0.3 0.3 --white 95,100,inf", 2, "white \"95,100,inf\" is not three finite numbers"},
         {"absolute 0.3 0.3 --observer 4", 2, "--observer: the observer is 2 or 10, not 4"},
         {"spectrum - --kind absorbance", 2, "--kind is emission, reflectance or transmittance"},
@@ -613,7 +616,7 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
     const std::string big = Slurp(other / "s.png");  // 640 px at 300 dpi: 2000 pixels
     EXPECT_EQ(big.substr(16, 4), std::string("\0\0\x07\xD0", 4));
     ExpectRefused({{"--svg x.svg --fill purple", "--fill is colours, grey or none, not purple"},
-                   {"--svg x.svg --font-scale 3", "--font-scale takes 0.5 to 2"},
+                   {"--svg x.svg --font-scale 3", "the font scale takes 0.5 to 2, not 3"},
                    {"--png x.png --dpi 5", "--dpi takes 24 to 1200"},
                    {"--svg - --pdf x.pdf", "--svg - would mix the diagram into the results"},
                    {"--svg x.svg --pdf x.svg", "--svg and --pdf name the same file x.svg"}},

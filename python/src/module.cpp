@@ -252,6 +252,8 @@ calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
     const std::string fill = o[4].cast<std::string>();
     using Fill = calcframe::diagram::DrawOptions::Fill;
     d.fill = fill == "colours" ? Fill::Colours : fill == "grey" ? Fill::Grey : fill == "none" ? Fill::None : Fill::Default;
+    const std::string fault = calcframe::diagram::DrawOptionsFault(d);
+    if (!fault.empty()) throw py::value_error(fault);
     return d;
 }
 

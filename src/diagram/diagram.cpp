@@ -325,6 +325,22 @@ std::string ArrowSymbol() {
 
 }  // namespace
 
+std::string DrawOptionsFault(const DrawOptions& o) {
+    const auto size = [](double v) { return v == 0.0 || (v >= 100.0 && v <= 20000.0); };
+    if (!size(o.width)) return "the diagram's width takes 100 to 20000 px (0 for its natural 806), not " + client::Shortest(o.width);
+    if (!size(o.height)) return "the diagram's height takes 100 to 20000 px (0 for the width's), not " + client::Shortest(o.height);
+    if (!(o.fontScale >= 0.5 && o.fontScale <= 2.0)) return "the font scale takes 0.5 to 2, not " + client::Shortest(o.fontScale);
+    return "";
+}
+
+std::string PngSizeFault(double width, double height, double dpi) {
+    const double w = std::ceil(width * dpi / 96.0), h = std::ceil(height * dpi / 96.0);
+    if (w * h <= kPngPixelBudget) return "";
+    return "the PNG would be " + client::Grouped(static_cast<unsigned long long>(w)) + " x " +
+           client::Grouped(static_cast<unsigned long long>(h)) + " pixels, more than " +
+           client::Grouped(static_cast<unsigned long long>(kPngPixelBudget)) + ": lower --dpi or --width";
+}
+
 Conditions DrawingConditions(const client::Conditions& conditions) {
     return {conditions.observerDegrees, client::WhiteChromaticity(conditions), conditions.whiteName};
 }

@@ -48,6 +48,16 @@ struct DrawOptions {
                                        // batch's, so that every dot reads), or nothing
 };
 
+// Why a diagram cannot be drawn with these options, in words with the ranges ("" when it can): width
+// and height each 0 (natural) or 100 to 20000 px, the font scale 0.5 to 2. Every front end asks this.
+std::string DrawOptionsFault(const DrawOptions& options);
+
+// The most pixels a PNG of a diagram may have: beyond it rendering takes tens of seconds and gigabytes.
+constexpr double kPngPixelBudget = 100e6;
+
+// Why a PNG of `width` x `height` px (the diagram's size) at `dpi` would exceed the budget ("" when not).
+std::string PngSizeFault(double width, double height, double dpi);
+
 // Where the frame lies in a diagram, in its viewBox units, whatever its size and legend: the point
 // (x, y) is drawn at (left + (x - BatchPoints::kX0) * scale, top + (BatchPoints::kY1 - y) * scale). For
 // a page that puts handles on the picture.

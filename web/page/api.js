@@ -155,8 +155,10 @@ function makeCalcframe(engineFactory, wasmBinary) {
       if (options.diagram) {
         const draw = doubles(5);
         M.HEAPF64.set(drawOptions(typeof options.diagram === 'object' ? options.diagram : {}), draw >> 3);
-        svg = M.UTF8ToString(M._cf_batch_svg(b, draw));
+        const p = M._cf_batch_svg(b, draw);
         M._free(draw);
+        if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
+        svg = M.UTF8ToString(p);
       }
       const outcome = {
         rest, exit: M._cf_batch_exit(b), error: M.UTF8ToString(M._cf_batch_error(b)),

@@ -108,14 +108,20 @@ EMSCRIPTEN_KEEPALIVE const char* cf_batch_messages(Batch* b) {
 EMSCRIPTEN_KEEPALIVE void cf_batch_summary(const Batch* b, double* out) {
     const calcframe::diagram::BatchPoints& p = b->points;
     const double counts[7] = {double(p.Rows()), double(p.Unreadable()), double(p.Dominant()), double(p.Complementary()),
-                              double(p.Failed()), double(p.AboveHundred()), double(p.OutsideFrame())};
+                              double(p.Failed()), double(p.OutsideLocus()), double(p.OutsideFrame())};
     for (int i = 0; i < 7; ++i) out[i] = counts[i];
 }
 
 // The host's batch diagram (--svg) of the rows read; options as cf_sample_svg's.
 EMSCRIPTEN_KEEPALIVE const char* cf_batch_svg(const Batch* b, const double* options) {
+    const calcframe::diagram::DrawOptions draw = calcframe::web::DrawOptionsOf(options);
+    const std::string fault = calcframe::diagram::DrawOptionsFault(draw);
+    if (!fault.empty()) {
+        calcframe::web::Give(fault);
+        return nullptr;
+    }
     return calcframe::web::Give(calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(b->options.conditions),
-                                                             b->points, calcframe::web::DrawOptionsOf(options)));
+                                                             b->points, draw));
 }
 
 EMSCRIPTEN_KEEPALIVE void cf_batch_end(Batch* b) { delete b; }

@@ -71,10 +71,15 @@ EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, int observer,
                                                const double* options) {
     client::Conditions c;
     if (!web::ConditionsOf(observer, white, c)) return nullptr;
+    const diagram::DrawOptions draw = web::DrawOptionsOf(options);
+    const std::string fault = diagram::DrawOptionsFault(draw);
+    if (!fault.empty()) {
+        web::Give(fault);
+        return nullptr;
+    }
     const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
     const std::string reason = client::LinkedExplainer().Text(c, x, y, o);
-    return web::Give(diagram::SampleSvg(diagram::DrawingConditions(c), diagram::SampleOf(x, y, o), reason,
-                                        web::DrawOptionsOf(options)));
+    return web::Give(diagram::SampleSvg(diagram::DrawingConditions(c), diagram::SampleOf(x, y, o), reason, draw));
 }
 
 // Where the frame lies in every diagram, in viewBox units: left, top, scale, the frame's x0 and y1.
