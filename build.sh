@@ -158,6 +158,8 @@ case "$job" in
   windows)
     install_packages "${packages[@]}" "${windows_packages[@]}"
     windows_leg
+    (cd build/windows && cpack -G ZIP >/dev/null)
+    echo "the Windows ZIP: $(ls "$PWD"/build/windows/calcframe-*-win64.zip)"
     ;;
   python)
     install_packages "${packages[@]}" "${python_packages[@]}"

@@ -95,6 +95,11 @@ def main():
             shutil.copy(source / "examples" / example, scratch / example)
         count, failures = run_commands(host, source, scratch)
         failures += run_c_example(plugin, compiler, flags, source, scratch)
+    # A Windows user's Notepad shows README-windows.txt as it is: CRLF on every line.
+    readme = (source / "README-windows.txt").read_bytes()
+    if readme.count(b"\n") != readme.count(b"\r\n"):
+        print("README-windows.txt: a line ends without CR")
+        failures += 1
     print(f"{count} documented commands and the C example: {failures} failing")
     sys.exit(1 if failures or count == 0 else 0)
 
