@@ -1,5 +1,6 @@
 #include "result_text.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "client/locus_points.h"
@@ -17,7 +18,8 @@ JsonObject Units() {
 void AddConditions(JsonObject& o, const client::Conditions& c) {
     const Xy w = client::WhiteChromaticity(c);
     o.Integer("observer", c.observerDegrees).Text("white", c.whiteName);
-    o.Raw("whiteChromaticity", "[" + client::Shortest(w.x) + ", " + client::Shortest(w.y) + "]");
+    const bool finite = std::isfinite(w.x) && std::isfinite(w.y);  // a white without one (0,0,0): null
+    o.Raw("whiteChromaticity", finite ? "[" + client::Shortest(w.x) + ", " + client::Shortest(w.y) + "]" : "null");
     if (c.whiteSelect != 0) {
         o.Raw("whiteXYZ", "[" + client::Shortest(c.givenWhite.X) + ", " + client::Shortest(c.givenWhite.Y) + ", " +
                               client::Shortest(c.givenWhite.Z) + "]");

@@ -69,7 +69,7 @@ def test_4_a_white_as_a_chromaticity():
     d60 = calcframe.dominant_wavelength(xy, white="D60")
     white = calcframe.tristimulus(np.arange(360.0, 831.0), np.ones(471), kind="reflectance", illuminant="D60")
     assert np.array_equal(bits(d60.wavelength), bits(calcframe.dominant_wavelength(xy, white=white).wavelength))
-    with pytest.raises(ValueError, match="a daylight D4000 to D25000"):
+    with pytest.raises(ValueError, match=r"unknown white \"D30\": did you mean D50\?"):
         calcframe.dominant_wavelength(xy, white="D30")
 
 

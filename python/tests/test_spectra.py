@@ -46,8 +46,7 @@ def test_many_spectra_at_once_are_each_one_alone():
 
 
 @pytest.mark.parametrize("values, reason", [
-    (np.where(NM == 500, np.nan, RED_GLASS), "value 25 is not a finite number"),
-    (RED_GLASS - 0.2, "negative transmittance"),
+    (np.where(NM == 500, np.nan, RED_GLASS), "the value at 500 nm is not a finite number"),
     (np.zeros_like(NM), "black sample"),
 ])
 def test_faults_are_per_spectrum_errors(values, reason):
@@ -56,8 +55,10 @@ def test_faults_are_per_spectrum_errors(values, reason):
     assert reason in r.reasons()[0]
     with pytest.raises(ValueError, match="one value per wavelength"):
         calcframe.tristimulus(NM, values[:-1])
-    with pytest.raises(ValueError, match="unknown illuminant"):
+    with pytest.raises(ValueError, match="the daylight series runs from 4000 to 25000 K, not 99999 K"):
         calcframe.tristimulus(NM, values, kind="reflectance", illuminant="D99999")
+    with pytest.raises(ValueError, match="unknown illuminant"):
+        calcframe.tristimulus(NM, values, kind="reflectance", illuminant="Q")
     with pytest.raises(ValueError, match="kind must be"):
         calcframe.tristimulus(NM, values, kind="absorbance")
 
@@ -100,7 +101,7 @@ def test_the_host_writes_an_error_row_and_stops_only_for_the_shared_column(tmp_p
     assert run.returncode == 1, run.stderr
     rows = (tmp_path / "out.csv").read_text().splitlines()
     assert rows[1].startswith("ok,D65,") and rows[1].split(",")[-2] == "1"
-    assert rows[2] == 'broken,D65,,,,,,,,,0,"line 3: cannot read ""x"" as a number"'
+    assert rows[2] == 'broken,D65,,,,,,,,,0,"line 3: cannot read ""x"" as a number at 500 nm"'
     column = tmp_path / "column.csv"
     column.write_text("nm,a\n400,0.5\nfive hundred,0.6\n")
     run = host("spectrum", str(column), "-o", str(tmp_path / "none.csv"))

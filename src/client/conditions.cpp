@@ -109,6 +109,7 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
 
 std::string WhiteLabel(const Conditions& conditions) {
     const Xy w = WhiteChromaticity(conditions);
+    if (!std::isfinite(w.x) || !std::isfinite(w.y)) return conditions.whiteName + " (no chromaticity)";
     return conditions.whiteName + " (" + FixedDigits(w.x, 6) + ", " + FixedDigits(w.y, 6) + ")";
 }
 

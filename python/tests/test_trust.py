@@ -1,0 +1,91 @@
+"""A result is right or refused with a reason, at the Python boundary: the inverse at both ends of the
+locus under any white, whites and illuminants by every name they have, spectra as measured, and drawing
+sizes that are refused with their range. The references are the plug-in's own CalcFrame_Absolute,
+called through its C ABI."""
+import numpy as np
+import pytest
+
+import calcframe
+
+D65_2 = (95.047, 100.0, 108.883)
+D65_10 = (94.811, 100.0, 107.304)
+
+
+@pytest.mark.parametrize("wavelength, observer, white, xyz, code", [
+    (699.0, 2, "D65", D65_2, 1),
+    (701.0, 10, "D65", D65_10, 2),
+    (360.0, 10, (0.3127, 0.329), None, 2),
+    (360.0, 2, "A", (109.85, 100.0, 35.585), 1),
+])
+def test_the_inverse_reaches_both_ends_of_the_locus(plugin, wavelength, observer, white, xyz, code):
+    inv = calcframe.invert(wavelength, 50.0, white=white, observer=observer)
+    assert int(inv.status) == 1, inv.reasons()
+    x, y = inv.xy.tolist()
+    if xyz is None:  # a chromaticity white: the plug-in gets it as (x, y, 1 - x - y)
+        xyz = (0.3127, 0.329, 1.0 - (0.3127 + 0.329))
+    status, (nm, purity, sign) = plugin.absolute(x, y, code, 1, xyz)
+    assert status == 1 and sign == 1.0
+    assert abs(nm - wavelength) <= 1e-9 and abs(purity - 50.0) <= 1e-9
+
+
+def test_every_status_one_inverse_round_trips_and_the_others_say_why(plugin):
+    nm = np.arange(3600, 6991, 7) / 10.0  # to 699 nm, the 2-degree last
+    for signed in (nm, -nm):
+        inv = calcframe.invert(signed, 30.0, white="D65")
+        reasons = inv.reasons()
+        for w, (x, y), s, why in zip(signed, inv.xy, inv.status, reasons):
+            if s != 1:
+                assert w < 0 and why.startswith("complementary wavelength whose point is not on the purple side")
+                continue
+            status, (back, purity, _) = plugin.absolute(float(x), float(y), 1, 1, D65_2)
+            assert status == 1 and abs(back - w) <= 1e-9 and abs(purity - 30.0) <= 1e-9, w
+
+
+@pytest.mark.parametrize("short, long", [("F2", "FL2"), ("f7", "FL7"), ("F11", "fl11"), ("F3", "FL3")])
+def test_f_and_fl_names_are_the_same_illuminant(short, long):
+    a = calcframe.dominant_wavelength([0.45, 0.41], white=short)
+    b = calcframe.dominant_wavelength([0.45, 0.41], white=long)
+    assert a.wavelength.tobytes() == b.wavelength.tobytes()
+    nm = np.arange(380.0, 781.0, 5.0)
+    glass = 0.05 + 0.9 / (1 + np.exp(-(nm - 600) / 10))
+    s = calcframe.dominant_wavelength_of_spectrum(nm, glass, kind="transmittance", illuminant=short)
+    t = calcframe.dominant_wavelength_of_spectrum(nm, glass, kind="transmittance", illuminant=long)
+    assert s.XYZ.tobytes() == t.XYZ.tobytes()
+
+
+def test_a_typo_is_no_daylight():
+    with pytest.raises(ValueError, match=r"did you mean D65, or D5600 for 5600 K daylight\?"):
+        calcframe.dominant_wavelength([0.45, 0.41], white="D56")
+    assert calcframe.dominant_wavelength([0.45, 0.41], white="D5600").status == 1
+
+
+def test_spectra_as_measured():
+    nm = np.arange(380.0, 781.0, 5.0)
+    glass = 0.05 + 0.9 / (1 + np.exp(-(nm - 600) / 10))
+    rising = calcframe.dominant_wavelength_of_spectrum(nm, glass, kind="transmittance", illuminant="A")
+    falling = calcframe.dominant_wavelength_of_spectrum(nm[::-1], glass[::-1], kind="transmittance", illuminant="A")
+    assert rising.XYZ.tobytes() == falling.XYZ.tobytes()
+    noisy = glass.copy()
+    noisy[0] = -2.2e-16  # rounding noise: used as measured, no word
+    r = calcframe.dominant_wavelength_of_spectrum(nm, noisy, kind="reflectance")
+    assert int(r.status) == 1 and r.reasons().tolist() == ""
+    noisy[0] = -0.05  # beyond 1 % of the largest: said, with its wavelength
+    r = calcframe.dominant_wavelength_of_spectrum(nm, noisy, kind="reflectance")
+    assert int(r.status) == 1 and "below zero beyond noise: -0.05 at 380 nm" in str(r.reasons())
+    r = calcframe.dominant_wavelength_of_spectrum([300, 359, 831, 900], [1, 1, 1, 1])
+    assert int(r.status) == 0 and "no measured wavelength in 360-830 nm" in str(r.reasons())
+
+
+def test_a_narrow_led_is_a_real_colour():
+    nm = np.arange(360.0, 831.0)
+    led = np.exp(-0.5 * ((nm - 640.0) / (12.0 / 2.3548)) ** 2)
+    r = calcframe.dominant_wavelength_of_spectrum(nm, led)
+    assert float(r.purity) > 100.0
+    assert not (int(r.warning) & calcframe.WarningFlag.PURITY_ABOVE_100)
+    assert "beyond the tabulated locus (where it is not convex); a real colour" in str(r.reasons())
+
+
+@pytest.mark.parametrize("width, says", [(float("nan"), "not nan"), (-1.0, "not -1"), (0.5, "not 0.5"), (1e308, r"not 1e\+308")])
+def test_drawing_sizes_out_of_range_are_refused(width, says):
+    with pytest.raises(ValueError, match="the diagram's width takes 100 to 20000 px .*" + says):
+        calcframe.diagram([0.45, 0.41], width=width)
