@@ -9,6 +9,11 @@
 #if defined(_WIN32)
 #include <float.h>
 #endif
+#if !defined(__GLIBC__)
+#include <xmmintrin.h>
+
+#include <cstdint>
+#endif
 
 #include "plugin_fixture.h"
 #include "test_support.h"
@@ -123,12 +128,26 @@ private:
     std::fenv_t saved_{};
 };
 
+// The environment as a caller sees it: with glibc the whole fenv_t (its runtime never uses the x87
+// unit, so nothing in it moves); elsewhere the SSE register and the x87 control word, since a runtime
+// whose atan2 runs on the x87 unit (MinGW's) updates that unit's instruction pointers and, in its
+// masked state, its status flags, as any call of that atan2 by the host would.
 std::vector<unsigned char> EnvironmentBytes() {
+#if defined(__GLIBC__)
     std::fenv_t env{};
     std::fegetenv(&env);
     std::vector<unsigned char> bytes(sizeof env);
     std::memcpy(bytes.data(), &env, sizeof env);
     return bytes;
+#else
+    const unsigned csr = _mm_getcsr();
+    std::uint16_t cw = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    std::vector<unsigned char> bytes(sizeof csr + sizeof cw);
+    std::memcpy(bytes.data(), &csr, sizeof csr);
+    std::memcpy(bytes.data() + sizeof csr, &cw, sizeof cw);
+    return bytes;
+#endif
 }
 
 TEST(HostEnvironment, UnmaskedExceptionsNeverTrapAndAreLeftAsTheHostSetThem) {
