@@ -100,11 +100,9 @@ bool Reader::Finish(std::string& error) {
     if (sink_.Aborted()) return true;
     if (error_.empty()) Take({}, true);
     if (error_.empty() && !headerSeen_) {
-        error_ = options_.headerLine > 0 ? options_.inputName + " has no line " + std::to_string(options_.headerLine) +
-                                               " (--header-line)"
+        error_ = options_.headerLine > 0 ? "there is no line " + std::to_string(options_.headerLine) + " (--header-line)"
                  : firstRefusal_.empty() ? options_.inputName + " has no header line"
-                                         : options_.inputName + " has no line that reads as a header (x and y "
-                                                                "columns, or X, Y and Z); " + firstRefusal_;
+                                         : "no line reads as a header (x and y columns, or X, Y and Z); " + firstRefusal_;
     }
     if (!error_.empty()) {
         error = error_;

@@ -67,7 +67,7 @@ function makeBatchPanel(parts) {
     if (s.noResult > 0 || s.unreadable > 0) {
       parts.push(`${count(s.noResult + s.unreadable)} without a result (${count(s.unreadable)} unreadable; the reason column says why)`);
     }
-    if (s.aboveHundred > 0) parts.push(`${count(s.aboveHundred)} with purity above 100 % (outside the spectral locus)`);
+    if (s.aboveHundred > 0) parts.push(`${count(s.aboveHundred)} outside the spectral locus (no real colour)`);
     return parts.join('; ') + '.';
   }
 

@@ -99,12 +99,23 @@ test('refused options throw, as the host refuses them', async () => {
       tryIt(() => calcframe.absolute(0.4, 0.4, { white: 'D99x' })),
       tryIt(() => calcframe.absolute(0.4, 0.4, { white: [1, 2, 3, 4] })),
       tryIt(() => calcframe.invert(580, 50, { observer: '2' })),
+      tryIt(() => calcframe.diagramSvg(0.4, 0.4, { width: 1e308 })),
+      tryIt(() => calcframe.diagramSvg(0.4, 0.4, { width: 0.5 })),
+      tryIt(() => calcframe.batchResult('x,y\n0.4,0.4\n', { diagram: { height: -1 } })),
+      tryIt(() => calcframe.absolute(0.4, 0.4, { white: 'D56' })),
+      calcframe.invert(699, 50, { white: 'D65' }).status,
     ];
   });
   assert.match(messages[0], /^RangeError: the observer is 2 or 10/);
   assert.match(messages[1], /^RangeError: .*D99x/);
   assert.match(messages[2], /^RangeError: a white is a name/);
   assert.equal(messages[3], 'no error');  // "2" is the observer 2, as the host reads it
+  // The drawing sizes and the typo whites the host refuses, in the host's words; the inverse at the end.
+  assert.equal(messages[4], 'RangeError: the diagram\'s width takes 100 to 20000 px (0 for its natural 806), not 1e+308');
+  assert.match(messages[5], /^RangeError: the diagram's width takes 100 to 20000 px .*not 0\.5$/);
+  assert.match(messages[6], /^RangeError: the diagram's height takes 100 to 20000 px/);
+  assert.match(messages[7], /^RangeError: unknown white "D56": did you mean D65, or D5600 for 5600 K daylight\?/);
+  assert.equal(messages[8], 1);
 });
 
 test('the API made no request and logged no error', () => {

@@ -205,6 +205,18 @@ test('a refused file says why and offers nothing', async () => {
   assert.equal(await page.isHidden('#download'), true);
 });
 
+test('a file of NUL bytes with no line end is refused at the record limit, and the page stays usable', async () => {
+  const { page } = opened;
+  const file = path.join(work, 'zeros.csv');
+  fs.writeFileSync(file, Buffer.alloc(6 << 20));  // past the 4 MiB record limit before any header
+  await chooseFile(page, file);
+  assert.match(await page.textContent('#summary'), /^zeros\.csv was refused: line 1, before any header, is longer than 4 MiB/);
+  assert.equal(await page.isHidden('#download'), true);
+  fs.writeFileSync(path.join(work, 'after.csv'), 'x,y\n0.45,0.41\n');
+  await chooseFile(page, path.join(work, 'after.csv'));
+  assert.match(await page.textContent('#summary'), /^1 row/);
+});
+
 test('the batches made no request and logged no error', () => {
   assert.deepEqual(foreignRequests(opened.log), []);
   assert.deepEqual(opened.log.errors, []);
