@@ -43,8 +43,11 @@ WarningFlag = enum.IntFlag("WarningFlag", {name.upper(): bit for bit, name, _ in
 WarningFlag.__doc__ = """The bits of `DominantWavelength.warning`: why a result the plug-in returns as a success
 belongs to no real colour. WHITE_OUTSIDE: the white lies outside the spectral locus; WAVELENGTH_OUTSIDE:
 the wavelength lies outside the locus's 360 to 701 nm; PURITY_ABOVE_100: the sample lies outside the
-locus (purity above 100 %); SAMPLE_OUTSIDE: the sample lies outside the locus's outline, its purity not
-above 100 % (a white outside the locus); KINDS_DIFFER is for differences of two results."""
+convex hull of the locus's tabulated points and the purple line, where no real colour is (purity above
+100 %); SAMPLE_OUTSIDE: the same with a purity not above 100 % (a white outside the locus);
+KINDS_DIFFER is for differences of two results. A purity above 100 % between the tabulated 1-nm
+polyline and its hull (a narrow-band LED: the polyline is not convex) is a real colour: no bit, and
+`reasons()` says "beyond the tabulated locus (where it is not convex); a real colour"."""
 
 _Parsed = Tuple[int, Tuple[float, float, float], str]  # (white_select, (X, Y, Z), name) as the plug-in takes it
 
@@ -539,14 +542,26 @@ def add_dominant_wavelength(frame: "pandas.DataFrame", x: str = "x", y: str = "y
     """A copy of a pandas DataFrame with wavelength, purity, sign and status columns appended.
 
     As the CSV batch does, optional per-row `observer` (2 or 10) and `white` (a name or "X,Y,Z") columns
-    override `observer` and `white` where they hold a value.
+    override `observer` and `white` where they hold a value. No column of the frame is dropped or
+    overwritten: an earlier call's four result columns at the frame's end are replaced, and where another
+    column has a result's name (an instrument's "Status", any case) the result is written as
+    "calcframe_status", with a UserWarning.
     """
     import pandas as pd
 
     for column in (x, y):
         if column not in frame.columns:
             raise KeyError(f"the DataFrame has no column {column!r}")
+    block = ["wavelength", "purity", "sign", "status"]
     out = frame.copy()
+    if [str(c) for c in frame.columns[-4:]] == block or [str(c) for c in frame.columns[-4:]] == [f"calcframe_{b}" for b in block]:
+        out = out.iloc[:, :-4].copy()  # an earlier call's results: replaced
+    kept = {str(c).strip().lower() for c in out.columns}
+    names = {b: (f"calcframe_{b}" if b in kept else b) for b in block}
+    renamed = [n for b, n in names.items() if n != b]
+    if renamed:
+        warnings.warn(f"the DataFrame's own columns are kept; calcframe's results of those names are written as "
+                      f"{', '.join(renamed)}", UserWarning, stacklevel=2)
     n = len(frame)
     results = {"wavelength": np.full(n, np.nan), "purity": np.full(n, np.nan), "sign": np.full(n, np.nan),
                "status": np.zeros(n, dtype=np.int8)}
@@ -571,7 +586,7 @@ def add_dominant_wavelength(frame: "pandas.DataFrame", x: str = "x", y: str = "y
         for name in results:
             results[name][index] = getattr(r, name)
     for name, values in results.items():
-        out[name] = pd.Series(values, index=frame.index)
+        out[names[name]] = pd.Series(values, index=frame.index)
     return out
 
 

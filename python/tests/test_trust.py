@@ -89,3 +89,15 @@ def test_a_narrow_led_is_a_real_colour():
 def test_drawing_sizes_out_of_range_are_refused(width, says):
     with pytest.raises(ValueError, match="the diagram's width takes 100 to 20000 px .*" + says):
         calcframe.diagram([0.45, 0.41], width=width)
+
+
+def test_no_column_of_the_frame_is_dropped():
+    pandas = pytest.importorskip("pandas")
+    frame = pandas.DataFrame({"No.": [1], "Status": ["OK"], "x": [0.45], "y": [0.41], "Purity": [61.0]})
+    with pytest.warns(UserWarning, match="calcframe_purity, calcframe_status"):
+        out = calcframe.add_dominant_wavelength(frame)
+    assert list(out.columns) == ["No.", "Status", "x", "y", "Purity", "wavelength", "calcframe_purity", "sign",
+                                 "calcframe_status"]
+    assert out["Status"].tolist() == ["OK"] and out["Purity"].tolist() == [61.0]
+    again = calcframe.add_dominant_wavelength(calcframe.add_dominant_wavelength(frame[["x", "y"]]))
+    assert list(again.columns) == ["x", "y", "wavelength", "purity", "sign", "status"]
