@@ -82,8 +82,8 @@ class DominantWavelength:
     status : ndarray of int8
         The plug-in's status: 1 for a result, 0 for none (see `reasons`).
 
-    The properties `warning`, `xy_wl`, `xy_cw` and `colorimetric_purity` are computed, all four at
-    once, when one is first read.
+    The properties `warning`, `xy_wl`, `xy_cw` (colour-science's meanings), `locus_point`,
+    `purple_line_point` and `colorimetric_purity` are computed, all at once, when one is first read.
     """
 
     wavelength: npt.NDArray[np.float64]
@@ -104,9 +104,14 @@ class DominantWavelength:
             warning, locus, purple, colorimetric = _core.extras(
                 src.xy, src.observer, select, X, Y, Z, flat["wavelength"], flat["purity"], flat["sign"],
                 flat["status"], src.threads)
+            locus = locus.reshape(src.shape + (2,))
+            purple = purple.reshape(src.shape + (2,))
+            complementary = (np.asarray(self.sign).reshape(src.shape) < 0)[..., None]
             object.__setattr__(self, "_extras", {
-                "warning": warning.reshape(src.shape), "xy_wl": locus.reshape(src.shape + (2,)),
-                "xy_cw": purple.reshape(src.shape + (2,)),
+                "warning": warning.reshape(src.shape), "locus_point": locus, "purple_line_point": purple,
+                # colour-science's meanings: the ray's first crossing of the closed diagram, and the
+                # complementary (opposite) direction's locus point, the same as the first for a dominant one
+                "xy_wl": np.where(complementary, purple, locus), "xy_cw": locus,
                 "colorimetric_purity": colorimetric.reshape(src.shape),
                 "xy": src.xy.reshape(src.shape + (2,))})
         assert self._extras is not None
@@ -119,23 +124,37 @@ class DominantWavelength:
 
     @property
     def xy_wl(self) -> npt.NDArray[np.float64]:
-        """Shape (..., 2): where the line from the white through the sample (for a complementary result,
-        its opposite direction) crosses the locus chord between the two locus points that bracket the
-        wavelength. For white E this is ``invert(abs(wavelength), 100)`` (to rounding). NaN without a
-        result."""
+        """Shape (..., 2), as colour-science's `dominant_wavelength` gives it: where the ray from the white
+        through the sample leaves the diagram, that is `locus_point` for a dominant result and
+        `purple_line_point` for a complementary one. NaN without a result."""
         return self._extra("xy_wl")
 
     @property
     def xy_cw(self) -> npt.NDArray[np.float64]:
-        """Shape (..., 2): for a complementary result, where the ray from the white through the sample
-        crosses the purple line; NaN otherwise."""
+        """Shape (..., 2), as colour-science's `dominant_wavelength` gives it: the locus point of the
+        wavelength, which for a complementary result lies on the ray's opposite direction; for a dominant
+        result the same point as `xy_wl`. This is `locus_point` in both cases. NaN without a result."""
         return self._extra("xy_cw")
+
+    @property
+    def locus_point(self) -> npt.NDArray[np.float64]:
+        """Shape (..., 2): the point of the spectral locus whose wavelength is the result's, where the line
+        from the white through the sample (for a complementary result, its opposite direction) crosses
+        the locus chord between the two 1-nm points that bracket the wavelength. For white E this is
+        ``invert(abs(wavelength), 100)`` (to rounding). NaN without a result."""
+        return self._extra("locus_point")
+
+    @property
+    def purple_line_point(self) -> npt.NDArray[np.float64]:
+        """Shape (..., 2): for a complementary result, where the ray from the white through the sample
+        crosses the purple line; NaN for a dominant result and without one."""
+        return self._extra("purple_line_point")
 
     @property
     def colorimetric_purity(self) -> npt.NDArray[np.float64]:
         """Colorimetric purity in percent (CIE 015): p_c = p_e * y_d / y, with p_e the excitation purity,
-        y the sample's y and y_d the y of `xy_wl` for a dominant wavelength, of `xy_cw` (the purple-line
-        point) for a complementary one. NaN without a result."""
+        y the sample's y and y_d the y of `locus_point` for a dominant wavelength, of `purple_line_point`
+        for a complementary one (of `xy_wl` in both cases). NaN without a result."""
         return self._extra("colorimetric_purity")
 
     @property
@@ -417,7 +436,9 @@ def dominant_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observe
     ([583.856738, -555.998541], [1.0, -1.0], [1, 1])
     >>> r.colorimetric_purity.round(6).tolist()
     [68.757638, 13.401291]
-    >>> r.xy_wl.round(6).tolist()
+    >>> r.xy_wl.round(6).tolist()  # where the ray leaves the diagram: the purple line for the second
+    [[0.53754, 0.461644], [0.285882, 0.056598]]
+    >>> r.xy_cw.round(6).tolist()  # the wavelength's locus point
     [[0.53754, 0.461644], [0.344503, 0.652038]]
     """
     if _is_data_array(xy):

@@ -10,7 +10,7 @@ import calcframe
 
 # The fields of one block's result, in the order the block function stacks them.
 _FIELDS = ("wavelength", "purity", "sign", "status", "warning", "colorimetric_purity",
-           "xy_wl_x", "xy_wl_y", "xy_cw_x", "xy_cw_y", "x", "y")
+           "xy_wl_x", "xy_wl_y", "xy_cw_x", "xy_cw_y", "x", "y", "locus_x", "locus_y", "purple_x", "purple_y")
 _STACK = "calcframe_field"
 
 
@@ -37,7 +37,8 @@ def _block(values: np.ndarray, size: int, parsed: Any, observer: int) -> np.ndar
         r = calcframe.dominant_wavelength_from_XYZ(flat, white=parsed, observer=observer, threads=1)
     stacked = np.stack([r.wavelength, r.purity, r.sign, r.status.astype(np.float64), r.warning.astype(np.float64),
                         r.colorimetric_purity, r.xy_wl[:, 0], r.xy_wl[:, 1], r.xy_cw[:, 0], r.xy_cw[:, 1],
-                        r.xy[:, 0], r.xy[:, 1]], axis=-1)
+                        r.xy[:, 0], r.xy[:, 1], r.locus_point[:, 0], r.locus_point[:, 1],
+                        r.purple_line_point[:, 0], r.purple_line_point[:, 1]], axis=-1)
     return stacked.reshape(values.shape[:-1] + (len(_FIELDS),))
 
 
@@ -66,7 +67,8 @@ def forward(array: Any, size: int, dim: Optional[str], white: Any, observer: Any
 
     extras = {"warning": one("warning", np.uint8), "colorimetric_purity": one("colorimetric_purity"),
               "xy_wl": point("xy_wl_x", "xy_wl_y", "xy_wl"), "xy_cw": point("xy_cw_x", "xy_cw_y", "xy_cw"),
-              "xy": point("x", "y", "xy")}
+              "xy": point("x", "y", "xy"), "locus_point": point("locus_x", "locus_y", "locus_point"),
+              "purple_line_point": point("purple_x", "purple_y", "purple_line_point")}
     return calcframe.DominantWavelength(one("wavelength"), one("purity"), one("sign"), one("status", np.int8),
                                         None, extras)
 
@@ -76,5 +78,6 @@ def to_dataset(result: "calcframe.DominantWavelength") -> Any:
     import xarray as xr
 
     fields = {name: getattr(result, name) for name in ("wavelength", "purity", "sign", "status", "warning",
-                                                         "colorimetric_purity", "xy_wl", "xy_cw")}
+                                                         "colorimetric_purity", "xy_wl", "xy_cw", "locus_point",
+                                                         "purple_line_point")}
     return xr.Dataset(fields)

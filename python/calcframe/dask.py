@@ -50,7 +50,8 @@ def _forward(values: Any, size: int, white: Any, observer: Any) -> calcframe.Dom
         return stacked[..., [_FIELDS.index(x), _FIELDS.index(y)]]
 
     extras = {"warning": one("warning").astype(np.uint8), "colorimetric_purity": one("colorimetric_purity"),
-              "xy_wl": point("xy_wl_x", "xy_wl_y"), "xy_cw": point("xy_cw_x", "xy_cw_y"), "xy": point("x", "y")}
+              "xy_wl": point("xy_wl_x", "xy_wl_y"), "xy_cw": point("xy_cw_x", "xy_cw_y"), "xy": point("x", "y"),
+              "locus_point": point("locus_x", "locus_y"), "purple_line_point": point("purple_x", "purple_y")}
     return calcframe.DominantWavelength(one("wavelength"), one("purity"), one("sign"),
                                         one("status").astype(np.int8), None, extras)
 

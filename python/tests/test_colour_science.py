@@ -79,14 +79,18 @@ def test_5_locus_points_and_colorimetric_purity():
     r = calcframe.dominant_wavelength(xy)
     ok = (r.status == 1) & (r.purity <= 100)
     full = calcframe.invert(np.abs(r.wavelength[ok]), 100.0)  # white E: the locus point is invert's at 100 %
-    assert np.allclose(r.xy_wl[ok], full.xy, rtol=0, atol=1e-12)
+    assert np.allclose(r.locus_point[ok], full.xy, rtol=0, atol=1e-12)
     complementary = ok & (r.sign < 0)
-    assert complementary.sum() > 200 and np.isnan(r.xy_cw[ok & (r.sign > 0)]).all()
+    assert complementary.sum() > 200 and np.isnan(r.purple_line_point[ok & (r.sign > 0)]).all()
     e = 1 / 3
     scaled = e + (xy[complementary] - e) * (100 / r.purity[complementary])[:, None]
-    assert np.allclose(r.xy_cw[complementary], scaled, rtol=0, atol=1e-12)
+    assert np.allclose(r.purple_line_point[complementary], scaled, rtol=0, atol=1e-12)
+    # colour-science's meanings: xy_wl where the ray leaves the diagram, xy_cw the wavelength's locus point.
+    assert np.array_equal(r.xy_cw[ok], r.locus_point[ok])
+    assert np.array_equal(r.xy_wl[complementary], r.purple_line_point[complementary])
+    assert np.array_equal(r.xy_wl[ok & (r.sign > 0)], r.xy_cw[ok & (r.sign > 0)])
     # CIE 015: p_c = p_e y_d / y with y_d from the locus point, or the purple-line point for -1.
-    y_d = np.where(r.sign > 0, r.xy_wl[:, 1], r.xy_cw[:, 1])
+    y_d = r.xy_wl[:, 1]
     assert np.array_equal(bits(r.colorimetric_purity[ok]), bits((r.purity * y_d / xy[:, 1])[ok]))
     # Munsell-like samples under C: colorimetric purity below excitation purity for blues, above for
     # yellows (y_d > y), equal on the locus.

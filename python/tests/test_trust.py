@@ -101,3 +101,45 @@ def test_no_column_of_the_frame_is_dropped():
     assert out["Status"].tolist() == ["OK"] and out["Purity"].tolist() == [61.0]
     again = calcframe.add_dominant_wavelength(calcframe.add_dominant_wavelength(frame[["x", "y"]]))
     assert list(again.columns) == ["x", "y", "wavelength", "purity", "sign", "status"]
+
+
+def _locus(observer=2):
+    """The 1-nm locus points 360-701 nm from the CIE colour-matching functions (data/), as x, y."""
+    import os
+    name = "cie1931_2deg_cmf_1nm.csv" if observer == 2 else "cie1964_10deg_cmf_1nm.csv"
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "data", name)
+    table = np.loadtxt(path, delimiter=",", skiprows=1)
+    table = table[(table[:, 0] >= 360) & (table[:, 0] <= 701)]
+    s = table[:, 1] + table[:, 2] + table[:, 3]
+    return table[:, 0], np.column_stack([table[:, 1] / s, table[:, 2] / s])
+
+
+def _crossing(w, direction, a, b):
+    """Where the ray w + t direction (t > 0) meets the line a-b."""
+    m = np.array([direction, a - b]).T
+    t, _ = np.linalg.solve(m, a - w)
+    return w + t * direction
+
+
+def test_xy_wl_and_xy_cw_have_colour_sciences_meanings():
+    """(0.376, 0.245) under D65: xy_wl the purple-line point (colour-science: (0.4572, 0.1363)), xy_cw the
+    complementary wavelength's locus point (0.0104, 0.7321); for a dominant sample both the locus point.
+    The references from the definitions: the ray from the white, the purple line and the bracketing chord."""
+    nm, points = _locus()
+    w = np.array([95.047, 100.0]) / (95.047 + 100.0 + 108.883)
+    s = np.array([0.376, 0.245])
+    r = calcframe.dominant_wavelength(s, white="D65")
+    assert float(r.sign) == -1
+    purple = _crossing(w, s - w, points[0], points[-1])
+    lam = -float(r.wavelength)
+    k = int(lam) - 360
+    locus = _crossing(w, w - s, points[k], points[k + 1])
+    # colour-science closes its locus at 780 nm, calcframe at 701 nm: its points are 1e-3 from these
+    assert np.allclose(r.xy_wl, purple, atol=1e-12) and np.allclose(r.xy_wl, [0.4572, 0.1363], atol=1e-3)
+    assert np.allclose(r.xy_cw, locus, atol=1e-12) and np.allclose(r.xy_cw, [0.0104, 0.7321], atol=5e-3)
+    assert np.array_equal(r.purple_line_point, r.xy_wl) and np.array_equal(r.locus_point, r.xy_cw)
+    d = calcframe.dominant_wavelength([0.45, 0.41], white="D65")
+    k = int(float(d.wavelength)) - 360
+    expected = _crossing(w, np.array([0.45, 0.41]) - w, points[k], points[k + 1])
+    assert np.allclose(d.xy_wl, expected, atol=1e-12) and np.array_equal(d.xy_cw, d.xy_wl)
+    assert np.isnan(d.purple_line_point).all()
