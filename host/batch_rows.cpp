@@ -200,7 +200,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const Columns& columns = layout_.columns;
     std::string reason;
     double x = 0.0, y = 0.0;
-    bool chromaticity = true;  // false: X + Y + Z is not positive
+    client::Reason noChromaticity = client::Reason::None;  // X + Y + Z not positive, or not finite
     if (columns.FromXyz()) {
         XyzTriple t{};
         if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason)) {
@@ -208,7 +208,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
             return;
         }
         Xy fromXyz{};
-        chromaticity = UsableSampleSum(ChromaticityOf(t, fromXyz));
+        noChromaticity = client::TristimulusFault(t, fromXyz);
         x = fromXyz.x;
         y = fromXyz.y;
     } else if (!Read(columns.x, x, reason) || !Read(columns.y, y, reason)) {
@@ -222,8 +222,8 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     }
     ++chunk.tableRows;
     const char d = layout_.dialect.delimiter;
-    if (!chromaticity) {
-        const std::string reasonText = client::ReasonText(client::Reason::SampleNoChromaticity);
+    if (noChromaticity != client::Reason::None) {
+        const std::string reasonText = client::ReasonText(noChromaticity);
         RowText out(text, InputRoom() + 2 * reasonText.size() + 16 + layout_.lineEnd.size());
         WriteInputFields(out);
         out.Put(d);

@@ -52,7 +52,8 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
          "the file reads two ways: wide (one spectrum a row, 6 wavelengths 585 to 610 nm in the header) or long (column "
          "\"nm\" of wavelengths 380 to 780 nm, 6 spectra named by numbers); say which with --layout wide or --layout long"},
         {"--layout long decides", numbered, "--layout long", 0, "read long: 6 spectra at 81 wavelengths"},
-        {"--layout wide decides", numbered, "--layout wide", 0, "read wide: 81 spectra at 6 wavelengths"},
+        // Read wide, the rows are flat greys over 585-610 nm: at the white, so no result (exit 1).
+        {"--layout wide decides", numbered, "--layout wide", 1, "read wide: 81 spectra at 6 wavelengths"},
         {"metadata above the header", "Instrument: SR-3\nDate,2026-12-01\nIntegration (ms),100\n" + glass, "", 0,
          "the header is line 4; the 3 lines above it are copied to the output as they are"},
         {"--header-line", "nm and values below\n" + glass, "--header-line 2", 0, "the header is line 2"},

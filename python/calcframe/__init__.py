@@ -26,11 +26,13 @@ if TYPE_CHECKING:  # only for the annotations: pandas is an extra
     import pandas
 
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
+           "complementary_wavelength", "ComplementaryWavelength",
            "SpectrumResult", "tristimulus", "dominant_wavelength_of_spectrum",
            "dominant_wavelength_of_spectra", "invert", "reason", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
 
-Observer = Union[Literal[2, 10], Literal["2", "10"]]
-"""A standard observer: 2 (CIE 1931) or 10 (CIE 1964), as a number or as text."""
+Observer = Union[int, float, str]
+"""A standard observer: 2 (CIE 1931) or 10 (CIE 1964), as a number (2, 10.0), as text ("10"), or by
+colour-science's names ("CIE 1931 2 Degree Standard Observer"); anything else is a ValueError."""
 
 White = Union[str, Sequence[float], npt.ArrayLike]
 """A white point: an illuminant name ("D65", see `white_names`), "E" (the plug-in's equal-energy white),
@@ -61,7 +63,7 @@ class _Source:
     observer: int
     white: _Parsed
     threads: int
-    no_chromaticity: Optional[np.ndarray]   # (n,) bool, for XYZ input
+    no_chromaticity: Optional[np.ndarray]   # (n,) uint8 reason codes (0: a chromaticity), for XYZ input
 
 
 @dataclass(frozen=True)
@@ -92,6 +94,7 @@ class DominantWavelength:
     status: npt.NDArray[np.int8]
     _source: Optional[_Source] = field(default=None, repr=False, compare=False)
     _extras: Optional[dict] = field(default=None, repr=False, compare=False)
+    _mask: Optional[np.ndarray] = field(default=None, repr=False, compare=False)  # flat: masked input points
 
     def _extra(self, name: str) -> Any:
         if self._extras is None:
@@ -115,7 +118,12 @@ class DominantWavelength:
                 "colorimetric_purity": colorimetric.reshape(src.shape),
                 "xy": src.xy.reshape(src.shape + (2,))})
         assert self._extras is not None
-        return self._extras[name]
+        value = self._extras[name]
+        if self._mask is not None and self._source is not None:  # masked where the input was
+            mask = self._mask.reshape(self._source.shape)
+            value = np.ma.masked_array(value, mask=np.broadcast_to(mask[..., None], value.shape) if
+                                       value.ndim > mask.ndim else mask)
+        return value
 
     @property
     def warning(self) -> npt.NDArray[np.uint8]:
@@ -174,7 +182,7 @@ class DominantWavelength:
         import dask
 
         done = dask.compute(*values)
-        return DominantWavelength(*done[:4], self._source, dict(zip(extras, done[4:])))
+        return DominantWavelength(*done[:4], self._source, dict(zip(extras, done[4:])), self._mask)
 
     def reasons(self) -> np.ndarray:
         """Each sample's reason for no result, or its warnings for a result no real colour has ("" for a
@@ -185,10 +193,27 @@ class DominantWavelength:
         """
         src = self._source
         if src is None:
-            return reason(self.status)
+            return self._lazy_reasons()
         select, (X, Y, Z), name = src.white
         texts = _core.explain(src.xy, src.observer, select, X, Y, Z, name, src.no_chromaticity)
+        if self._mask is not None:
+            texts = ["masked" if m else t for t, m in zip(texts, self._mask)]
         return np.array(texts, dtype=object).reshape(np.shape(self.status))
+
+    def _lazy_reasons(self) -> np.ndarray:
+        """The reasons of an xarray or dask result: the numpy path's, sample by sample, from its
+        chromaticities (computed) and the conditions it was made under."""
+        lazy = (self._extras or {}).get("_conditions")
+        if lazy is None:
+            return reason(self.status)
+        observer, parsed, from_xyz = lazy
+        xy = np.asarray(self._extras["xy"] if not hasattr(self._extras["xy"], "compute") else self._extras["xy"].compute())
+        faults = np.asarray(self._extras["_faults"].compute() if hasattr(self._extras["_faults"], "compute")
+                            else self._extras["_faults"]).astype(np.uint8).reshape(-1) if from_xyz else None
+        flat = np.ascontiguousarray(xy, dtype=np.float64).reshape(-1, 2)
+        select, (X, Y, Z), name = parsed
+        texts = _core.explain(flat, observer, select, X, Y, Z, name, faults)
+        return np.array(texts, dtype=object).reshape(np.shape(xy)[:-1])
 
 
 @dataclass(frozen=True)
@@ -209,6 +234,8 @@ def _spectra(wavelengths: npt.ArrayLike, values: npt.ArrayLike, kind: str, illum
     observer = _observer(observer)
     threads = _threads(threads)
     nm = _doubles(_numbers(wavelengths, "wavelengths"))
+    if nm.size == 0:
+        raise ValueError("no wavelengths: a spectrum needs at least 2")
     v = np.asarray(_numbers(values, "values"), dtype=np.float64)
     if v.ndim == 0 or v.shape[-1] != nm.size:
         raise ValueError(f"values must have one value per wavelength on their last axis: shape (..., {nm.size}), "
@@ -221,8 +248,8 @@ def _spectra(wavelengths: npt.ArrayLike, values: npt.ArrayLike, kind: str, illum
                       bool(percent), parsed, threads)
     source = _Source(d["xy"], shape, observer, d["white"], threads, None)
     return SpectrumResult(d["wavelength"].reshape(shape), d["purity"].reshape(shape), d["sign"].reshape(shape),
-                          d["status"].reshape(shape), source, None, d["XYZ"].reshape(shape + (3,)), d["white"][2],
-                          d["reasons"])
+                          d["status"].reshape(shape), source, None, XYZ=d["XYZ"].reshape(shape + (3,)),
+                          white=d["white"][2], _texts=d["reasons"])
 
 
 def tristimulus(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str = "emission",
@@ -339,13 +366,17 @@ def _threads(threads: Optional[int]) -> int:
         return os.cpu_count() or 1
     if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)):
         raise TypeError(f"threads must be a whole number or None, not {threads!r}")
-    if threads < 1:
-        raise ValueError(f"threads must be at least 1, not {threads}")
+    if not 1 <= threads <= _MOST_THREADS:
+        raise ValueError(f"threads must be a whole number from 1 to {_MOST_THREADS}, not {threads}")
     return int(threads)
 
 
+_MOST_THREADS = 256  # as the host's --threads
+
+
 def _observer(observer: Any) -> int:
-    """2 or 10 from 2, 10, "2" or "10" (numbers equal to them too: 10.0)."""
+    """2 or 10 from 2, 10, "2" or "10" (numbers equal to them too: 10.0), or colour-science's names "CIE 1931 2
+    Degree Standard Observer" and "CIE 1964 10 Degree Standard Observer"."""
     if isinstance(observer, str):
         degrees = _core.parse_observer(observer)
         if degrees is not None:
@@ -353,12 +384,15 @@ def _observer(observer: Any) -> int:
     elif not isinstance(observer, bool) and isinstance(observer, (int, float, np.integer, np.floating)) \
             and observer in (2, 10):
         return int(observer)
-    raise ValueError(f'observer must be 2 (CIE 1931) or 10 (CIE 1964), as a number or as text "2" or "10", '
-                     f'not {observer!r}')
+    raise ValueError(f'observer must be 2 (CIE 1931) or 10 (CIE 1964), as a number, as text "2" or "10", or '
+                     f'"CIE 1931 2 Degree Standard Observer" / "CIE 1964 10 Degree Standard Observer", not {observer!r}')
 
 
 def _white(white: Any, observer: int) -> _Parsed:
     """(white_select, (X, Y, Z), name) as the plug-in takes a white."""
+    if white is None:
+        raise TypeError('white must be a name ("E", "D65", see white_names()), a chromaticity (x, y) or '
+                        'tristimulus values (X, Y, Z), not None')
     if isinstance(white, str):
         select, xyz, name = _core.parse_white(white, observer)  # the host's own reading: a name or numbers
         return select, xyz, name
@@ -377,7 +411,11 @@ def _white(white: Any, observer: int) -> _Parsed:
 
 
 def _numbers(values: Any, what: str) -> np.ndarray:
-    array = np.asarray(values)
+    try:
+        array = np.asarray(values)
+    except ValueError:  # lists of mixed lengths
+        raise ValueError(f"{what} must be a rectangular array of numbers (lists of one length each), not "
+                         f"lists of mixed lengths") from None
     if array.dtype.kind not in "biuf":
         raise TypeError(f"{what} must be numeric, not an array of {array.dtype}")
     return array
@@ -392,10 +430,31 @@ def _points(values: Any, what: str, size: int) -> np.ndarray:
     array = _numbers(values, what)
     names = "(x, y)" if size == 2 else "(X, Y, Z)"
     if array.ndim == 0 or array.shape[-1] != size:
-        hint = "; for tristimulus values use dominant_wavelength_from_XYZ" if size == 2 and array.ndim and \
-            array.shape[-1] == 3 else ""
+        hint = ("; for tristimulus values (X, Y, Z) use dominant_wavelength_from_XYZ, and for xyY data take "
+                "the chromaticity with [..., :2]") if size == 2 and array.ndim and array.shape[-1] == 3 else ""
         raise ValueError(f"{what} must have {names} on its last axis: shape (..., {size}), not {array.shape}{hint}")
     return array
+
+
+def _unmasked(values: Any, size: int) -> Tuple[Any, Optional[np.ndarray]]:
+    """A numpy masked array's data with NaN where it is masked, and the mask per point (any component
+    masked masks the point); other input as it is, and None."""
+    if not np.ma.isMaskedArray(values):
+        return values, None
+    data = np.ma.getdata(values).astype(np.float64, copy=True)
+    mask = np.ma.getmaskarray(values)
+    data[mask] = np.nan
+    return data, mask.any(axis=-1) if size > 1 else mask
+
+
+def _masked(result: "DominantWavelength", mask: Optional[np.ndarray]) -> "DominantWavelength":
+    """The result with status 0 and every field masked where the input was (numpy.ma in, numpy.ma out)."""
+    if mask is None:
+        return result
+    status = np.where(mask, np.int8(0), result.status).astype(np.int8)
+    fields = [np.ma.masked_array(getattr(result, f), mask=mask) for f in ("wavelength", "purity", "sign")]
+    return DominantWavelength(*fields, np.ma.masked_array(status, mask=mask), result._source, result._extras,
+                              np.asarray(mask).reshape(-1))
 
 
 def _is_data_array(value: Any) -> bool:
@@ -448,12 +507,14 @@ def dominant_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observe
     parsed = _white(white, observer)
     select, (X, Y, Z), _ = parsed
     threads = _threads(threads)
+    xy, mask = _unmasked(xy, 2)
     array = _points(xy, "xy", 2)
     shape = array.shape[:-1]
     flat = _doubles(array).reshape(-1, 2)
     wavelength, purity, sign, status = _core.dominant_wavelength(flat, observer, select, X, Y, Z, threads)
-    return DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
-                              status.reshape(shape), _Source(flat, shape, observer, parsed, threads, None))
+    return _masked(DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
+                                      status.reshape(shape), _Source(flat, shape, observer, parsed, threads, None)),
+                   mask)
 
 
 def dominant_wavelength_from_XYZ(XYZ: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
@@ -490,16 +551,19 @@ def dominant_wavelength_from_XYZ(XYZ: npt.ArrayLike, white: White = "E", observe
     parsed = _white(white, observer)
     select, (X, Y, Z), _ = parsed
     threads = _threads(threads)
+    XYZ, mask = _unmasked(XYZ, 3)
     array = _points(XYZ, "XYZ", 3)
     shape = array.shape[:-1]
     flat = _doubles(array).reshape(-1, 3)
     xy, wavelength, purity, sign, status, none = _core.dominant_wavelength_xyz(flat, observer, select, X, Y, Z,
                                                                                threads)
-    return DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
-                              status.reshape(shape), _Source(xy, shape, observer, parsed, threads, none))
+    return _masked(DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
+                                      status.reshape(shape), _Source(xy, shape, observer, parsed, threads, none)),
+                   mask)
 
 
-def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, observer: Observer = 2, *, white: White = "E",
+def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, place3: Union[White, Observer, None] = None,
+           place4: Optional[Observer] = None, /, *, white: White = "E", observer: Observer = 2,
            threads: Optional[int] = None) -> Inverse:
     """The chromaticity (x, y) with a given dominant wavelength and excitation purity.
 
@@ -511,13 +575,17 @@ def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, observer: Observer 
     purity : array_like
         Excitation purities in percent, 0 to 120 (above 100: beyond the locus). Broadcast against
         `wavelength`. Purities all between 0 and 1 draw a UserWarning: 0.5 means 0.5 %, not 50 %.
-    observer : {2, 10, "2", "10"}
     white : str or sequence of float
-        As in `dominant_wavelength`. For "E" the plug-in's own inverse; for another white the point
-        white + purity / 100 * (locus point - white), the locus point being the one of the
-        wavelength's locus chord whose dominant wavelength under that white is the one asked for, so
-        that `dominant_wavelength` of the result gives the wavelength and purity back.
+        As in `dominant_wavelength`, in the same place: the third argument, or `white=`. An observer
+        there (a number, or text that is one: 10, "10") is the observer, as the third argument was
+        before version 1.1, so `invert(580, 50, 10, white="D65")` works as it did.
+    observer : {2, 10, "2", "10"}
+        The fourth argument, or `observer=`.
     threads : int, optional
+
+    The point is the one whose forward result, by the plug-in's own calculation under that white, is
+    the wavelength and purity asked for (docs/inverse.md): status 1 only where `dominant_wavelength`
+    of it gives them back within 1e-9 nm and 1e-9 %.
 
     Returns
     -------
@@ -533,6 +601,14 @@ def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, observer: Observer 
     >>> round(float(r.wavelength), 6), round(float(r.purity), 6)
     (583.854698, 56.0)
     """
+    if place3 is not None:
+        number = not isinstance(place3, bool) and isinstance(place3, (int, float, np.integer, np.floating))
+        if number or (isinstance(place3, str) and _core.parse_observer(place3) is not None):
+            observer = place3  # invert(wavelength, purity, observer): the order before 1.1
+        else:
+            white = place3
+    if place4 is not None:
+        observer = place4
     observer = _observer(observer)
     threads = _threads(threads)
     w, p = np.broadcast_arrays(_numbers(wavelength, "wavelength"), _numbers(purity, "purity"))
@@ -556,6 +632,72 @@ def _invert_quietly(wavelength: np.ndarray, purity: np.ndarray, observer: int, p
     return _invert(w, p, observer, parsed, 1)
 
 
+@dataclass(frozen=True)
+class ComplementaryWavelength:
+    """The result of `complementary_wavelength`, each of the input's shape without its last axis.
+
+    Attributes
+    ----------
+    wavelength : ndarray of float64
+        The wavelength (nm) of the locus point on the ray from the sample through the white; negative
+        where that ray meets the purple line instead (then its magnitude is the sample's own dominant
+        wavelength), as colour-science's `complementary_wavelength` writes it. NaN where ``status != 1``.
+    sign : ndarray of float64
+        +1 where the ray meets the spectral locus, -1 where it meets the purple line.
+    status : ndarray of int8
+        1 for a result, 0 for none (see `reasons`).
+    xy_wl, xy_cw : ndarray of float64, shape (..., 2)
+        As colour-science's: where the ray from the sample through the white leaves the diagram, and the
+        locus point of the wavelength.
+    """
+
+    wavelength: npt.NDArray[np.float64]
+    sign: npt.NDArray[np.float64]
+    status: npt.NDArray[np.int8]
+    xy_wl: npt.NDArray[np.float64]
+    xy_cw: npt.NDArray[np.float64]
+    _reflected: Any = field(default=None, repr=False, compare=False)
+
+    def reasons(self) -> np.ndarray:
+        """Each sample's reason for no result ("" for a result), in calcframe-host's words.
+
+        >>> import calcframe
+        >>> calcframe.complementary_wavelength([[1 / 3, 1 / 3], [0.45, 0.41]]).reasons().tolist()
+        ['sample at the white point', '']
+        """
+        texts = self._reflected.reasons()
+        return np.where(np.asarray(self.status) == 1, "", texts).astype(object)
+
+
+def complementary_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
+                             threads: Optional[int] = None) -> ComplementaryWavelength:
+    """The complementary wavelength of samples: the wavelength of the locus point on the ray from the
+    sample through the white (colour-science's `complementary_wavelength`).
+
+    It is `dominant_wavelength` of the sample reflected through the white, w + (w - xy): the same
+    construction in the opposite direction, by the plug-in's own calculation. A sample on the purple
+    side of the white gets the magnitude of the complementary wavelength `dominant_wavelength` gives
+    (``complementary_wavelength(s).wavelength == -dominant_wavelength(s).wavelength``); a sample whose
+    opposite direction lies in the purple sector gets a negative number, minus its own dominant
+    wavelength, as colour-science gives it.
+
+    Examples
+    --------
+    >>> import calcframe
+    >>> r = calcframe.complementary_wavelength([[0.45, 0.41], [0.30, 0.20], [0.25, 0.60]], white="D65")
+    >>> r.wavelength.round(6).tolist(), r.sign.tolist()
+    ([484.151709, 556.009288, -537.442825], [1.0, 1.0, -1.0])
+    """
+    observer = _observer(observer)
+    parsed = _white(white, observer)
+    array = _points(_unmasked(xy, 2)[0], "xy", 2).astype(np.float64)
+    select, (X, Y, Z), _ = parsed
+    w = np.array([1 / 3, 1 / 3]) if select == 0 else np.array([X, Y]) / ((X + Y) + Z)
+    reflected = dominant_wavelength(w + (w - array), white=parsed, observer=observer, threads=threads)
+    return ComplementaryWavelength(reflected.wavelength, reflected.sign, reflected.status, reflected.xy_wl,
+                                   reflected.xy_cw, reflected)
+
+
 def add_dominant_wavelength(frame: "pandas.DataFrame", x: str = "x", y: str = "y", *, observer: Observer = 2,
                             white: White = "E", observer_column: Optional[str] = "observer",
                             white_column: Optional[str] = "white",
@@ -570,9 +712,17 @@ def add_dominant_wavelength(frame: "pandas.DataFrame", x: str = "x", y: str = "y
     """
     import pandas as pd
 
+    if not isinstance(frame, pd.DataFrame):
+        raise TypeError(f"add_dominant_wavelength takes a pandas DataFrame with {x!r} and {y!r} columns, not a "
+                        f"{type(frame).__name__}; for arrays use dominant_wavelength")
     for column in (x, y):
         if column not in frame.columns:
             raise KeyError(f"the DataFrame has no column {column!r}")
+        if list(frame.columns).count(column) > 1:
+            raise ValueError(f"the DataFrame has {list(frame.columns).count(column)} columns named {column!r}: "
+                             f"one column each for x and y is wanted; rename the others")
+    if x == y:
+        raise ValueError(f"x and y name the same column {x!r}: one column cannot be both")
     block = ["wavelength", "purity", "sign", "status"]
     out = frame.copy()
     if [str(c) for c in frame.columns[-4:]] == block or [str(c) for c in frame.columns[-4:]] == [f"calcframe_{b}" for b in block]:

@@ -10,7 +10,7 @@ import calcframe
 
 # The fields of one block's result, in the order the block function stacks them.
 _FIELDS = ("wavelength", "purity", "sign", "status", "warning", "colorimetric_purity",
-           "xy_wl_x", "xy_wl_y", "xy_cw_x", "xy_cw_y", "x", "y", "locus_x", "locus_y", "purple_x", "purple_y")
+           "xy_wl_x", "xy_wl_y", "xy_cw_x", "xy_cw_y", "x", "y", "locus_x", "locus_y", "purple_x", "purple_y", "fault")
 _STACK = "calcframe_field"
 
 
@@ -28,6 +28,12 @@ def _component_dim(array: Any, size: int, dim: Optional[str]) -> str:
     return candidates[-1]
 
 
+def _faults(r: "calcframe.DominantWavelength", size: int) -> np.ndarray:
+    """A tristimulus sample's reason code for no chromaticity (0 for one; always 0 for xy input)."""
+    codes = r._source.no_chromaticity if size == 3 and r._source is not None else None
+    return np.zeros(np.shape(r.status), np.float64) if codes is None else codes.astype(np.float64)
+
+
 def _block(values: np.ndarray, size: int, parsed: Any, observer: int) -> np.ndarray:
     """The whole result of one block (the component axis last) as one float array, fields last."""
     flat = values.reshape(-1, size)
@@ -38,7 +44,7 @@ def _block(values: np.ndarray, size: int, parsed: Any, observer: int) -> np.ndar
     stacked = np.stack([r.wavelength, r.purity, r.sign, r.status.astype(np.float64), r.warning.astype(np.float64),
                         r.colorimetric_purity, r.xy_wl[:, 0], r.xy_wl[:, 1], r.xy_cw[:, 0], r.xy_cw[:, 1],
                         r.xy[:, 0], r.xy[:, 1], r.locus_point[:, 0], r.locus_point[:, 1],
-                        r.purple_line_point[:, 0], r.purple_line_point[:, 1]], axis=-1)
+                        r.purple_line_point[:, 0], r.purple_line_point[:, 1], _faults(r, size)], axis=-1)
     return stacked.reshape(values.shape[:-1] + (len(_FIELDS),))
 
 
@@ -68,7 +74,8 @@ def forward(array: Any, size: int, dim: Optional[str], white: Any, observer: Any
     extras = {"warning": one("warning", np.uint8), "colorimetric_purity": one("colorimetric_purity"),
               "xy_wl": point("xy_wl_x", "xy_wl_y", "xy_wl"), "xy_cw": point("xy_cw_x", "xy_cw_y", "xy_cw"),
               "xy": point("x", "y", "xy"), "locus_point": point("locus_x", "locus_y", "locus_point"),
-              "purple_line_point": point("purple_x", "purple_y", "purple_line_point")}
+              "purple_line_point": point("purple_x", "purple_y", "purple_line_point"),
+              "_faults": one("fault"), "_conditions": (observer, parsed, size == 3)}
     return calcframe.DominantWavelength(one("wavelength"), one("purity"), one("sign"), one("status", np.int8),
                                         None, extras)
 

@@ -51,7 +51,8 @@ def _forward(values: Any, size: int, white: Any, observer: Any) -> calcframe.Dom
 
     extras = {"warning": one("warning").astype(np.uint8), "colorimetric_purity": one("colorimetric_purity"),
               "xy_wl": point("xy_wl_x", "xy_wl_y"), "xy_cw": point("xy_cw_x", "xy_cw_y"), "xy": point("x", "y"),
-              "locus_point": point("locus_x", "locus_y"), "purple_line_point": point("purple_x", "purple_y")}
+              "locus_point": point("locus_x", "locus_y"), "purple_line_point": point("purple_x", "purple_y"),
+              "_faults": one("fault"), "_conditions": (observer, parsed, size == 3)}
     return calcframe.DominantWavelength(one("wavelength"), one("purity"), one("sign"),
                                         one("status").astype(np.int8), None, extras)
 
@@ -73,8 +74,18 @@ def _inverse_block(wavelength: np.ndarray, purity: np.ndarray, observer: int, wh
     return np.concatenate([r.xy, r.status.astype(np.float64)[..., None]], axis=-1)
 
 
-def invert(wavelength: Any, purity: Any, observer: Any = 2, *, white: Any = "E") -> calcframe.Inverse:
-    """As `calcframe.invert`, lazily, for dask arrays (or anything dask can broadcast)."""
+def invert(wavelength: Any, purity: Any, place3: Any = None, place4: Any = None, /, *, white: Any = "E",
+           observer: Any = 2) -> calcframe.Inverse:
+    """As `calcframe.invert`, lazily, for dask arrays (or anything dask can broadcast); the same
+    arguments in the same places (an observer in white's place is the observer, as before 1.1)."""
+    if place3 is not None:
+        number = not isinstance(place3, bool) and isinstance(place3, (int, float, np.integer, np.floating))
+        if number or (isinstance(place3, str) and calcframe._core.parse_observer(place3) is not None):
+            observer = place3
+        else:
+            white = place3
+    if place4 is not None:
+        observer = place4
     observer = calcframe._observer(observer)
     parsed = calcframe._white(white, observer)
     w, p = da.broadcast_arrays(da.asarray(wavelength), da.asarray(purity))

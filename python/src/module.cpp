@@ -47,6 +47,8 @@ constexpr std::size_t kBlock = 64;
 void AbsoluteRange(std::int32_t observer, std::int32_t whiteSelect, const XyzTriple& white, const double* xy,
                    std::size_t begin, std::size_t end, double* wavelength, double* purity, double* sign,
                    std::int8_t* status) {
+    calcframe::Xy w = {1.0 / 3.0, 1.0 / 3.0};  // the client's rule: a sample this near the white is at it
+    if (whiteSelect != 0) calcframe::ChromaticityOf(white, w);
     YxyTriple samples[kBlock];
     for (std::size_t at = begin; at < end; at += kBlock) {
         const std::size_t m = std::min(kBlock, end - at);
@@ -54,7 +56,8 @@ void AbsoluteRange(std::int32_t observer, std::int32_t whiteSelect, const XyzTri
         for (std::size_t j = 0; j < m; ++j) {
             const ColorData data = {kColorDataYxy, &samples[j]};
             DominantResult r;
-            const std::int32_t code = CalcFrame_Absolute(observer, whiteSelect, &data, nullptr, &white, &r);
+            const bool near = calcframe::client::NearWhite(w, samples[j].x, samples[j].y);
+            const std::int32_t code = near ? 0 : CalcFrame_Absolute(observer, whiteSelect, &data, nullptr, &white, &r);
             const bool ok = code == kStatusSuccess;
             wavelength[at + j] = ok ? r.wavelength : NAN;
             purity[at + j] = ok ? r.purity : NAN;
@@ -214,13 +217,14 @@ py::list Explain(const Doubles& xy, int observerDegrees, int whiteSelect, double
     const client::ResultExplainer& explainer = Explainer();
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
     const client::Placement white = explainer.WhitePlacement(c);
-    py::array_t<bool, py::array::c_style | py::array::forcecast> none;
-    if (!noChromaticity.is_none()) none = noChromaticity.cast<py::array_t<bool, py::array::c_style | py::array::forcecast>>();
-    const std::string noText = client::ReasonText(client::Reason::SampleNoChromaticity);
+    py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast> none;  // a tristimulus sample's fault
+    if (!noChromaticity.is_none()) {
+        none = noChromaticity.cast<py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>>();
+    }
     py::list texts;
     for (py::ssize_t i = 0; i < xy.size() / 2; ++i) {
-        if (none.size() > i && none.data()[i]) {
-            texts.append(noText);
+        if (none.size() > i && none.data()[i] != 0) {
+            texts.append(client::ReasonText(static_cast<client::Reason>(none.data()[i])));
             continue;
         }
         const double x = xy.data()[2 * i], y = xy.data()[2 * i + 1];
@@ -289,11 +293,11 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
     const std::size_t n = static_cast<std::size_t>(XYZ.shape(0));
     py::array_t<double> xy({n, std::size_t{2}}), wavelength(n), purity(n), sign(n);
     py::array_t<std::int8_t> status(n);
-    py::array_t<bool> none(n);
+    py::array_t<std::uint8_t> none(n);
     const double* in = XYZ.data();
     double *c = xy.mutable_data(), *w = wavelength.mutable_data(), *p = purity.mutable_data(), *s = sign.mutable_data();
     std::int8_t* st = status.mutable_data();
-    bool* no = none.mutable_data();
+    std::uint8_t* no = none.mutable_data();
     const XyzTriple white = {X, Y, Z};
     const std::int32_t observer = ObserverCode(observerDegrees);
     {
@@ -301,13 +305,14 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 calcframe::Xy v{};
-                no[i] = !calcframe::UsableSampleSum(calcframe::ChromaticityOf({in[3 * i], in[3 * i + 1], in[3 * i + 2]}, v));
-                c[2 * i] = no[i] ? NAN : v.x;
-                c[2 * i + 1] = no[i] ? NAN : v.y;
+                const client::Reason fault = client::TristimulusFault({in[3 * i], in[3 * i + 1], in[3 * i + 2]}, v);
+                no[i] = static_cast<std::uint8_t>(fault);
+                c[2 * i] = no[i] != 0 ? NAN : v.x;
+                c[2 * i + 1] = no[i] != 0 ? NAN : v.y;
             }
             AbsoluteRange(observer, whiteSelect, white, c, begin, end, w, p, s, st);
             for (std::size_t i = begin; i < end; ++i) {
-                if (no[i]) st[i] = 0;
+                if (no[i] != 0) st[i] = 0;
             }
         });
     }

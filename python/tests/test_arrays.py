@@ -115,7 +115,7 @@ def test_failures_are_statuses_not_exceptions():
     assert list(r.status) == [0, 0, 0]
     assert np.isnan(r.wavelength).all()
     assert list(r.reasons()) == ["sample at the white point", "sample outside the accepted range -5 to 5",
-                                 "sample outside the accepted range -5 to 5"]
+                                 "x is not a finite number"]
     inv = calcframe.invert([800.0, 520.0], [50.0, 150.0])
     assert list(inv.status) == [-1, -1]
     assert list(inv.reasons()) == ["wavelength outside 360 to 699 nm", "purity outside 0 to 120 %"]
@@ -149,8 +149,8 @@ def test_reasons_and_warnings_are_the_hosts_words(tmp_path):
     (lambda: calcframe.dominant_wavelength([0.3, 0.3], white="D66x"), ValueError, "A, C, D50, D55, D65"),
     (lambda: calcframe.dominant_wavelength([0.3, 0.3], white=(1, 2, 3, 4)), ValueError, "2 or 3 numbers"),
     (lambda: calcframe.dominant_wavelength([0.3, 0.3], observer=4), ValueError, "observer must be 2"),
-    (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=-1), ValueError, "at least 1"),
-    (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=0), ValueError, "at least 1"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=-1), ValueError, "from 1 to 256"),
+    (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=0), ValueError, "from 1 to 256"),
     (lambda: calcframe.dominant_wavelength([0.3, 0.3], threads=2.5), TypeError, "whole number"),
     (lambda: calcframe.invert([520.0, 530.0], [1.0, 2.0, 3.0]), ValueError, "broadcast"),
     (lambda: calcframe.invert("x", 3.0), TypeError, "numeric"),

@@ -120,7 +120,16 @@ Xy WhiteChromaticity(const Conditions& conditions) {
     return xy;
 }
 
+bool NearWhite(const Xy& white, double x, double y) {
+    const auto near = [](double w, double v) {
+        const double ulp = std::nextafter(std::fabs(w), INFINITY) - std::fabs(w);
+        return std::fabs(v - w) <= kNearWhiteUlps * ulp;  // false for NaN and for a white without one
+    };
+    return near(white.x, x) && near(white.y, y);
+}
+
 AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& conditions, double x, double y) {
+    if (NearWhite(WhiteChromaticity(conditions), x, y)) return {0, {kInvalid, 0.0, 1.0}};
     const YxyTriple sample = {100.0, x, y};
     const ColorData data = {kColorDataYxy, &sample};
     AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};

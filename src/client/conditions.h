@@ -44,6 +44,14 @@ struct AbsoluteOutcome {
     DominantResult result;
 };
 
+// A sample this near its white has no direction the doubles resolve: within kNearWhiteUlps units in the
+// last place of the white's x and of its y (Chebyshev), its wavelength would flip with any rounding
+// (between -561.6 and 446.9 nm for a change of 2e-16). Every front end treats it as at the white.
+constexpr int kNearWhiteUlps = 16;
+bool NearWhite(const Xy& white, double x, double y);
+
+// CalcFrame_Absolute under the conditions; a sample NearWhite gets the plug-in's at-the-white outcome
+// (status 0, kInvalid, 0.0, 1.0) without a call.
 AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& conditions, double x, double y);
 
 }  // namespace calcframe::client

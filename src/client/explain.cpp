@@ -16,6 +16,8 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
                                  (UsableWhiteSum(ChromaticityOf(conditions.white, white)) && std::isfinite(white.x) &&
                                   std::isfinite(white.y));
         if (outcome.result.purity == 0.0 && outcome.result.sign == 1.0) e.reason = Reason::SampleAtWhite;
+        else if (!std::isfinite(x)) e.reason = Reason::SampleXNotFinite;
+        else if (!std::isfinite(y)) e.reason = Reason::SampleYNotFinite;
         else if (!(std::fabs(x) <= 5.0 && std::fabs(y) <= 5.0)) e.reason = Reason::SampleOutOfRange;
         else if (!whiteUsable) e.reason = Reason::WhiteUnusable;
         else if (whitePlace == Placement::OnBoundary) e.reason = Reason::WhiteOnLocus;
@@ -42,6 +44,13 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
 std::string TextOf(const Explanation& explanation, int observerDegrees) {
     return explanation.reason != Reason::None ? ReasonText(explanation.reason, observerDegrees)
                                               : WarningText(explanation.warnings, explanation.notes);
+}
+
+Reason TristimulusFault(const XyzTriple& t, Xy& xy) {
+    const double sum = ChromaticityOf(t, xy);
+    if (UsableSampleSum(sum)) return Reason::None;
+    return std::isfinite(t.X) && std::isfinite(t.Y) && std::isfinite(t.Z) && std::isfinite(sum) ? Reason::SampleNoChromaticity
+                                                                                                  : Reason::SampleSumNotFinite;
 }
 
 unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample) {

@@ -9,7 +9,9 @@
 
 namespace calcframe::client {
 
-// A number equal to 2 or 10 ("2", "10", "10.0"; blanks around it aside); false otherwise.
+// A number equal to 2 or 10 ("2", "10", "10.0"; blanks around it aside), or the observer's name as
+// colour-science writes it ("CIE 1931 2 Degree Standard Observer", "CIE 1964 10 Degree Standard
+// Observer", any case); false otherwise.
 bool ParseObserver(std::string_view text, int& degrees);
 
 constexpr std::int32_t ObserverCode(int degrees) { return degrees == 10 ? kObserver10Degree : kObserver2Degree; }

@@ -5,7 +5,7 @@
 
 namespace calcframe::client {
 
-const ReasonEntry kReasons[14] = {
+const ReasonEntry kReasons[17] = {
     {Reason::None, "", ""},
     {Reason::SampleAtWhite, "sample_at_white", "sample at the white point"},
     {Reason::SampleOutOfRange, "sample_out_of_range", "sample outside the accepted range -5 to 5"},
@@ -28,6 +28,10 @@ const ReasonEntry kReasons[14] = {
     {Reason::InverseNotResolved, "inverse_not_resolved",
      "no point in double precision gives this wavelength back within 1e-9 nm: this near the white, neighbouring "
      "points' wavelengths differ by more (a higher purity resolves it)"},
+    {Reason::SampleXNotFinite, "sample_x_not_finite", "x is not a finite number"},
+    {Reason::SampleYNotFinite, "sample_y_not_finite", "y is not a finite number"},
+    {Reason::SampleSumNotFinite, "sample_sum_not_finite",
+     "sample without a chromaticity: X, Y or Z is not a finite number, or X + Y + Z overflows"},
 };
 
 const WarningEntry kWarnings[5] = {

@@ -22,6 +22,9 @@ enum class Reason : std::uint8_t {
     SampleNoChromaticity,   // a tristimulus sample: X + Y + Z not positive
     InverseNoPoint,         // the inverse: no point has the wavelength and purity
     InverseNotResolved,     // the inverse: the nearest points' wavelengths differ by more than the tolerance
+    SampleXNotFinite,       // CalcFrame_Absolute, status 0, for a NaN or infinite x
+    SampleYNotFinite,
+    SampleSumNotFinite,     // a tristimulus sample: X, Y or Z not finite, or X + Y + Z overflows
 };
 
 // Warnings on a result, as bits: several may hold at once.
@@ -50,7 +53,7 @@ struct WarningEntry {
     const char* text;
 };
 
-extern const ReasonEntry kReasons[14];
+extern const ReasonEntry kReasons[17];
 extern const WarningEntry kWarnings[5];
 extern const WarningEntry kNotes[1];
 
