@@ -188,6 +188,7 @@ class DominantWavelength:
         """Each sample's reason for no result, or its warnings for a result no real colour has ("" for a
         sound result), in calcframe-host's words, as an array of str of the result's shape.
 
+        >>> import calcframe
         >>> calcframe.dominant_wavelength([[1/3, 1/3], [0.65, 0.75]]).reasons().tolist()
         ['sample at the white point', 'sample outside the spectral locus (purity above 100 %)']
         """
@@ -226,6 +227,14 @@ class SpectrumResult(DominantWavelength):
     _texts: Any = field(default=None, repr=False, compare=False)
 
     def reasons(self) -> np.ndarray:
+        """Each spectrum's reason for no result (its own fault, or the plug-in's), or its warnings ("" for a
+        sound result), in calcframe-host's words, as an array of str of the result's shape.
+
+        >>> import calcframe, numpy as np
+        >>> nm = np.arange(380.0, 781.0, 5.0)
+        >>> calcframe.dominant_wavelength_of_spectrum(nm, np.zeros_like(nm)).reasons().tolist()
+        'emission without light the eye sees: the sum of S ybar over 360-830 nm is 0'
+        """
         return np.array(self._texts, dtype=object).reshape(np.shape(self.status))
 
 
@@ -281,6 +290,7 @@ def tristimulus(wavelengths: npt.ArrayLike, values: npt.ArrayLike, *, kind: str 
 
     Examples
     --------
+    >>> import calcframe, numpy as np
     >>> nm = np.arange(380.0, 781.0, 5.0)
     >>> calcframe.tristimulus(nm, np.ones_like(nm), kind="reflectance", illuminant="D65").round(4).tolist()
     [95.0471, 100.0, 108.8828]
@@ -307,6 +317,7 @@ def dominant_wavelength_of_spectrum(wavelengths: npt.ArrayLike, values: npt.Arra
 
     Examples
     --------
+    >>> import calcframe, numpy as np
     >>> nm = np.arange(380.0, 781.0, 5.0)
     >>> red_glass = 0.05 + 0.9 / (1 + np.exp(-(nm - 600) / 10))
     >>> r = calcframe.dominant_wavelength_of_spectrum(nm, red_glass, kind="transmittance", illuminant="A")
@@ -338,6 +349,7 @@ class Inverse:
         """Each element's reason for its status, in calcframe-host's words ("" for a point), as an array
         of str of the status's shape.
 
+        >>> import calcframe
         >>> calcframe.invert([580, 800, -600], 50).reasons().tolist()
         ['', 'wavelength outside 360 to 699 nm', 'complementary wavelength whose point is not on the purple side of the white']
         """
@@ -490,6 +502,7 @@ def dominant_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observe
 
     Examples
     --------
+    >>> import calcframe
     >>> r = calcframe.dominant_wavelength([[0.45, 0.41], [0.30, 0.20]], white=(0.3127, 0.329))
     >>> r.wavelength.round(6).tolist(), r.sign.tolist(), r.status.tolist()
     ([583.856738, -555.998541], [1.0, -1.0], [1, 1])
@@ -538,6 +551,7 @@ def dominant_wavelength_from_XYZ(XYZ: npt.ArrayLike, white: White = "E", observe
 
     Examples
     --------
+    >>> import calcframe
     >>> r = calcframe.dominant_wavelength_from_XYZ([[20.0, 15.0, 10.0], [0.0, 0.0, 0.0]], white="D65")
     >>> r.xy[0].round(6).tolist(), r.wavelength.round(6).tolist(), r.status.tolist()
     ([0.444444, 0.333333], [608.056728, nan], [1, 0])
@@ -594,6 +608,7 @@ def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, place3: Union[White
 
     Examples
     --------
+    >>> import calcframe
     >>> calcframe.invert(-563.716722028, 46.268695053).xy.round(9).tolist()
     [0.3, 0.2]
     >>> back = calcframe.invert(583.854698, 56.0, white="D65")
@@ -789,6 +804,7 @@ def dominant_wavelength_of_spectra(frame: "pandas.DataFrame", *, layout: Optiona
 
     Examples
     --------
+    >>> import calcframe, numpy as np
     >>> import pandas as pd
     >>> nm = np.arange(380.0, 781.0, 5.0)
     >>> long = pd.DataFrame({"nm": nm, "red glass": 0.05 + 0.9 / (1 + np.exp(-(nm - 600) / 10))})
@@ -841,8 +857,27 @@ class Diagram:
         return self.svg
 
     def save(self, path: str) -> None:
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(self.svg)
+        """Writes the diagram as an SVG file at `path`, whole or not at all: to a temporary file beside
+        it, flushed to the disk, then renamed over it (an existing file keeps its contents on failure)."""
+        import tempfile
+        folder = os.path.dirname(os.path.abspath(path))
+        fd, temporary = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", dir=folder)
+        try:
+            with os.fdopen(fd, "w", encoding="utf-8") as f:
+                f.write(self.svg)
+                f.flush()
+                os.fsync(f.fileno())
+            if os.path.exists(path):
+                os.chmod(temporary, os.stat(path).st_mode & 0o7777)
+            else:
+                umask = os.umask(0)
+                os.umask(umask)
+                os.chmod(temporary, 0o666 & ~umask)
+            os.replace(temporary, path)
+        except BaseException:
+            if os.path.exists(temporary):
+                os.unlink(temporary)
+            raise
 
 
 def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, width: Optional[float] = None,

@@ -26,4 +26,10 @@ r = calcframe.dominant_wavelength_from_XYZ(np.array([[20.0, 15.0, 10.0]]), white
 assert r.status[0] == 1 and 500 < r.wavelength[0] < 700, r
 print("calcframe", calcframe.__version__, "from", calcframe.__file__, "->", float(r.wavelength[0]), "nm")
 PY
-"$work/venv/bin/python" -m pip show calcframe | grep -E '^(Name|Version):'
+shown=$("$work/venv/bin/python" -m pip show calcframe)
+grep -E '^(Name|Version|License):' <<<"$shown"
+grep -qx 'License: MIT' <<<"$shown" || { echo "the wheel names no MIT licence"; exit 1; }
+# Every test of python/tests against the installed package, from /, with nothing else on the path:
+# the plug-in and host they compare with are the build's (CALCFRAME_PLUGIN, CALCFRAME_HOST).
+env -u PYTHONPATH "$work/venv/bin/python" -c 'import calcframe, sys; assert calcframe.__file__.startswith(sys.prefix)'
+env -u PYTHONPATH "$work/venv/bin/python" -m pytest -q -p no:cacheprovider --rootdir "$work" "$source_dir/tests"

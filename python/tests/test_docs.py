@@ -26,7 +26,27 @@ def test_the_examples_run_as_shown(page):
 
 
 def test_the_docstrings_run_as_shown():
+    """Plain doctest.testmod, as a user runs it: each example imports what it uses."""
     import calcframe
-    failures, tries = doctest.testmod(calcframe, extraglobs={"calcframe": calcframe},
-                                      optionflags=doctest.NORMALIZE_WHITESPACE)
+    failures, tries = doctest.testmod(calcframe, optionflags=doctest.NORMALIZE_WHITESPACE)
     assert failures == 0 and tries > 0
+
+
+def test_every_public_function_and_method_has_a_docstring():
+    import inspect
+
+    import calcframe
+    missing = []
+    for name in calcframe.__all__:
+        obj = getattr(calcframe, name)
+        if not (inspect.isfunction(obj) or inspect.isclass(obj)):
+            continue
+        if not inspect.getdoc(obj):
+            missing.append(name)
+        if inspect.isclass(obj):
+            for attr, member in vars(obj).items():
+                if attr.startswith("_") or not (inspect.isfunction(member) or isinstance(member, property)):
+                    continue
+                if not (member.__doc__ or "").strip():
+                    missing.append(f"{name}.{attr}")
+    assert missing == []
