@@ -418,7 +418,7 @@ py::list Warnings() {
 // implementation (the host's spectrum command calls the same): a dict of arrays, plus reasons.
 py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::string& kind,
                  const std::string& illuminant, int observerDegrees, bool percent, const py::object& white,
-                 unsigned threads) {
+                 unsigned threads, const py::object& ownIlluminant) {
     client::SpectrumOptions o;
     if (!client::ParseSpectrumKind(kind, o.kind)) {
         throw py::value_error("kind must be \"emission\", \"reflectance\" or \"transmittance\", not \"" + kind + "\"");
@@ -435,7 +435,17 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
     }
     client::SpectrumSetup setup;
     std::string error;
-    if (!client::PrepareSpectra(o, white.is_none() ? nullptr : &given, setup, error)) throw py::value_error(error);
+    bool prepared = false;
+    if (ownIlluminant.is_none()) {
+        prepared = client::PrepareSpectra(o, white.is_none() ? nullptr : &given, setup, error);
+    } else {  // (wavelengths, powers): the user's own illuminant
+        const py::tuple own = ownIlluminant.cast<py::tuple>();
+        const Doubles nm = own[0].cast<Doubles>(), powers = own[1].cast<Doubles>();
+        if (nm.size() != powers.size()) throw py::value_error("the illuminant needs one power per wavelength");
+        prepared = client::PrepareSpectraWithIlluminant(o, nm.data(), powers.data(), static_cast<std::size_t>(nm.size()),
+                                                        illuminant, white.is_none() ? nullptr : &given, setup, error);
+    }
+    if (!prepared) throw py::value_error(error);
     const py::ssize_t n = wavelengths.size(), m = n == 0 ? 0 : values.size() / n;
     if (n == 0 || values.size() != m * n) {
         throw py::value_error("values must have one value per wavelength on their last axis");
@@ -505,7 +515,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("white_numbers", &WhiteNumbers, py::arg("values"), py::arg("name"), py::arg("observer"));
     m.def("parse_observer", &ParseObserverText);
     m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
-          py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"));
+          py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"),
+          py::arg("own_illuminant") = py::none());
     m.def("warnings", &Warnings);
     m.def("inverse_reasons", &InverseReasons);
     m.def("status_text", [](int status) { return std::string(client::StatusText(status)); });

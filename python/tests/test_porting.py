@@ -45,6 +45,7 @@ def test_masked_samples_are_masked_results():
 def test_lazy_results_give_each_samples_reason():
     xarray = pytest.importorskip("xarray")
     da = pytest.importorskip("dask.array")
+    import calcframe.dask
     xy = np.array([[1 / 3, 1 / 3], [0.65, 0.75], [0.45, 0.41], [np.nan, 0.3]])
     want = calcframe.dominant_wavelength(xy).reasons().tolist()
     lazy = calcframe.dominant_wavelength(xarray.DataArray(da.from_array(xy, chunks=2), dims=("row", "xy")))
@@ -98,3 +99,65 @@ def test_invert_takes_dominant_wavelengths_arguments_in_its_places():
     assert old.xy.tobytes() == calcframe.invert(580, 50, observer=10).xy.tobytes()
     assert calcframe.invert(580, 50, "D65", 10).xy.tobytes() == \
         calcframe.invert(580, 50, white="D65", observer=10).xy.tobytes()
+
+
+class _SD:
+    """A spectrum object as colour-science's SpectralDistribution and MultiSpectralDistributions hold one:
+    .wavelengths (n,), .values (n,) or (n, m), .labels; duck-typed, colour-science not needed."""
+
+    def __init__(self, wavelengths, values, labels=None, name=""):
+        self.wavelengths, self.values, self.labels, self.name = np.asarray(wavelengths), np.asarray(values), labels, name
+
+
+NM = np.arange(380.0, 781.0, 5.0)
+GLASSES = np.stack([0.05 + 0.9 / (1 + np.exp(-(NM - c) / 10)) for c in (560.0, 600.0, 640.0)])  # (3, n)
+
+
+def test_spectrum_objects_and_their_frames_are_read_right():
+    pandas = pytest.importorskip("pandas")
+    want = calcframe.dominant_wavelength_of_spectrum(NM, GLASSES, kind="transmittance", illuminant="A")
+    msds = _SD(NM, GLASSES.T, labels=["yellow", "red", "deep red"])  # (wavelength, spectrum), as MSDS holds them
+    got = calcframe.dominant_wavelength_of_spectrum(msds, kind="transmittance", illuminant="A")
+    assert got.XYZ.tobytes() == want.XYZ.tobytes()
+    assert calcframe.tristimulus(_SD(NM, GLASSES[1]), kind="transmittance", illuminant="A").tobytes() == \
+        want.XYZ[1].tobytes()
+    with pytest.raises(ValueError, match=r"values\.T"):
+        calcframe.dominant_wavelength_of_spectrum(_SD(NM, GLASSES), kind="transmittance")
+    with pytest.raises(ValueError, match=r"pass values\.T"):
+        calcframe.tristimulus(NM, GLASSES.T)
+    # MultiSpectralDistributions.to_dataframe(): wavelengths in the index, one column per sample.
+    frame = pandas.DataFrame(GLASSES.T, index=NM, columns=["yellow", "red", "deep red"])
+    table = calcframe.dominant_wavelength_of_spectra(frame, kind="transmittance", illuminant="A")
+    assert table["spectrum"].tolist() == ["yellow", "red", "deep red"]
+    assert table["wavelength"].to_numpy().tobytes() == want.wavelength.tobytes()
+    from_object = calcframe.dominant_wavelength_of_spectra(msds, kind="transmittance", illuminant="A")
+    assert from_object["spectrum"].tolist() == ["yellow", "red", "deep red"]
+    # A long frame whose spectra are named by numbers reads two ways: refused until layout= says which.
+    numbered = pandas.DataFrame({"nm": NM, **{str(w): GLASSES[1] for w in (585, 590, 595)}})
+    with pytest.raises(ValueError, match="it reads as wide and long"):
+        calcframe.dominant_wavelength_of_spectra(numbered, kind="transmittance")
+    assert len(calcframe.dominant_wavelength_of_spectra(numbered, layout="long", kind="transmittance")) == 3
+
+
+def test_a_users_own_illuminant():
+    """A measured illuminant, by arrays or by a spectrum object, brought to 1 nm by the samples' rule, its
+    white its own: the CIE's D65 table at 1 nm (linear between its 5-nm values, as docs/spectra.md says
+    the built-in D65 is) given as a spectrum gives the built-in D65's results to the bit."""
+    import os
+    table = os.path.join(os.path.dirname(__file__), "..", "..", "data", "illuminants_5nm.csv")
+    header = open(table).readline().strip().split(",")
+    data = np.genfromtxt(table, delimiter=",", skip_header=1)
+    first, d65 = int(data[0, 0]), data[:, header.index("D65")]
+    nm = np.arange(first, int(data[np.isfinite(d65), 0][-1]) + 1)  # beyond the table, both take its last value
+    power = np.array([d65[(k - first) // 5] if (k - first) % 5 == 0 else
+                      d65[(k - first) // 5] + (d65[(k - first) // 5 + 1] - d65[(k - first) // 5]) * ((k - first) % 5) / 5.0
+                      for k in nm])
+    by_name = calcframe.dominant_wavelength_of_spectrum(NM, GLASSES, kind="transmittance", illuminant="D65")
+    by_arrays = calcframe.dominant_wavelength_of_spectrum(NM, GLASSES, kind="transmittance", illuminant=(nm, power))
+    by_object = calcframe.dominant_wavelength_of_spectrum(NM, GLASSES, kind="transmittance",
+                                                          illuminant=_SD(nm, power, name="my D65"))
+    assert by_arrays.XYZ.tobytes() == by_name.XYZ.tobytes() == by_object.XYZ.tobytes()
+    assert by_arrays.wavelength.tobytes() == by_name.wavelength.tobytes()
+    assert by_object.white == "my D65"
+    with pytest.raises(ValueError, match="the illuminant own illuminant: no measured wavelength in 360-830 nm"):
+        calcframe.tristimulus(NM, GLASSES, kind="reflectance", illuminant=([100.0, 200.0], [1.0, 1.0]))

@@ -4,9 +4,11 @@
 
 namespace calcframe::client {
 
-bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, SpectrumSetup& setup,
-                    std::string& error) {
-    if (!IlluminantSpectrum(options.illuminant, setup.illuminant, error)) return false;
+namespace {
+
+// The white of the setup's illuminant (already on the grid), or the one given.
+bool WhiteOf(const SpectrumOptions& options, const std::string& name, const Conditions* white, SpectrumSetup& setup,
+             std::string& error) {
     if (white != nullptr) {
         setup.conditions = *white;
     } else if (options.kind == SpectrumKind::Emission) {
@@ -14,13 +16,34 @@ bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, Spe
     } else {
         const SpectrumColour w = IlluminantWhite(setup.illuminant, options.observerDegrees);
         const double xyz[3] = {w.XYZ.X, w.XYZ.Y, w.XYZ.Z};
-        if (!w.ok || !WhiteFromNumbers(xyz, 3, CanonicalIlluminant(options.illuminant), setup.conditions, error)) {
-            if (error.empty()) error = "illuminant " + options.illuminant + " has no white: " + w.error;
+        if (!w.ok || !WhiteFromNumbers(xyz, 3, name, setup.conditions, error)) {
+            if (error.empty()) error = "illuminant " + name + " has no white: " + w.error;
             return false;
         }
     }
     setup.conditions.observerDegrees = options.observerDegrees;
     return true;
+}
+
+}  // namespace
+
+bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, SpectrumSetup& setup,
+                    std::string& error) {
+    if (!IlluminantSpectrum(options.illuminant, setup.illuminant, error)) return false;
+    return WhiteOf(options, CanonicalIlluminant(options.illuminant), white, setup, error);
+}
+
+bool PrepareSpectraWithIlluminant(const SpectrumOptions& options, const double* wavelengths, const double* powers,
+                                  std::size_t count, const std::string& name, const Conditions* white,
+                                  SpectrumSetup& setup, std::string& error) {
+    std::string warning;
+    error = CheckValues(SpectrumKind::Emission, wavelengths, powers, count, false, warning);
+    const Resampled r = error.empty() ? ResampleTo1nm(wavelengths, powers, count, setup.illuminant) : Resampled{};
+    if (!error.empty() || !r.ok) {
+        error = "the illuminant " + name + ": " + (error.empty() ? r.error : error);
+        return false;
+    }
+    return WhiteOf(options, name, white, setup, error);
 }
 
 SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOptions& options,

@@ -28,6 +28,14 @@ struct SpectrumSetup {
 bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, SpectrumSetup& setup,
                     std::string& error);
 
+// The same with the user's own illuminant, a measured spectrum (`count` wavelengths in nm and their
+// relative powers) brought to the 1-nm grid by the rule for samples (ResampleTo1nm), named `name`; its
+// white is its own by the same sums. False with the reason for a spectrum that is not one (the
+// sample's faults, or no power the eye sees).
+bool PrepareSpectraWithIlluminant(const SpectrumOptions& options, const double* wavelengths, const double* powers,
+                                  std::size_t count, const std::string& name, const Conditions* white,
+                                  SpectrumSetup& setup, std::string& error);
+
 struct SpectrumResult {
     bool computed = false;   // false: the spectrum itself is at fault (`error` says how), no XYZ
     std::string error;
