@@ -101,6 +101,8 @@ public:
         c->add_option("--illuminant", options_.illuminant, "for reflectance and transmittance: A, C, D50, D55, D65 "
                                                           "(default), D75, FL1-FL12, E, or daylight D4000-D25000");
         c->add_option("--cct", cct_, "the daylight illuminant of this correlated colour temperature, K");
+        c->add_option("--illuminant-file", illuminantFile_, "for reflectance and transmittance: your own illuminant, "
+                                                           "a two-column CSV (wavelength in nm, relative power)");
         c->add_flag("--percent", options_.percent, "reflectance or transmittance values are in percent");
         c->add_option("--layout", layout_, "long (wavelengths in the first column) or wide (wavelengths in the "
                                            "header); default: the one the file reads as (a file that reads as both "
@@ -153,7 +155,9 @@ public:
             return kExitBadInput;
         }
         client::SpectrumSetup setup;
-        if (!client::PrepareSpectra(options_, white_->count() > 0 ? &s.conditions : nullptr, setup, error)) {
+        const client::Conditions* white = white_->count() > 0 ? &s.conditions : nullptr;
+        if (!illuminantFile_.empty() ? !PrepareWithIlluminantFile(white, setup, error)
+                                     : !client::PrepareSpectra(options_, white, setup, error)) {
             Say(error);
             return kExitBadInput;
         }
@@ -266,6 +270,33 @@ public:
     }
 
 private:
+    // The user's own illuminant: a two-column file (wavelength in nm, relative power), read by the
+    // spectra's own rules (header, delimiter, decimal mark), named by its file name.
+    bool PrepareWithIlluminantFile(const client::Conditions* white, client::SpectrumSetup& setup, std::string& error) {
+        InputFile file;
+        std::vector<SpectrumLine> lines;
+        bool bom = false;
+        if (!OpenInput(illuminantFile_, file, error) || !ReadLines(file, lines, bom, error)) return false;
+        SpectrumTable table;
+        SpectrumReading reading;
+        reading.layout = SpectrumLayout::Long;
+        if (!ReadSpectrumTable(lines, reading, table, error) || table.spectra.size() != 1 ||
+            !table.spectra[0].error.empty()) {
+            error = "--illuminant-file " + illuminantFile_ + ": " +
+                    (!error.empty() ? error
+                     : table.spectra.size() != 1
+                         ? "a two-column file is wanted (wavelength in nm, relative power), not " +
+                               std::to_string(table.spectra.size()) + " spectra"
+                         : table.spectra[0].error);
+            return false;
+        }
+        const size_t slash = illuminantFile_.find_last_of("/\\");
+        const std::string name = slash == std::string::npos ? illuminantFile_ : illuminantFile_.substr(slash + 1);
+        options_.illuminant = name;
+        return client::PrepareSpectraWithIlluminant(options_, table.wavelengths.data(), table.spectra[0].values.data(),
+                                                    table.wavelengths.size(), name, white, setup, error);
+    }
+
     std::string KindText() const {
         switch (options_.kind) {
             case client::SpectrumKind::Emission: return "emission";
@@ -275,7 +306,7 @@ private:
         return "";
     }
 
-    std::string input_, output_, kindText_, layout_;
+    std::string input_, output_, kindText_, layout_, illuminantFile_;
     long long headerLine_ = 0;
     double cct_ = 0.0;
     CLI::Option* white_ = nullptr;

@@ -161,3 +161,23 @@ def test_a_users_own_illuminant():
     assert by_object.white == "my D65"
     with pytest.raises(ValueError, match="the illuminant own illuminant: no measured wavelength in 360-830 nm"):
         calcframe.tristimulus(NM, GLASSES, kind="reflectance", illuminant=([100.0, 200.0], [1.0, 1.0]))
+
+
+def test_the_hosts_illuminant_file_is_the_same_illuminant(tmp_path):
+    import os
+    import subprocess
+    host = os.environ.get("CALCFRAME_HOST")
+    if not host:
+        pytest.skip("CALCFRAME_HOST names calcframe-host to compare with")
+    nm = np.arange(380, 781, 5)
+    power = 100 + 0.1 * (nm - 380)
+    (tmp_path / "lamp.csv").write_text("nm,power\n" + "".join(f"{n},{p!r}\n" for n, p in zip(nm, power)))
+    (tmp_path / "glass.csv").write_text("nm,glass\n" + "".join(f"{n},{v!r}\n" for n, v in zip(NM, GLASSES[1])))
+    run = subprocess.run([host, "spectrum", str(tmp_path / "glass.csv"), "--kind", "transmittance",
+                          "--illuminant-file", str(tmp_path / "lamp.csv"), "--json"], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    import json
+    printed = json.loads(run.stdout)
+    r = calcframe.dominant_wavelength_of_spectrum(NM, GLASSES[1], kind="transmittance", illuminant=(nm, power))
+    assert printed["X"] == float(r.XYZ[0]) and printed["wavelength"] == float(r.wavelength)
+    assert printed["white"] == "lamp.csv"
