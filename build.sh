@@ -20,7 +20,7 @@ bench_packages=(libbenchmark-dev)
 web_packages=(emscripten chromium)  # and Node.js with npm: the machine's, else Debian's
 python_packages=(python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask
   python3-distributed python3-xarray python3-setuptools python3-wheel python3-build python3-pip python3-venv
-  python3-cairosvg)
+  python3-cairosvg python3-mypy)
 
 install_packages() {
   local missing=()

@@ -14,7 +14,7 @@ import enum
 import os
 import warnings
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any, Literal, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, Generic, Literal, Optional, Sequence, Tuple, TypeVar, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -22,8 +22,12 @@ import numpy.typing as npt
 from . import _core
 from ._version import __version__
 
-if TYPE_CHECKING:  # only for the annotations: pandas is an extra
+if TYPE_CHECKING:  # only for the annotations: pandas and xarray are extras
     import pandas
+    import xarray
+
+_A = TypeVar("_A")  # the arrays a result holds: numpy's, or xarray's or dask's for their inputs
+Arrays = npt.NDArray[Any]
 
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
            "complementary_wavelength", "ComplementaryWavelength",
@@ -41,7 +45,16 @@ values (X, Y, Z)."""
 
 _NAMES = sorted({name for name, _, _ in _core.white_points()})
 
-WarningFlag = enum.IntFlag("WarningFlag", {name.upper(): bit for bit, name, _ in _core.warnings()})
+class WarningFlag(enum.IntFlag):
+    """Placeholder docstring, set below."""
+
+    WHITE_OUTSIDE = 1
+    WAVELENGTH_OUTSIDE = 2
+    PURITY_ABOVE_100 = 4
+    SAMPLE_OUTSIDE = 8
+    KINDS_DIFFER = 16
+
+
 WarningFlag.__doc__ = """The bits of `DominantWavelength.warning`: why a result the plug-in returns as a success
 belongs to no real colour. WHITE_OUTSIDE: the white lies outside the spectral locus; WAVELENGTH_OUTSIDE:
 the wavelength lies outside the locus's 360 to 701 nm; PURITY_ABOVE_100: the sample lies outside the
@@ -67,7 +80,7 @@ class _Source:
 
 
 @dataclass(frozen=True)
-class DominantWavelength:
+class DominantWavelength(Generic[_A]):
     """The results of `dominant_wavelength` and `dominant_wavelength_from_XYZ`, each of the input's shape
     without its last axis (points: with a last axis of 2).
 
@@ -88,10 +101,10 @@ class DominantWavelength:
     `purple_line_point` and `colorimetric_purity` are computed, all at once, when one is first read.
     """
 
-    wavelength: npt.NDArray[np.float64]
-    purity: npt.NDArray[np.float64]
-    sign: npt.NDArray[np.float64]
-    status: npt.NDArray[np.int8]
+    wavelength: _A
+    purity: _A
+    sign: _A
+    status: _A
     _source: Optional[_Source] = field(default=None, repr=False, compare=False)
     _extras: Optional[dict] = field(default=None, repr=False, compare=False)
     _mask: Optional[np.ndarray] = field(default=None, repr=False, compare=False)  # flat: masked input points
@@ -126,26 +139,26 @@ class DominantWavelength:
         return value
 
     @property
-    def warning(self) -> npt.NDArray[np.uint8]:
+    def warning(self) -> _A:
         """`WarningFlag` bits per sample, 0 for a sound result (and for no result: see `reasons`)."""
         return self._extra("warning")
 
     @property
-    def xy_wl(self) -> npt.NDArray[np.float64]:
+    def xy_wl(self) -> _A:
         """Shape (..., 2), as colour-science's `dominant_wavelength` gives it: where the ray from the white
         through the sample leaves the diagram, that is `locus_point` for a dominant result and
         `purple_line_point` for a complementary one. NaN without a result."""
         return self._extra("xy_wl")
 
     @property
-    def xy_cw(self) -> npt.NDArray[np.float64]:
+    def xy_cw(self) -> _A:
         """Shape (..., 2), as colour-science's `dominant_wavelength` gives it: the locus point of the
         wavelength, which for a complementary result lies on the ray's opposite direction; for a dominant
         result the same point as `xy_wl`. This is `locus_point` in both cases. NaN without a result."""
         return self._extra("xy_cw")
 
     @property
-    def locus_point(self) -> npt.NDArray[np.float64]:
+    def locus_point(self) -> _A:
         """Shape (..., 2): the point of the spectral locus whose wavelength is the result's, where the line
         from the white through the sample (for a complementary result, its opposite direction) crosses
         the locus chord between the two 1-nm points that bracket the wavelength. For white E this is
@@ -153,25 +166,25 @@ class DominantWavelength:
         return self._extra("locus_point")
 
     @property
-    def purple_line_point(self) -> npt.NDArray[np.float64]:
+    def purple_line_point(self) -> _A:
         """Shape (..., 2): for a complementary result, where the ray from the white through the sample
         crosses the purple line; NaN for a dominant result and without one."""
         return self._extra("purple_line_point")
 
     @property
-    def colorimetric_purity(self) -> npt.NDArray[np.float64]:
+    def colorimetric_purity(self) -> _A:
         """Colorimetric purity in percent (CIE 015): p_c = p_e * y_d / y, with p_e the excitation purity,
         y the sample's y and y_d the y of `locus_point` for a dominant wavelength, of `purple_line_point`
         for a complementary one (of `xy_wl` in both cases). NaN without a result."""
         return self._extra("colorimetric_purity")
 
     @property
-    def xy(self) -> npt.NDArray[np.float64]:
+    def xy(self) -> _A:
         """Shape (..., 2): the chromaticities the results are for (from X, Y, Z: x = X / (X + Y + Z),
         y = Y / (X + Y + Z); NaN where that sum is not positive)."""
         return self._extra("xy")
 
-    def compute(self) -> "DominantWavelength":
+    def compute(self) -> "DominantWavelength[Any]":
         """A lazy result (from `calcframe.dask`, or of a dask-backed DataArray) with every field computed,
         in one pass over the blocks; an eager result as it is."""
         fields = ("wavelength", "purity", "sign", "status")
@@ -218,7 +231,7 @@ class DominantWavelength:
 
 
 @dataclass(frozen=True)
-class SpectrumResult(DominantWavelength):
+class SpectrumResult(DominantWavelength[Arrays]):
     """A `DominantWavelength` of spectra, with their tristimulus values `XYZ` (..., 3) and the white the
     results are for (`white`: its name); `reasons()` names a spectrum's own faults too."""
 
@@ -375,7 +388,7 @@ def dominant_wavelength_of_spectrum(wavelengths: Any, values: Optional[npt.Array
 
 
 @dataclass(frozen=True)
-class Inverse:
+class Inverse(Generic[_A]):
     """The results of `invert`.
 
     Attributes
@@ -388,8 +401,8 @@ class Inverse:
         the purple side); 0 when the plug-in could not build its table.
     """
 
-    xy: npt.NDArray[np.float64]
-    status: npt.NDArray[np.int8]
+    xy: _A
+    status: _A
     _inputs: Any = field(default=None, repr=False, compare=False)  # (reason codes, observer)
 
     def reasons(self) -> np.ndarray:
@@ -506,7 +519,7 @@ def _unmasked(values: Any, size: int) -> Tuple[Any, Optional[np.ndarray]]:
     return data, mask.any(axis=-1) if size > 1 else mask
 
 
-def _masked(result: "DominantWavelength", mask: Optional[np.ndarray]) -> "DominantWavelength":
+def _masked(result: "DominantWavelength[Any]", mask: Optional[np.ndarray]) -> "DominantWavelength[Any]":
     """The result with status 0 and every field masked where the input was (numpy.ma in, numpy.ma out)."""
     if mask is None:
         return result
@@ -520,8 +533,18 @@ def _is_data_array(value: Any) -> bool:
     return type(value).__module__.startswith("xarray.") and hasattr(value, "dims")
 
 
+@overload
+def dominant_wavelength(xy: "xarray.DataArray", white: White = "E", observer: Observer = 2, *,
+                        threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[xarray.DataArray]": ...
+
+
+@overload
 def dominant_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
-                        threads: Optional[int] = None, dim: Optional[str] = None) -> DominantWavelength:
+                        threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Arrays]": ...
+
+
+def dominant_wavelength(xy: Union[npt.ArrayLike, "xarray.DataArray"], white: White = "E", observer: Observer = 2, *,
+                        threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Any]":
     """Dominant (or complementary, negative) wavelength and excitation purity of chromaticities.
 
     Parameters
@@ -577,8 +600,18 @@ def dominant_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observe
                    mask)
 
 
+@overload
+def dominant_wavelength_from_XYZ(XYZ: "xarray.DataArray", white: White = "E", observer: Observer = 2, *,
+                                 threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[xarray.DataArray]": ...
+
+
+@overload
 def dominant_wavelength_from_XYZ(XYZ: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
-                                 threads: Optional[int] = None, dim: Optional[str] = None) -> DominantWavelength:
+                                 threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Arrays]": ...
+
+
+def dominant_wavelength_from_XYZ(XYZ: Union[npt.ArrayLike, "xarray.DataArray"], white: White = "E", observer: Observer = 2, *,
+                                 threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Any]":
     """`dominant_wavelength` of tristimulus values: x = X / (X + Y + Z), y = Y / (X + Y + Z), as
     calcframe-host's batch reads X, Y, Z columns; a sample whose X + Y + Z is not positive has no
     chromaticity (status 0, NaN). The chromaticities are the result's `xy`.
@@ -625,7 +658,7 @@ def dominant_wavelength_from_XYZ(XYZ: npt.ArrayLike, white: White = "E", observe
 
 def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, place3: Union[White, Observer, None] = None,
            place4: Optional[Observer] = None, /, *, white: White = "E", observer: Observer = 2,
-           threads: Optional[int] = None) -> Inverse:
+           threads: Optional[int] = None) -> "Inverse[Arrays]":
     """The chromaticity (x, y) with a given dominant wavelength and excitation purity.
 
     Parameters
@@ -681,14 +714,14 @@ def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, place3: Union[White
     return _invert(w, p, observer, _white(white, observer), threads)
 
 
-def _invert(w: np.ndarray, p: np.ndarray, observer: int, parsed: _Parsed, threads: int) -> Inverse:
+def _invert(w: np.ndarray, p: np.ndarray, observer: int, parsed: _Parsed, threads: int) -> "Inverse[Arrays]":
     shape = w.shape
     select, (X, Y, Z), _ = parsed
     xy, status, codes = _core.invert_under(_doubles(w), _doubles(p), observer, select, X, Y, Z, threads)
     return Inverse(xy.reshape(shape + (2,)), status.reshape(shape), (codes.reshape(shape), observer))
 
 
-def _invert_quietly(wavelength: np.ndarray, purity: np.ndarray, observer: int, parsed: _Parsed) -> Inverse:
+def _invert_quietly(wavelength: np.ndarray, purity: np.ndarray, observer: int, parsed: _Parsed) -> "Inverse[Arrays]":
     """`invert` of one block of a dask array: checked inputs, one thread, no warning."""
     w, p = np.broadcast_arrays(np.asarray(wavelength), np.asarray(purity))
     return _invert(w, p, observer, parsed, 1)

@@ -28,7 +28,7 @@ def _component_dim(array: Any, size: int, dim: Optional[str]) -> str:
     return candidates[-1]
 
 
-def _faults(r: "calcframe.DominantWavelength", size: int) -> np.ndarray:
+def _faults(r: "calcframe.DominantWavelength[Any]", size: int) -> np.ndarray:
     """A tristimulus sample's reason code for no chromaticity (0 for one; always 0 for xy input)."""
     codes = r._source.no_chromaticity if size == 3 and r._source is not None else None
     return np.zeros(np.shape(r.status), np.float64) if codes is None else codes.astype(np.float64)
@@ -49,7 +49,7 @@ def _block(values: np.ndarray, size: int, parsed: Any, observer: int) -> np.ndar
 
 
 def forward(array: Any, size: int, dim: Optional[str], white: Any, observer: Any,
-            threads: Optional[int]) -> "calcframe.DominantWavelength":
+            threads: Optional[int]) -> "calcframe.DominantWavelength[Any]":
     import xarray as xr
 
     observer = calcframe._observer(observer)
@@ -80,7 +80,7 @@ def forward(array: Any, size: int, dim: Optional[str], white: Any, observer: Any
                                         None, extras)
 
 
-def to_dataset(result: "calcframe.DominantWavelength") -> Any:
+def to_dataset(result: "calcframe.DominantWavelength[Any]") -> Any:
     """All fields of a DataArray result as one Dataset: `.compute()` on it runs every block once."""
     import xarray as xr
 

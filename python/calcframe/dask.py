@@ -34,7 +34,7 @@ def _dask_points(values: Any, what: str, size: int) -> da.Array:
     return array.rechunk({array.ndim - 1: size})
 
 
-def _forward(values: Any, size: int, white: Any, observer: Any) -> calcframe.DominantWavelength:
+def _forward(values: Any, size: int, white: Any, observer: Any) -> "calcframe.DominantWavelength[da.Array]":
     observer = calcframe._observer(observer)
     parsed = calcframe._white(white, observer)  # a bad white fails here, not on the workers
     what = "xy" if size == 2 else "XYZ"
@@ -57,13 +57,13 @@ def _forward(values: Any, size: int, white: Any, observer: Any) -> calcframe.Dom
                                         one("status").astype(np.int8), None, extras)
 
 
-def dominant_wavelength(xy: Any, white: Any = "E", observer: Any = 2) -> calcframe.DominantWavelength:
+def dominant_wavelength(xy: Any, white: Any = "E", observer: Any = 2) -> "calcframe.DominantWavelength[da.Array]":
     """As `calcframe.dominant_wavelength`, lazily: each field is a dask array of xy's shape without its
     last axis. A numpy array is wrapped. Each block is computed once, by one worker, on one thread."""
     return _forward(xy, 2, white, observer)
 
 
-def dominant_wavelength_from_XYZ(XYZ: Any, white: Any = "E", observer: Any = 2) -> calcframe.DominantWavelength:
+def dominant_wavelength_from_XYZ(XYZ: Any, white: Any = "E", observer: Any = 2) -> "calcframe.DominantWavelength[da.Array]":
     """As `calcframe.dominant_wavelength_from_XYZ`, lazily."""
     return _forward(XYZ, 3, white, observer)
 
@@ -75,7 +75,7 @@ def _inverse_block(wavelength: np.ndarray, purity: np.ndarray, observer: int, wh
 
 
 def invert(wavelength: Any, purity: Any, place3: Any = None, place4: Any = None, /, *, white: Any = "E",
-           observer: Any = 2) -> calcframe.Inverse:
+           observer: Any = 2) -> "calcframe.Inverse[da.Array]":
     """As `calcframe.invert`, lazily, for dask arrays (or anything dask can broadcast); the same
     arguments in the same places (an observer in white's place is the observer, as before 1.1)."""
     if place3 is not None:
