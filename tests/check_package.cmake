@@ -37,7 +37,7 @@ if(WINDOWS)
   set(expected README-windows.txt bin/calcframe-host.exe bin/calcframe.dll bin/calcframe.dll.debug
                lib/calcframe.lib lib/libcalcframe.dll.a ${package_files})
 else()
-  set(expected bin/calcframe-host lib/libcalcframe.so lib/libcalcframe.so.1 lib/libcalcframe.so.1.0.0
+  set(expected bin/calcframe-host lib/libcalcframe.so lib/libcalcframe.so.1 lib/libcalcframe.so.1.1.0
                ${package_files})
 endif()
 list(SORT expected)
