@@ -363,8 +363,12 @@ TEST(HostBatchFiles, InstrumentExportsAreReadWithoutAGuess) {
     for (const auto& c : cases) {
         const HostRun run = Host("batch - " + c.args, c.input);
         EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
-        if (!c.out.empty()) EXPECT_EQ(run.out, c.out) << c.name;
-        if (c.exit == 2) EXPECT_EQ(run.out, "") << c.name;
+        if (!c.out.empty()) {
+            EXPECT_EQ(run.out, c.out) << c.name;
+        }
+        if (c.exit == 2) {
+            EXPECT_EQ(run.out, "") << c.name;
+        }
         EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
         // Every output reads back with the header's count of fields, and a rerun gives the same bytes.
         if (c.exit != 0 || c.input.find(';') != std::string::npos) continue;

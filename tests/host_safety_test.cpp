@@ -119,14 +119,18 @@ TEST(HostSafety, TheOutputIsReplacedOnlyByACompleteResult) {
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"}) << f.args;
     }
     const bool root = ::geteuid() == 0;  // only root may give a file to another owner
-    if (root) ASSERT_EQ(::chown((dir / "out.csv").c_str(), 4242, 4343), 0);
+    if (root) {
+        ASSERT_EQ(::chown((dir / "out.csv").c_str(), 4242, 4343), 0);
+    }
     const HostRun run = Host("batch - -o out.csv", kSamples, dir.Path());
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_TRUE(Slurp(dir / "out.csv").rfind("x,y,wavelength,purity,sign,status,reason\n0.45,0.41,583.", 0) == 0);
     struct stat s = {};
     ::stat((dir / "out.csv").c_str(), &s);
     EXPECT_EQ(s.st_mode & 07777, 0640u);
-    if (root) EXPECT_TRUE(s.st_uid == 4242 && s.st_gid == 4343) << "owner " << s.st_uid << ":" << s.st_gid;
+    if (root) {
+        EXPECT_TRUE(s.st_uid == 4242 && s.st_gid == 4343) << "owner " << s.st_uid << ":" << s.st_gid;
+    }
 
     ASSERT_EQ(::symlink("out.csv", (dir / "link.csv").c_str()), 0);
     EXPECT_EQ(Host("batch - -o link.csv", "x,y\n0.3,0.2\n", dir.Path()).exit, 0);

@@ -69,7 +69,9 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
         const HostRun run = Host("spectrum - --kind transmittance " + c.args, c.input);
         EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
-        if (c.exit == 2) EXPECT_EQ(run.out, "") << c.name;
+        if (c.exit == 2) {
+            EXPECT_EQ(run.out, "") << c.name;
+        }
     }
     // Metadata above the header is copied above the output's header; falling wavelengths give the bits of
     // the rising file.
