@@ -8,7 +8,6 @@
 #include "client/numbers.h"
 #include "client/observer.h"
 #include "client/reasons.h"
-#include "locus/chromaticity.h"
 
 namespace calcframe::host {
 

@@ -25,7 +25,7 @@ ALLOWED = {
     "src/plugin": ["calcframe/", "engine/dispatch.h"],
     "src/client": ["calcframe/", "locus/", "generated/white_points.h", "generated/spectral_tables.h"],
     "src/diagram": ["calcframe/", "locus/", "client/"],
-    "host": ["calcframe/", "client/", "diagram/", "locus/chromaticity.h"],
+    "host": ["calcframe/", "client/", "diagram/"],
     "python/src": ["calcframe/", "client/", "diagram/"],
     "web/src": ["calcframe/", "client/", "diagram/", "host/batch.h"],
 }
