@@ -3,6 +3,7 @@
 #   ./build.sh example   build, then run calcframe-host on a worked example
 #   ./build.sh test      every check CI runs: tests (Linux, Windows DLL under Wine, ASan+UBSan, TSan),
 #                        the fuzzers side by side for FUZZ_SECONDS (default 60), clang-tidy and cppcheck
+#   ./build.sh test quick  the edit-test loop: the release build and its tests, a small differential sample
 #   ./build.sh windows   the Windows x64 DLL alone: cross-built, inspected, its tests run under Wine
 #   ./build.sh python    build the Python package and install it for Debian's python3 (import calcframe)
 #   ./build.sh web       the web page build/web/calcframe.html (emscripten), tested in chromium
@@ -142,6 +143,13 @@ case "$job" in
     "$host" invert -563.716722028 46.268695053
     ;;
   test)
+    if [ "${2:-}" = quick ]; then
+      install_packages "${packages[@]}"
+      cmake --preset release >/dev/null
+      cmake --build --preset release
+      ctest --preset quick
+      exit 0
+    fi
     install_packages "${packages[@]}" "${windows_packages[@]}" "${hardening_packages[@]}" "${python_packages[@]}" \
       "${web_packages[@]}"
     build_and_test release
