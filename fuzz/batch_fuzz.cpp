@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
+#include "batch/pipeline.h"
 #include "client/linked_plugin.h"
-#include "csv_records.h"
+#include "batch/csv_records.h"
 #include "fuzz_input.h"
-#include "input_text.h"
+#include "batch/input_text.h"
 
 using namespace calcframe_fuzz;
-using calcframe::host::BatchOptions;
+using calcframe::batch::BatchOptions;
 
 namespace {
 
@@ -53,7 +53,7 @@ Table Model(std::string_view text, char forcedDelimiter) {
         } else if (!record.empty()) {
             t.header = true;
             if (forcedDelimiter != 0) t.delimiter = forcedDelimiter;
-            else if (t.delimiter == 0) t.delimiter = calcframe::host::DetectDelimiter(record);
+            else if (t.delimiter == 0) t.delimiter = calcframe::batch::DetectDelimiter(record);
             delimiter = t.delimiter;
         }
         fieldStart = true;
@@ -136,18 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
     // In memory and on this thread: the reader, the rows and the writer as the command runs them.
     std::string out, error;
-    const int exit = calcframe::host::RunBatchText(plugin, explainer, text, options, out, error);
+    const int exit = calcframe::batch::RunBatchText(plugin, explainer, text, options, out, error);
 
     // The model reads the text the decoder gives (tested on its own): UTF-8, or UTF-16 converted.
-    calcframe::host::InputText decoder;
+    calcframe::batch::InputText decoder;
     std::string decoded, decodeError;
     const bool readable = decoder.Feed(text, decoded, decodeError) && decoder.Finish(decoded, decodeError);
     const Table table = Model(decoded, options.delimiter);
-    if (exit == calcframe::host::kExitBadInput) {
+    if (exit == calcframe::batch::kExitBadInput) {
         Check(out.empty(), "wrote rows for an input it refused");
         Check(!error.empty(), "refused an input without saying why");
     } else {
-        Check(exit == calcframe::host::kExitOk || exit == calcframe::host::kExitFailed, "unexpected exit status");
+        Check(exit == calcframe::batch::kExitOk || exit == calcframe::batch::kExitFailed, "unexpected exit status");
         Check(readable && table.header, "accepted an input without a header");
         Check(!out.empty() && (out.back() == '\n' || out.back() == '\r'), "an output row is cut");
         // The lines kept before the header, the header, and one row per record, each row with the
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         BatchOptions plain = options;
         plain.plainReference = true;
         std::string plainOut, plainError;
-        const int plainExit = calcframe::host::RunBatchText(plugin, explainer, text, plain, plainOut, plainError);
+        const int plainExit = calcframe::batch::RunBatchText(plugin, explainer, text, plain, plainOut, plainError);
         Check(plainExit == exit && plainOut == out && plainError == error, "the pipeline and the plain reference differ");
     }
     return 0;

@@ -5,12 +5,14 @@
 #include "client/observer.h"
 #include "command_line.h"
 #include "diagram.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 #include "output_file.h"
 #include "result_text.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
 class AbsoluteCommand : public Subcommand {

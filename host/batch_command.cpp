@@ -6,17 +6,20 @@
 #include <memory>
 #include <thread>
 
-#include "batch.h"
+#include "batch/pipeline.h"
+#include "file_streams.h"
 #include "client/numbers.h"
 #include "command_line.h"
 #include "diagram.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 #include "input_guard.h"
 #include "output_file.h"
 #include "platform.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
 struct BatchArguments {
@@ -76,7 +79,9 @@ int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExp
     if (output.Stream() != stdout) std::setvbuf(output.Stream(), buffer, _IOFBF, sizeof buffer);
     options.progress = platform::IsTerminal(stderr) && !(toStdout && platform::IsTerminal(stdout));
 
-    const int exit = RunBatch(plugin, explainer, in, output.Stream(), options, error);
+    FileSource source(in);
+    FileSink sink(output.Stream());
+    const int exit = batch::RunBatch(plugin, explainer, source, sink, options, error);
     if (exit == kExitBadInput || exit == kExitWriteFailed || exit == kExitPipeClosed) {
         output.Discard();
         if (!error.empty()) Say(error);

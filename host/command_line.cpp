@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "client/numbers.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 #include "platform.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
 size_t EditDistance(std::string_view a, std::string_view b) {

@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include "client/numbers.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 #include "json_object.h"
 #include "platform.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
 // An item's four presets, "100, 0, 100, 80".

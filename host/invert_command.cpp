@@ -6,11 +6,13 @@
 #include "client/numbers.h"
 #include "client/observer.h"
 #include "command_line.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 #include "result_text.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
 class InvertCommand : public Subcommand {

@@ -4,11 +4,13 @@
 #include "client/observer.h"
 #include "client/system_text.h"
 #include "command_line.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 #include "platform.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
 // The program's description, version, footer and global options.

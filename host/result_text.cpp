@@ -5,9 +5,11 @@
 
 #include "client/locus_points.h"
 #include "client/numbers.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 
 JsonObject Units() {
     JsonObject units;

@@ -10,18 +10,20 @@
 #include "client/spectrum_result.h"
 #include "command_line.h"
 #include "diagram.h"
-#include "exit_codes.h"
+#include "batch/exit_codes.h"
 #include "input_guard.h"
-#include "input_text.h"
+#include "batch/input_text.h"
 #include "output_file.h"
 #include "platform.h"
 #include "result_text.h"
-#include "batch_layout.h"
-#include "record_scanner.h"
+#include "batch/batch_layout.h"
+#include "batch/record_scanner.h"
 #include "spectrum_table.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
 constexpr std::size_t kLongestRecord = std::size_t{64} << 20;  // a wide row of 1-nm values is some 10 KiB

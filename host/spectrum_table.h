@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "csv_records.h"
+#include "batch/csv_records.h"
 
 namespace calcframe::host {
+
+using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 
 struct SpectrumTable {
     CsvDialect dialect;       // as the output is written

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
+#include "batch/pipeline.h"
 #include "client/linked_plugin.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 namespace {
 
 // A file as spreadsheets, colorimeters and hand edits leave them: its delimiter, decimal comma, line
@@ -170,6 +170,35 @@ Outcome InMemory(const std::string& text, BatchOptions options) {
     return o;
 }
 
+// The pipeline's seams over temporary files, as a front end gives them.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(std::FILE* f) : f_(f) {}
+    long Read(char* buffer, size_t size, std::string& error) override {
+        const size_t n = std::fread(buffer, 1, size, f_);
+        if (n == 0 && std::ferror(f_) != 0) {
+            error = "read error";
+            return -1;
+        }
+        return static_cast<long>(n);
+    }
+
+private:
+    std::FILE* f_;
+};
+
+class FileSink : public ByteSink {
+public:
+    explicit FileSink(std::FILE* f) : f_(f) {}
+    bool Write(std::string_view bytes) override { return std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size(); }
+    bool Flush() override { return std::fflush(f_) == 0; }
+    [[nodiscard]] std::string Failure() const override { return "write error"; }
+    [[nodiscard]] bool ReaderGone() const override { return false; }
+
+private:
+    std::FILE* f_;
+};
+
 Outcome ThroughFiles(const std::string& text, BatchOptions options) {
     Outcome o{};
     std::FILE* in = std::tmpfile();
@@ -178,7 +207,9 @@ Outcome ThroughFiles(const std::string& text, BatchOptions options) {
     std::fwrite(text.data(), 1, text.size(), in);
     std::rewind(in);
     options.messages = messages;
-    o.exit = RunBatch(client::LinkedPlugin(), client::LinkedExplainer(), in, out, options, o.error);
+    FileSource source(in);
+    FileSink sink(out);
+    o.exit = RunBatch(client::LinkedPlugin(), client::LinkedExplainer(), source, sink, options, o.error);
     std::fflush(out);
     o.out = Contents(out);
     o.messages = Contents(messages);
@@ -250,4 +281,4 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
 }
 
 }  // namespace
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

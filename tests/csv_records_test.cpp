@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "csv_records.h"
-#include "input_text.h"
-#include "record_scanner.h"
+#include "batch/csv_records.h"
+#include "batch/input_text.h"
+#include "batch/record_scanner.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 namespace {
 
 struct Seen {
@@ -318,4 +318,4 @@ TEST(CsvRecords, FieldViewsAreTheCopiedFields) {
 }
 
 }  // namespace
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

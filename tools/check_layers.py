@@ -25,9 +25,12 @@ ALLOWED = {
     "src/plugin": ["calcframe/", "engine/dispatch.h"],
     "src/client": ["calcframe/", "locus/", "generated/white_points.h", "generated/spectral_tables.h"],
     "src/diagram": ["calcframe/", "locus/", "client/"],
-    "host": ["calcframe/", "client/", "diagram/"],
+    "src/batch": ["calcframe/", "client/", "diagram/"],
+    "host": ["calcframe/", "client/", "diagram/", "batch/"],
     "python/src": ["calcframe/", "client/", "diagram/"],
-    "web/src": ["calcframe/", "client/", "diagram/", "host/batch.h"],
+    "web/src": ["calcframe/", "client/", "diagram/", "batch/"],
+    # The fuzzers drive the batch through its library and the engine's two paths side by side.
+    "fuzz": ["calcframe/", "client/", "batch/", "engine/fast/", "engine/reference/"],
 }
 # The dispatch is the one file that knows both engine paths.
 DISPATCH = {"src/engine/dispatch.cpp": ["engine/fast/", "engine/reference/"]}

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/batch.h"
+#include "batch/pipeline.h"
 #include "client/conditions.h"
 #include "client/linked_plugin.h"
 #include "diagram/diagram.h"
@@ -18,9 +18,9 @@ namespace calcframe::web {
 namespace {
 
 struct Batch {
-    host::BatchOptions options;
+    batch::BatchOptions options;
     diagram::BatchPoints points;
-    std::unique_ptr<host::BatchSession> session;
+    std::unique_ptr<batch::BatchSession> session;
     std::string taken;  // the output handed to the page by the last call
     char* messageText = nullptr;
     size_t messageSize = 0;
@@ -44,7 +44,7 @@ const char* Take(Batch& b) {
 }  // namespace calcframe::web
 
 using calcframe::web::Batch;
-namespace host = calcframe::host;
+namespace batch = calcframe::batch;
 namespace client = calcframe::client;
 
 extern "C" {
@@ -67,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE Batch* cf_batch_begin(int observer, const char* white, int 
     b->options.decimalComma = decimalComma < 0 ? -1 : decimalComma > 0 ? 1 : 0;
     b->options.columns.x = xColumn;
     b->options.columns.y = yColumn;
-    if (*xyzColumns != '\0' && !host::ParseXyzColumns(xyzColumns, b->options.columns.xyz)) {
+    if (*xyzColumns != '\0' && !batch::ParseXyzColumns(xyzColumns, b->options.columns.xyz)) {
         calcframe::web::Give("the X,Y,Z columns are three column names, X,Y,Z, not " + std::string(xyzColumns));
         return nullptr;
     }
@@ -77,7 +77,7 @@ EMSCRIPTEN_KEEPALIVE Batch* cf_batch_begin(int observer, const char* white, int 
     b->options.outputName = "the result";
     b->options.messages = open_memstream(&b->messageText, &b->messageSize);
     if (keepPoints != 0) b->options.points = &b->points;
-    b->session = std::make_unique<host::BatchSession>(client::LinkedPlugin(), client::LinkedExplainer(), b->options);
+    b->session = std::make_unique<batch::BatchSession>(client::LinkedPlugin(), client::LinkedExplainer(), b->options);
     return b.release();
 }
 

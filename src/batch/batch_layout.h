@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "batch_columns.h"
-#include "csv_records.h"
+#include "batch/batch_columns.h"
+#include "batch/csv_records.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 struct Layout {
     std::vector<std::string> names;        // the header's fields
@@ -27,4 +27,4 @@ inline std::string SizeText(size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -1,4 +1,4 @@
-#include "batch_reader.h"
+#include "batch/batch_reader.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "client/numbers.h"
-#include "platform.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 namespace {
 
 // A chunk is cut at so many rows or bytes: large enough that handing it on costs little per row, small
@@ -32,14 +31,15 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool Reader::Run(std::FILE* in, std::string& error) {
+bool Reader::Run(ByteSource& in, std::string& error) {
     std::vector<char> block(kReadBytes);
     long n = 0;
-    while ((n = platform::ReadSome(in, block.data(), block.size())) > 0) {
+    std::string why;
+    while ((n = in.Read(block.data(), block.size(), why)) > 0) {
         if (!Feed(std::string_view(block.data(), static_cast<size_t>(n)))) break;
     }
     if (sink_.Aborted()) return true;
-    if (error_.empty() && n < 0) error_ = "cannot read " + options_.inputName + ": " + platform::ErrorText(errno);
+    if (error_.empty() && n < 0) error_ = "cannot read " + options_.inputName + ": " + why;
     return Finish(error);
 }
 
@@ -331,4 +331,4 @@ void Reader::TakeDecimalMark() {
     }
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -1,4 +1,4 @@
-#include "batch_writer.h"
+#include "batch/batch_writer.h"
 
 #include <cerrno>
 #include <memory>
@@ -6,15 +6,14 @@
 
 #include "client/numbers.h"
 #include "client/observer.h"
-#include "output_file.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 bool BatchWriter::Write(const Chunk& chunk) {
     if (text_ != nullptr) {
         text_->append(chunk.output.view());
-    } else if (!WriteAll(out_, chunk.output.view())) {
-        writeErrno_ = errno != 0 ? errno : EIO;
+    } else if (!out_->Write(chunk.output.view())) {
+        failed_ = true;
         return false;
     }
     if (chunk.messageCount > 0 && options_.messages != nullptr) {
@@ -39,8 +38,8 @@ bool BatchWriter::Write(const Chunk& chunk) {
     emptyRows_ += chunk.emptyRows;
     withoutResult_ += chunk.withoutResult;
     written_ += static_cast<long long>(chunk.rows);
-    if (options_.flushEachChunk && out_ != nullptr && std::fflush(out_) != 0) {
-        writeErrno_ = errno != 0 ? errno : EIO;
+    if (options_.flushEachChunk && out_ != nullptr && !out_->Flush()) {
+        failed_ = true;
         return false;
     }
     bar_.Update(written_, chunk.endByte);
@@ -59,7 +58,7 @@ void BatchWriter::Drain(Window& window) {
 
 void BatchWriter::Close(const Layout* layout) {
     bar_.Update(written_, options_.inputBytes, true);
-    if (options_.messages == nullptr || layout == nullptr || writeErrno_ != 0) return;
+    if (options_.messages == nullptr || layout == nullptr || failed_) return;
     // The conditions every run says, whatever else it says: the rows' default white and observer.
     const client::Conditions& c = options_.conditions;
     const Columns& columns = layout->columns;
@@ -82,4 +81,4 @@ void BatchWriter::Close(const Layout* layout) {
     }
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -1,6 +1,9 @@
-#include "input_text.h"
+#include "batch/input_text.h"
 
-namespace calcframe::host {
+#include <algorithm>
+#include <iterator>
+
+namespace calcframe::batch {
 namespace {
 
 constexpr std::string_view kSignatures[] = {
@@ -10,10 +13,9 @@ constexpr std::string_view kSignatures[] = {
 
 // Whether more bytes could still make `head` one of the signatures: until not, the encoding waits.
 bool Undecided(std::string_view head) {
-    for (const std::string_view s : kSignatures) {
-        if (head.size() < s.size() && s.substr(0, head.size()) == head) return true;
-    }
-    return false;
+    return std::any_of(std::begin(kSignatures), std::end(kSignatures), [&](std::string_view s) {
+        return head.size() < s.size() && s.substr(0, head.size()) == head;
+    });
 }
 
 void AppendUtf8(unsigned code, std::string& out) {
@@ -113,4 +115,4 @@ void InputText::Convert(std::string_view bytes, std::string& out) {
     }
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

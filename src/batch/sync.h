@@ -18,7 +18,7 @@
 #include <mutex>
 #endif
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 #if defined(_WIN32)
 
@@ -72,4 +72,4 @@ using Condition = std::condition_variable;
 
 #endif
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -5,20 +5,20 @@
 #include <cstdio>
 #include <string>
 
-#include "batch.h"
-#include "batch_layout.h"
-#include "chunk_window.h"
-#include "progress_bar.h"
+#include "batch/options.h"
+#include "batch/batch_layout.h"
+#include "batch/chunk_window.h"
+#include "batch/progress_bar.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 class BatchWriter {
 public:
     // To a stream, or, with `text`, appended to a string.
-    BatchWriter(std::FILE* out, const BatchOptions& options) : out_(out), options_(options), bar_(options.progress, options.inputBytes) {}
+    BatchWriter(ByteSink& out, const BatchOptions& options) : out_(&out), options_(options), bar_(options.progress, options.inputBytes) {}
     BatchWriter(std::string& text, const BatchOptions& options) : text_(&text), options_(options), bar_(options.progress, options.inputBytes) {}
 
-    // Writes one computed chunk; false (WriteErrno set) when the output failed.
+    // Writes one computed chunk; false (Failed) when the output failed.
     bool Write(const Chunk& chunk);
     // Takes the window's chunks until it is closed and empty, or a write fails (then the run is abandoned).
     void Drain(Window& window);
@@ -27,21 +27,22 @@ public:
     // The summary (white, observer, rows) only for a run whose header was read: `layout` null otherwise.
     void Close(const Layout* layout);
 
-    [[nodiscard]] int WriteErrno() const { return writeErrno_; }
+    [[nodiscard]] bool Failed() const { return failed_; }
+    [[nodiscard]] const ByteSink* Sink() const { return out_; }
     // Whether some row got no result: unreadable, or the plug-in gave none.
     [[nodiscard]] bool SomeWithoutResult() const { return withoutResult_ > 0; }
 
 private:
     static constexpr size_t kMessageLimit = 20;  // unreadable rows reported on stderr; all of them get a reason
 
-    std::FILE* out_ = nullptr;
+    ByteSink* out_ = nullptr;
     std::string* text_ = nullptr;
     const BatchOptions& options_;
     ProgressBar bar_;
     long long written_ = 0;
     size_t reported_ = 0, unreported_ = 0;
-    int writeErrno_ = 0;
+    bool failed_ = false;
     unsigned long long tableRows_ = 0, withoutResult_ = 0, emptyRows_ = 0;
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 // Names the user chose on the command line; empty when the rules decide.
 struct ColumnChoice {
@@ -54,4 +54,4 @@ std::vector<int> CollidingColumns(const Columns& columns, const std::vector<std:
 // "X,Y,Z" as --xyz-columns takes it; false when it is not three names.
 bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names);
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

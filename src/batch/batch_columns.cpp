@@ -1,4 +1,4 @@
-#include "batch_columns.h"
+#include "batch/batch_columns.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "client/numbers.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 namespace {
 
 constexpr const char* kFromXyzNames[] = {"x_from_XYZ", "y_from_XYZ"};
@@ -242,4 +242,4 @@ bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names) {
     return ok;
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

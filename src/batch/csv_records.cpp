@@ -1,11 +1,11 @@
-#include "csv_records.h"
+#include "batch/csv_records.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "byte_search.h"
+#include "batch/byte_search.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 bool SafeDelimiter(char d) {
     const unsigned char c = static_cast<unsigned char>(d);
@@ -98,13 +98,13 @@ void SplitFieldViews(std::string_view record, char delimiter, std::vector<std::s
             continue;
         }
         const char* at = delimiterOrQuote.Find(floor, p, end);
-        const bool quote = at != end && *at == '"';
-        if (quote) {  // a quote inside an unquoted field is its text
+        const bool quoteInside = at != end && *at == '"';
+        if (quoteInside) {  // a quote inside an unquoted field is its text
             const void* d = std::memchr(at, delimiter, static_cast<size_t>(end - at));
             at = d != nullptr ? static_cast<const char*>(d) : end;
         }
         fields.emplace_back(p, static_cast<size_t>(at - p));
-        quoting.push_back(quote ? 1 : 0);
+        quoting.push_back(quoteInside ? 1 : 0);
         if (at == end) return;
         p = at + 1;
     }
@@ -194,4 +194,4 @@ void RecordSplitter::Finish(Sink& sink) {
     quoted_ = quotePending_ = afterCr_ = false;
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

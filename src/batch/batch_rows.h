@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "batch_layout.h"
-#include "byte_search.h"
-#include "chunk_window.h"
-#include "text_buffer.h"
+#include "batch/options.h"
+#include "batch/batch_layout.h"
+#include "batch/byte_search.h"
+#include "batch/chunk_window.h"
+#include "batch/text_buffer.h"
+#include "client/explain.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 // A row's text written straight into the chunk's output: room made once for the row's longest
 // possible text, bytes put without a check each.
@@ -115,4 +116,4 @@ private:
     std::vector<CachedReason> reasons_;  // a handful: the kinds of reason and warning a batch meets
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_search.h"
-#include "csv_records.h"
+#include "batch/byte_search.h"
+#include "batch/csv_records.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 class RecordScanner {
 public:
@@ -77,4 +77,4 @@ private:
     long long quoteLine_ = 0;
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

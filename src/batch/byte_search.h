@@ -10,18 +10,20 @@
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
-#define CALCFRAME_HOST_SSE2 1
+#define CALCFRAME_BATCH_SSE2 1
 #endif
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 // Up to four bytes to look for (repeat one to look for fewer).
 class ByteSet {
 public:
-    ByteSet(char a, char b, char c, char d) : a_(a), b_(b), c_(c), d_(d) {
-#ifdef CALCFRAME_HOST_SSE2
-        va_ = _mm_set1_epi8(a), vb_ = _mm_set1_epi8(b), vc_ = _mm_set1_epi8(c), vd_ = _mm_set1_epi8(d);
+    ByteSet(char a, char b, char c, char d)
+        :
+#ifdef CALCFRAME_BATCH_SSE2
+          va_(_mm_set1_epi8(a)), vb_(_mm_set1_epi8(b)), vc_(_mm_set1_epi8(c)), vd_(_mm_set1_epi8(d)),
 #endif
+          a_(a), b_(b), c_(c), d_(d) {
     }
 
     [[nodiscard]] bool Has(char x) const { return x == a_ || x == b_ || x == c_ || x == d_; }
@@ -30,7 +32,7 @@ public:
     // are readable: a last block shorter than sixteen is read as the sixteen bytes before `end` when
     // they lie there, the bytes before `from` masked off.
     [[nodiscard]] const char* Find(const char* floor, const char* from, const char* end) const {
-#ifdef CALCFRAME_HOST_SSE2
+#ifdef CALCFRAME_BATCH_SSE2
         for (; end - from >= 16; from += 16) {
             const unsigned mask = Mask(from);
             if (mask != 0) return from + FirstBit(mask);
@@ -49,7 +51,7 @@ public:
     }
 
 private:
-#ifdef CALCFRAME_HOST_SSE2
+#ifdef CALCFRAME_BATCH_SSE2
     [[nodiscard]] unsigned Mask(const char* p) const {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va_), _mm_cmpeq_epi8(v, vb_)),
@@ -70,4 +72,4 @@ private:
     char a_, b_, c_, d_;
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

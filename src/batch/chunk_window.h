@@ -2,19 +2,20 @@
 // reader, the workers and the writer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "csv_records.h"
-#include "record_scanner.h"
+#include "batch/csv_records.h"
+#include "batch/record_scanner.h"
 #include "diagram/diagram.h"
-#include "sync.h"
-#include "text_buffer.h"
+#include "batch/sync.h"
+#include "batch/text_buffer.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 // A record as the scanner finds it: a span of the chunk's input.
 using RowRecord = RecordScanner::Span;
@@ -128,14 +129,12 @@ public:
         Lock lock(mutex_);
         work_.wait(lock, [&] { return filled_ > 0 || closed_; });
         if (filled_ == 0 || aborted_) return nullptr;
-        for (auto& chunk : chunks_) {
-            if (chunk->state == Chunk::State::Filled) {
-                chunk->state = Chunk::State::Claimed;
-                --filled_;
-                return chunk.get();
-            }
-        }
-        return nullptr;  // not reached: filled_ counts the Filled chunks
+        const auto found = std::find_if(chunks_.begin(), chunks_.end(),
+                                        [](const auto& chunk) { return chunk->state == Chunk::State::Filled; });
+        if (found == chunks_.end()) return nullptr;  // not reached: filled_ counts the Filled chunks
+        (*found)->state = Chunk::State::Claimed;
+        --filled_;
+        return found->get();
     }
 
     void Finish(Chunk* chunk) {
@@ -172,4 +171,4 @@ private:
     bool closed_ = false, aborted_ = false;
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

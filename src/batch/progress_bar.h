@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 // Shown only when stderr is a terminal and stdout is not (the caller decides: `enabled`).
 class ProgressBar {
@@ -51,4 +51,4 @@ private:
     std::chrono::steady_clock::time_point drawn_ = start_;
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -1,4 +1,5 @@
-// The batch command: a CSV file of samples through the plug-in, streamed, on several threads.
+// The batch: CSV text of samples through the plug-in, streamed, on several threads. Bytes in, bytes
+// out: the caller's ByteSource and ByteSink are the only seam to files, pipes or a browser's memory.
 #pragma once
 
 #include <cstddef>
@@ -7,40 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "batch_columns.h"
-#include "client/conditions.h"
+#include "batch/exit_codes.h"
+#include "batch/options.h"
 #include "client/explain.h"
-#include "diagram/diagram.h"
-#include "exit_codes.h"
 
-namespace calcframe::host {
-
-constexpr size_t kDefaultMaxRecordBytes = size_t{4} << 20;
-
-struct BatchOptions {
-    client::Conditions conditions;  // for rows whose observer / white columns are absent or empty
-    unsigned threads = 1;
-    size_t maxRecordBytes = kDefaultMaxRecordBytes;  // a longer record becomes one error row
-    ColumnChoice columns;   // the columns named on the command line
-    char delimiter = 0;     // 0: a first line sep=X, else the header's, as DetectDelimiter finds it
-    long long headerLine = 0;  // 0: the first line that reads as a header (the lines above kept); else that line
-    int decimalComma = -1;  // -1: read with ';' or tab, written as the input writes it; 0: never; 1: always
-    bool progress = false;  // draw a progress bar on stderr
-    bool streaming = false;       // hand the rows read on at once (standard input, a pipe), not in chunks
-    bool flushEachChunk = false;  // the output is a pipe or a terminal: each chunk reaches it when written
-    // Records found byte by byte and fields copied: the plain reference the tests hold the program to.
-    bool plainReference = false;
-    long long inputBytes = -1;  // size of the input when known, for the progress bar
-    std::string inputName = "standard input", outputName = "standard output";  // for messages
-    std::FILE* messages = stderr;  // where unreadable rows are reported, or nullptr
-    calcframe::diagram::BatchPoints* points = nullptr;  // when given, every row's sample and result, in order
-};
+namespace calcframe::batch {
 
 // Reads CSV from `in` and writes it to `out` with wavelength, purity, sign, status and reason appended
 // to every record, one output record per input record. Returns kExitOk (every row has a result),
 // kExitFailed (some row has none), kExitBadInput or kExitWriteFailed, and then says why in `error`.
-int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::FILE* in,
-             std::FILE* out, const BatchOptions& options, std::string& error);
+int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, ByteSource& in,
+             ByteSink& out, const BatchOptions& options, std::string& error);
 
 // A batch on text in memory, on the calling thread alone (options.threads is not read), the input handed
 // over in pieces as it arrives and the output taken as it grows: for a caller that shows progress or
@@ -72,4 +50,4 @@ private:
 int RunBatchText(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::string_view input,
                  const BatchOptions& options, std::string& output, std::string& error);
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

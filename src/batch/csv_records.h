@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 // How a file writes its fields and numbers; the output is written the same way.
 struct CsvDialect {
@@ -92,4 +92,4 @@ private:
     long long quoteLine_ = 0;
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -1,4 +1,4 @@
-#include "batch_rows.h"
+#include "batch/batch_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "client/observer.h"
 #include "client/reasons.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 void RowWorker::Prepare() {
     const std::vector<int>& written = layout_.columns.written;
@@ -151,9 +151,9 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
     const std::string_view white = client::Trimmed(Field(columns.white));
     if (observer.empty() && white.empty()) return &options_.conditions;
     // Files name a handful of whites over and over: each pair read once.
-    for (const CachedConditions& c : conditions_) {
-        if (c.observer == observer && c.white == white) return &c.conditions;
-    }
+    const auto known = std::find_if(conditions_.begin(), conditions_.end(),
+                                    [&](const CachedConditions& c) { return c.observer == observer && c.white == white; });
+    if (known != conditions_.end()) return &known->conditions;
     client::Conditions c = options_.conditions;
     if (!observer.empty() && !client::ParseObserver(observer, c.observerDegrees)) {
         reason = ColumnName(columns.observer) + ": observer " + client::Excerpt(Field(columns.observer)) +
@@ -314,11 +314,10 @@ void RowWorker::WriteNumber(RowText& out, double v) const {
 
 // The reason column's field for an explanation, made once per kind: a row allocates nothing for it.
 const std::string& RowWorker::ReasonField(const client::Explanation& e, int observerDegrees) {
-    for (const CachedReason& c : reasons_) {
-        if (c.reason == e.reason && c.warnings == e.warnings && c.notes == e.notes && c.observerDegrees == observerDegrees) {
-            return c.field;
-        }
-    }
+    const auto known = std::find_if(reasons_.begin(), reasons_.end(), [&](const CachedReason& c) {
+        return c.reason == e.reason && c.warnings == e.warnings && c.notes == e.notes && c.observerDegrees == observerDegrees;
+    });
+    if (known != reasons_.end()) return known->field;
     CachedReason made{e.reason, e.warnings, e.notes, observerDegrees, {}};
     AppendField(made.field, client::TextOf(e, observerDegrees), layout_.dialect.delimiter);
     reasons_.push_back(std::move(made));
@@ -339,4 +338,4 @@ client::Placement RowWorker::WhitePlacement(const client::Conditions& c) {
     return placement_;
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -1,10 +1,10 @@
-#include "record_scanner.h"
+#include "batch/record_scanner.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 bool RecordScanner::FieldStartsAt(std::string_view text, size_t i) const {
     if (recordEmpty_) return true;
@@ -101,4 +101,4 @@ void RecordScanner::Run(std::string_view text, std::vector<Span>& out, bool atEn
     if (tooLong_) recordBegin_ = scanned_;
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

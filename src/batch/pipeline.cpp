@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "batch/pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,13 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "batch_reader.h"
-#include "batch_rows.h"
-#include "batch_writer.h"
-#include "chunk_window.h"
-#include "platform.h"
+#include "batch/batch_reader.h"
+#include "batch/batch_rows.h"
+#include "batch/batch_writer.h"
+#include "batch/chunk_window.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 namespace {
 
 // Each chunk computed and written as soon as the reader hands it over, on the reader's thread.
@@ -38,9 +37,9 @@ private:
 
 int Outcome(bool read, const std::string& readError, const BatchWriter& writer, const BatchOptions& options,
             std::string& error) {
-    if (writer.WriteErrno() == EPIPE) return kExitPipeClosed;  // nothing to say: the reader went away
-    if (writer.WriteErrno() != 0) {
-        error = "cannot write " + options.outputName + ": " + platform::ErrorText(writer.WriteErrno());
+    if (writer.Failed() && writer.Sink()->ReaderGone()) return kExitPipeClosed;  // nothing to say
+    if (writer.Failed()) {
+        error = "cannot write " + options.outputName + ": " + writer.Sink()->Failure();
         return kExitWriteFailed;
     }
     if (!read) {
@@ -52,8 +51,8 @@ int Outcome(bool read, const std::string& readError, const BatchWriter& writer, 
 
 }  // namespace
 
-int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::FILE* in,
-             std::FILE* out, const BatchOptions& options, std::string& error) {
+int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, ByteSource& in,
+             ByteSink& out, const BatchOptions& options, std::string& error) {
     const unsigned threads = std::max(1u, options.threads);
     Layout layout;
     // The reader (this thread) and the writer have threads of their own, also with one computing thread:
@@ -134,4 +133,4 @@ int RunBatchText(const client::PluginExports& plugin, const client::ResultExplai
     return exit;
 }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 class TextBuffer {
 public:
@@ -48,4 +48,4 @@ private:
     size_t size_ = 0, capacity_ = 0;
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

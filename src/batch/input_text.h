@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 class InputText {
 public:
@@ -31,4 +31,4 @@ private:
     unsigned high_ = 0;    // UTF-16: a high surrogate waiting for its low half
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "batch.h"
-#include "batch_layout.h"
-#include "chunk_window.h"
-#include "csv_records.h"
-#include "input_text.h"
-#include "record_scanner.h"
+#include "batch/options.h"
+#include "batch/batch_layout.h"
+#include "batch/chunk_window.h"
+#include "batch/csv_records.h"
+#include "batch/input_text.h"
+#include "batch/record_scanner.h"
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 class Reader : public RecordSplitter::Sink {
 public:
@@ -31,7 +31,7 @@ public:
 
     // Reads all of `in`; false with a reason when the input cannot be used. Stops early, returning
     // true, when the run was abandoned.
-    bool Run(std::FILE* in, std::string& error);
+    bool Run(ByteSource& in, std::string& error);
 
     // The same for input handed over in pieces: Feed each (false once the input proved unusable or the
     // run was abandoned), then Finish.
@@ -75,4 +75,4 @@ private:
     std::string firstRefusal_;  // why the first of them did not
 };
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace calcframe::host {
+namespace calcframe::batch {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;        // the plug-in gave no result, or a batch row could not be read
@@ -16,4 +16,4 @@ constexpr int kExitPipeClosed = 141;  // the output's reader went away: silent, 
 // One line on standard error, prefixed with the program's name.
 inline void Say(const std::string& text) { std::fprintf(stderr, "calcframe-host: %s\n", text.c_str()); }
 
-}  // namespace calcframe::host
+}  // namespace calcframe::batch
