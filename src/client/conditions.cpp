@@ -122,8 +122,12 @@ Xy WhiteChromaticity(const Conditions& conditions) {
 
 bool NearWhite(const Xy& white, double x, double y) {
     const auto near = [](double w, double v) {
-        const double ulp = std::nextafter(std::fabs(w), INFINITY) - std::fabs(w);
-        return std::fabs(v - w) <= kNearWhiteUlps * ulp;  // false for NaN and for a white without one
+        const double apart = std::fabs(v - w), size = std::fabs(w);
+        // A unit in the last place is at most DBL_EPSILON times the number (for normal numbers): most
+        // samples are decided without computing one. False for NaN and for a white without one.
+        if (size >= DBL_MIN && !(apart <= kNearWhiteUlps * DBL_EPSILON * size)) return false;
+        const double ulp = std::nextafter(size, INFINITY) - size;
+        return apart <= kNearWhiteUlps * ulp;
     };
     return near(white.x, x) && near(white.y, y);
 }
