@@ -163,28 +163,12 @@ public:
             Say(error);
             return kExitBadInput;
         }
-        std::vector<SpectrumLine> lines;
+        SpectrumTable table;
         bool bom = false;
-        if (!ReadLines(input, lines, bom, error)) {
+        if (!ReadTable(input, setup, table, bom, error)) {
             Say(error);
             return kExitBadInput;
         }
-        SpectrumTable table;
-        SpectrumReading reading;
-        reading.layout = layout_.empty() ? SpectrumLayout::Either : layout_ == "wide" ? SpectrumLayout::Wide : SpectrumLayout::Long;
-        reading.headerLine = headerLine_;
-        if (!ReadSpectrumTable(lines, reading, table, error)) {
-            Say(input.name + ": " + error);
-            return kExitBadInput;
-        }
-        if (!table.above.empty()) {
-            Say("the header is line " + std::to_string(table.headerLine) + "; the " +
-                std::to_string(table.above.size()) + " line" + (table.above.size() == 1 ? "" : "s") +
-                " above it " + (table.above.size() == 1 ? "is" : "are") + " copied to the output as they are");
-        }
-        Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
-            " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() +
-            ", white " + client::WhiteLabel(setup.conditions));
 
         OutputFile out;
         DiagramOutputs diagrams;
@@ -195,7 +179,6 @@ public:
         }
         diagram::BatchPoints points;
         const char d = table.dialect.delimiter;
-        const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv = bom ? "\xEF\xBB\xBF" : "", json = table.spectra.size() > 1 ? "[" : "";
         for (const std::string& line : table.above) csv += line + table.lineEnd;
         for (const std::string& name : table.idNames) AppendField(csv, name, d), csv += d;
@@ -222,37 +205,8 @@ public:
             } else {
                 points.AddUnreadable();
             }
-            for (const std::string& id : sp.ids) AppendField(csv, id, d), csv += d;
-            AppendField(csv, setup.conditions.whiteName, d);
-            const auto number = [&](bool present, double v) {
-                csv += d;
-                if (present) AppendField(csv, client::Shortest(v, comma), d);
-            };
-            for (const double v : {r.XYZ.X, r.XYZ.Y, r.XYZ.Z, r.xy.x, r.xy.y}) number(r.computed, v);
-            const bool ok = status == kStatusSuccess;
-            number(ok, r.outcome.result.wavelength);
-            number(ok, r.outcome.result.purity);
-            number(ok, r.outcome.result.sign);
-            csv += d + std::to_string(status) + d;
-            AppendField(csv, reason, d);
-            csv += table.lineEnd;
-            JsonObject j;
-            for (std::size_t k = 0; k < sp.ids.size(); ++k) j.Text(table.idNames[k], sp.ids[k]);
-            j.Text("kind", kindText_.empty() ? "emission" : client::Trimmed(kindText_)).Text("illuminant", options_.illuminant);
-            AddConditions(j, setup.conditions);
-            if (r.computed) {
-                j.Number("X", r.XYZ.X).Number("Y", r.XYZ.Y).Number("Z", r.XYZ.Z).Number("x", r.xy.x).Number("y", r.xy.y);
-            }
-            j.Integer("status", status);
-            if (ok) {
-                j.Number("wavelength", r.outcome.result.wavelength).Number("purity", r.outcome.result.purity);
-                j.Number("sign", r.outcome.result.sign);
-            }
-            if (j.Replaced()) {
-                reason += std::string(reason.empty() ? "" : "; ") + "bytes of the input that are not UTF-8 replaced by U+FFFD";
-            }
-            if (!reason.empty()) j.Text(ok ? "warning" : "reason", reason);
-            j.Object("units", Units());
+            csv += CsvRow(table, sp, setup.conditions, r, status, reason);
+            const JsonObject j = JsonRow(table, sp, setup.conditions, r, status, reason);
             json += (i > 0 ? ", " : "") + j.Str();
         }
         if (table.spectra.size() > 1) json += "]";
@@ -272,6 +226,75 @@ public:
     }
 
 private:
+    // The input's records as a table of spectra, and what was read said on stderr.
+    bool ReadTable(const InputFile& input, const client::SpectrumSetup& setup, SpectrumTable& table, bool& bom,
+                   std::string& error) const {
+        std::vector<SpectrumLine> lines;
+        if (!ReadLines(input, lines, bom, error)) return false;
+        SpectrumReading reading;
+        reading.layout = layout_.empty() ? SpectrumLayout::Either : layout_ == "wide" ? SpectrumLayout::Wide : SpectrumLayout::Long;
+        reading.headerLine = headerLine_;
+        if (!ReadSpectrumTable(lines, reading, table, error)) {
+            error = input.name + ": " + error;
+            return false;
+        }
+        if (!table.above.empty()) {
+            Say("the header is line " + std::to_string(table.headerLine) + "; the " +
+                std::to_string(table.above.size()) + " line" + (table.above.size() == 1 ? "" : "s") +
+                " above it " + (table.above.size() == 1 ? "is" : "are") + " copied to the output as they are");
+        }
+        Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
+            " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() +
+            ", white " + client::WhiteLabel(setup.conditions));
+        return true;
+    }
+
+    // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
+    static std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
+                              const client::SpectrumResult& r, int status, const std::string& reason) {
+        const char d = table.dialect.delimiter;
+        const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
+        std::string csv;
+        for (const std::string& id : sp.ids) AppendField(csv, id, d), csv += d;
+        AppendField(csv, c.whiteName, d);
+        const auto number = [&](bool present, double v) {
+            csv += d;
+            if (present) AppendField(csv, client::Shortest(v, comma), d);
+        };
+        for (const double v : {r.XYZ.X, r.XYZ.Y, r.XYZ.Z, r.xy.x, r.xy.y}) number(r.computed, v);
+        const bool ok = status == kStatusSuccess;
+        number(ok, r.outcome.result.wavelength);
+        number(ok, r.outcome.result.purity);
+        number(ok, r.outcome.result.sign);
+        csv += d + std::to_string(status) + d;
+        AppendField(csv, reason, d);
+        return csv + table.lineEnd;
+    }
+
+    // One spectrum's JSON object; a name that is not UTF-8 is mended and said in its reason or warning.
+    JsonObject JsonRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
+                       const client::SpectrumResult& r, int status, std::string reason) const {
+        JsonObject j;
+        for (std::size_t k = 0; k < sp.ids.size(); ++k) j.Text(table.idNames[k], sp.ids[k]);
+        j.Text("kind", kindText_.empty() ? "emission" : client::Trimmed(kindText_)).Text("illuminant", options_.illuminant);
+        AddConditions(j, c);
+        if (r.computed) {
+            j.Number("X", r.XYZ.X).Number("Y", r.XYZ.Y).Number("Z", r.XYZ.Z).Number("x", r.xy.x).Number("y", r.xy.y);
+        }
+        j.Integer("status", status);
+        const bool ok = status == kStatusSuccess;
+        if (ok) {
+            j.Number("wavelength", r.outcome.result.wavelength).Number("purity", r.outcome.result.purity);
+            j.Number("sign", r.outcome.result.sign);
+        }
+        if (j.Replaced()) {
+            reason += std::string(reason.empty() ? "" : "; ") + "bytes of the input that are not UTF-8 replaced by U+FFFD";
+        }
+        if (!reason.empty()) j.Text(ok ? "warning" : "reason", reason);
+        j.Object("units", Units());
+        return j;
+    }
+
     // The user's own illuminant: a two-column file (wavelength in nm, relative power), read by the
     // spectra's own rules (header, delimiter, decimal mark), named by its file name.
     bool PrepareWithIlluminantFile(const client::Conditions* white, client::SpectrumSetup& setup, std::string& error) {

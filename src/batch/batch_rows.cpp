@@ -173,7 +173,9 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
     return &conditions_.back().conditions;
 }
 
-void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
+// A row without a table's value: empty in every field (copied through, counted apart), or with more
+// fields than the header (an unreadable row). True when the row is done.
+bool RowWorker::Leftover(Chunk& chunk, TextBuffer& text, long long line) {
     const size_t width = layout_.names.size();
     // Empty fields past the header's (a trailing delimiter, a spreadsheet's empty columns) are no fields.
     while (count_ > width && client::Trimmed(fields_[count_ - 1]).empty()) --count_;
@@ -185,71 +187,84 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
         for (size_t k = 1; k < layout_.resultNames.size(); ++k) out.Put(layout_.dialect.delimiter);
         out.Put(layout_.lineEnd);
         ++chunk.emptyRows;
-        return;
+        return true;
     }
-    if (count_ > width) {
-        const size_t extra = count_ - width;
-        count_ = width;
-        Unreadable(chunk, text, line,
-                   std::to_string(width + extra) + " fields, the header has " + std::to_string(width) + " (the " +
-                       (extra == 1 ? std::string("extra field is") : std::to_string(extra) + " extra fields are") +
-                       " not written)");
-        return;
-    }
+    if (count_ <= width) return false;
+    const size_t extra = count_ - width;
+    count_ = width;
+    Unreadable(chunk, text, line,
+               std::to_string(width + extra) + " fields, the header has " + std::to_string(width) + " (the " +
+                   (extra == 1 ? std::string("extra field is") : std::to_string(extra) + " extra fields are") +
+                   " not written)");
+    return true;
+}
+
+// The row's chromaticity, read or computed from X, Y, Z (`noChromaticity` says why there is none);
+// false with the reason when a value cannot be read.
+bool RowWorker::ReadSample(Xy& xy, client::Reason& noChromaticity, std::string& reason) const {
     const Columns& columns = layout_.columns;
+    noChromaticity = client::Reason::None;
+    if (!columns.FromXyz()) return Read(columns.x, xy.x, reason) && Read(columns.y, xy.y, reason);
+    XyzTriple t{};
+    if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason)) return false;
+    noChromaticity = client::TristimulusFault(t, xy);
+    return true;
+}
+
+void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
+    if (Leftover(chunk, text, line)) return;
     std::string reason;
-    double x = 0.0, y = 0.0;
+    Xy xy{};
     client::Reason noChromaticity = client::Reason::None;  // X + Y + Z not positive, or not finite
-    if (columns.FromXyz()) {
-        XyzTriple t{};
-        if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason)) {
-            Unreadable(chunk, text, line, reason);
-            return;
-        }
-        Xy fromXyz{};
-        noChromaticity = client::TristimulusFault(t, fromXyz);
-        x = fromXyz.x;
-        y = fromXyz.y;
-    } else if (!Read(columns.x, x, reason) || !Read(columns.y, y, reason)) {
-        Unreadable(chunk, text, line, reason);
-        return;
-    }
-    const client::Conditions* conditions = RowConditions(reason);
-    if (conditions == nullptr) {
+    const client::Conditions* conditions = nullptr;
+    if (!ReadSample(xy, noChromaticity, reason) || (conditions = RowConditions(reason)) == nullptr) {
         Unreadable(chunk, text, line, reason);
         return;
     }
     ++chunk.tableRows;
-    const char d = layout_.dialect.delimiter;
     if (noChromaticity != client::Reason::None) {
-        const std::string reasonText = client::ReasonText(noChromaticity);
-        RowText out(text, InputRoom() + 2 * reasonText.size() + 16 + layout_.lineEnd.size());
-        WriteInputFields(out);
-        out.Put(d);
-        out.Put(d);  // no x_from_XYZ, y_from_XYZ
-        for (size_t k = 2; k < layout_.resultNames.size() - 2; ++k) out.Put(d);  // no wavelength ... observer
-        out.Put('0');
-        out.Put(d);
-        WriteField(out, reasonText, true);
-        out.Put(layout_.lineEnd);
-        ++chunk.withoutResult;
+        WithoutChromaticity(chunk, text, noChromaticity);
         return;
     }
-    const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, *conditions, x, y);
+    const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, *conditions, xy.x, xy.y);
     if (options_.points != nullptr) {
-        chunk.results.push_back({x, y, outcome.status, outcome.result.wavelength, outcome.result.purity,
+        chunk.results.push_back({xy.x, xy.y, outcome.status, outcome.result.wavelength, outcome.result.purity,
                                  outcome.result.sign, client::WhiteChromaticity(*conditions), conditions->observerDegrees});
     }
-    const client::Explanation explanation = explainer_.Explain(*conditions, WhitePlacement(*conditions), x, y, outcome);
-    const std::string& reasonField = ReasonField(explanation, conditions->observerDegrees);
+    if (outcome.status != kStatusSuccess) ++chunk.withoutResult;
+    WriteResult(text, *conditions, xy, outcome);
+}
 
+// A tristimulus row whose X + Y + Z gives no chromaticity: its fields, status 0 and the reason.
+void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reason why) {
+    const char d = layout_.dialect.delimiter;
+    const std::string reasonText = client::ReasonText(why);
+    RowText out(text, InputRoom() + 2 * reasonText.size() + 16 + layout_.lineEnd.size());
+    WriteInputFields(out);
+    out.Put(d);
+    out.Put(d);  // no x_from_XYZ, y_from_XYZ
+    for (size_t k = 2; k < layout_.resultNames.size() - 2; ++k) out.Put(d);  // no wavelength ... observer
+    out.Put('0');
+    out.Put(d);
+    WriteField(out, reasonText, true);
+    out.Put(layout_.lineEnd);
+    ++chunk.withoutResult;
+}
+
+// The row's fields, then x_from_XYZ, y_from_XYZ (when computed), the result (empty fields for none),
+// the locus columns and the conditions where asked, the status and the reason.
+void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
+                            const client::AbsoluteOutcome& outcome) {
+    const char d = layout_.dialect.delimiter;
+    const client::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), xy.x, xy.y, outcome);
+    const std::string& reasonField = ReasonField(explanation, conditions.observerDegrees);
     RowText out(text, InputRoom() + 11 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
                                   layout_.lineEnd.size());
     WriteInputFields(out);
-    if (columns.FromXyz()) {
-        WriteNumber(out, x);
+    if (layout_.columns.FromXyz()) {
+        WriteNumber(out, xy.x);
         out.Put(d);
-        WriteNumber(out, y);
+        WriteNumber(out, xy.y);
         out.Put(d);
     }
     if (outcome.status == kStatusSuccess) {
@@ -265,7 +280,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
         out.Put(d);
         if (options_.columns.locus) {
             const client::LocusPoints points = client::LocusPointsOf(
-                conditions->observerDegrees, client::WhiteChromaticity(*conditions), {x, y}, outcome.status, outcome.result);
+                conditions.observerDegrees, client::WhiteChromaticity(conditions), xy, outcome.status, outcome.result);
             for (const double v : {points.colorimetricPurity, points.locus.x, points.locus.y}) {
                 WriteNumber(out, v);
                 out.Put(d);
@@ -274,15 +289,14 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     } else {
         const size_t measured = 3 + (options_.columns.locus ? 3 : 0);  // wavelength, purity, sign, locus
         for (size_t k = 0; k < measured; ++k) out.Put(d);
-        ++chunk.withoutResult;
     }
     if (options_.columns.conditions) {  // the white and observer the row was computed under
-        const Xy w = client::WhiteChromaticity(*conditions);
+        const Xy w = client::WhiteChromaticity(conditions);
         WriteNumber(out, w.x);
         out.Put(d);
         WriteNumber(out, w.y);
         out.Put(d);
-        out.Put(conditions->observerDegrees == 10 ? "10" : "2");
+        out.Put(conditions.observerDegrees == 10 ? "10" : "2");
         out.Put(d);
     }
     if (outcome.status < 0) out.Put('-');

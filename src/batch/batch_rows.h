@@ -78,6 +78,11 @@ private:
     void Unreadable(Chunk& chunk, TextBuffer& out, long long line, const std::string& reason);
     bool Read(int column, double& value, std::string& reason) const;
     void FormatRow(Chunk& chunk, TextBuffer& out, long long line);
+    bool Leftover(Chunk& chunk, TextBuffer& text, long long line);
+    bool ReadSample(Xy& xy, client::Reason& noChromaticity, std::string& reason) const;
+    void WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reason why);
+    void WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
+                     const client::AbsoluteOutcome& outcome);
     // The row's observer and white, when its columns name them; nullptr with the reason when they are
     // wrong; the batch's own when the row names neither.
     const client::Conditions* RowConditions(std::string& reason);
