@@ -21,14 +21,6 @@ namespace {
 
 const PluginExports& Plugin() { return LinkedPlugin(); }
 
-Conditions Under(const WhitePoint& w) {
-    Conditions c;
-    c.observerDegrees = w.observerDegrees;
-    c.whiteSelect = 1;
-    c.white = c.givenWhite = w.xyz;
-    c.whiteName = w.name;
-    return c;
-}
 
 // For white E the locus point of a result is CalcFrame_Invert's point at purity 100 (to rounding: the
 // inverse goes through the hue angle, the locus point through the sample's direction), and the

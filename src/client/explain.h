@@ -52,7 +52,7 @@ private:
 
 // Why a tristimulus sample has no chromaticity (Reason::None when it has one, written to `xy`): its sum
 // not positive, or X, Y, Z or the sum not finite.
-Reason TristimulusFault(const XyzTriple& XYZ, Xy& xy);
+Reason TristimulusFault(const XyzTriple& t, Xy& xy);
 
 // kWarningKindsDiffer when one result is dominant and the other complementary; 0 otherwise.
 unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample);

@@ -52,8 +52,8 @@ public:
         // A place without a wavelength of the wanted kind lies beyond the end of the chord's line that has
         // none (a locus end, the purple band's end); with both ends alike, beyond the nearer one.
         if (lo.valid != hi.valid) invalidSide_ = lo.valid ? 1 : -1;
-        lo.key = lo.valid ? lo.key : -kInfinity;
-        hi.key = hi.valid ? hi.key : kInfinity;
+        if (!lo.valid) lo.key = -kInfinity;
+        if (!hi.valid) hi.key = kInfinity;
         double tl = kFrom, tr = kTo;
         Probe best;
         double bestError = kInfinity;
@@ -101,7 +101,7 @@ public:
     [[nodiscard]] double Closest() const { return closest_; }
 
 private:
-    Probe At(double t) const {
+    [[nodiscard]] Probe At(double t) const {
         Probe p;
         const int side = invalidSide_ != 0 ? invalidSide_ : t < (kFrom + kTo) / 2.0 ? -1 : 1;
         p.key = side < 0 ? -kInfinity : kInfinity;

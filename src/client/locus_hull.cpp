@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "client/observer.h"
 #include "locus/locus_selection.h"
@@ -18,8 +19,8 @@ double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) 
 // Andrew's monotone chain: the points sorted by x then y, the lower and upper chains kept turning left.
 LocusHull::LocusHull(int observerDegrees) {
     const SpectralLocus& locus = LocusFor(ObserverCode(observerDegrees));
-    std::vector<Xy> p;
-    for (const LocusPoint& q : locus) p.push_back({q.x, q.y});
+    std::vector<Xy> p(kLocusSize);
+    std::transform(std::begin(locus), std::end(locus), p.begin(), [](const LocusPoint& q) { return Xy{q.x, q.y}; });
     std::sort(p.begin(), p.end(), [](Xy a, Xy b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     p.erase(std::unique(p.begin(), p.end(), [](Xy a, Xy b) { return a.x == b.x && a.y == b.y; }), p.end());
     std::vector<Xy> h(2 * p.size());

@@ -82,10 +82,12 @@ Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, S
     }
     // Falling wavelengths (780 to 380 nm, as some instruments write them) are the same spectrum rising:
     // the same values in the other order, so the same sums to the bit.
+    std::vector<double> rising, risingValues;
     if (wl[1] < wl[0]) {
-        std::vector<double> rising(wl, wl + n), v(values, values + n);
+        rising.assign(wl, wl + n);
+        risingValues.assign(values, values + n);
         std::reverse(rising.begin(), rising.end());
-        std::reverse(v.begin(), v.end());
+        std::reverse(risingValues.begin(), risingValues.end());
         for (std::size_t i = 1; i < n; ++i) {
             if (!(rising[i] > rising[i - 1])) {
                 r.error = "wavelengths must rise or fall throughout: " + Nm(rising[i - 1]) +
@@ -93,7 +95,8 @@ Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, S
                 return r;
             }
         }
-        return ResampleTo1nm(rising.data(), v.data(), n, out);
+        wl = rising.data();
+        values = risingValues.data();
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(wl[i])) {

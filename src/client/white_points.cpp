@@ -1,5 +1,6 @@
 #include "client/white_points.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "client/spectrum.h"
@@ -12,10 +13,10 @@ const WhitePoint* WhitePointsEnd() { return std::end(kWhitePoints); }
 
 const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees) {
     const std::string wanted = CanonicalIlluminant(name);  // FL2 and F2 alike, any case
-    for (const WhitePoint& w : kWhitePoints) {
-        if (w.observerDegrees == observerDegrees && CanonicalIlluminant(w.name) == wanted) return &w;
-    }
-    return nullptr;
+    const WhitePoint* found = std::find_if(std::begin(kWhitePoints), std::end(kWhitePoints), [&](const WhitePoint& w) {
+        return w.observerDegrees == observerDegrees && CanonicalIlluminant(w.name) == wanted;
+    });
+    return found != std::end(kWhitePoints) ? found : nullptr;
 }
 
 std::string WhitePointNames() {

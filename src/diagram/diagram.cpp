@@ -349,6 +349,135 @@ SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& o) {
     return {x, y, o.status, o.result.wavelength, o.result.purity, o.result.sign};
 }
 
+namespace {
+
+// Construction labels by their anchors; else farther out with a leader line; else listed in the caption.
+class Labeller {
+public:
+    explicit Labeller(Canvas& canvas) : canvas_(canvas) {}
+    void operator()(Px at, Px direction, double gap, const std::string& text, double size, const std::string& style) {
+        LabelPlacer& placer = canvas_.Placer();
+        SvgDocument& svg = canvas_.Svg();
+        const Box all = placer.Area();
+        placer.SetArea({kPlot.x0 + 1, kPlot.y0 + 1, kPlot.x1 - 1, kPlot.y1 - 1});  // every label inside the frame
+        TextPlace place{};
+        bool placed = placer.Place(at, direction, gap, text, size, place), leader = false;
+        for (const double far : {40.0, 70.0, 110.0}) {
+            if (placed) break;
+            placed = leader = placer.Place(at, direction, far, text, size, place);
+        }
+        placer.SetArea(all);
+        if (!placed) {
+            unplaced_.push_back(text);
+            return;
+        }
+        if (leader) {  // from the anchor to the label's edge
+            const Px mid = {(place.box.x0 + place.box.x1) / 2, (place.box.y0 + place.box.y1) / 2};
+            Px a = at, b = mid;
+            const Box edge = {place.box.x0 - 1, place.box.y0 - 1, place.box.x1 + 1, place.box.y1 + 1};
+            if (LabelPlacer::Clip(a, b, edge)) b = a;
+            AppendLine(svg.lines, at, b, "stroke=\"#666\" stroke-width=\"0.8\"");
+        }
+        svg.Text(place, text, size, style);
+    }
+    void Unplaced(std::string text) { unplaced_.push_back(std::move(text)); }
+    [[nodiscard]] const std::vector<std::string>& UnplacedList() const { return unplaced_; }
+
+private:
+    Canvas& canvas_;
+    std::vector<std::string> unplaced_;  // construction labels with no room by their anchors
+};
+
+// What the construction drew, for the legend.
+struct Construction {
+    Px side = {0.0, -1.0};  // labels keep to one side of the ray
+    bool beyond = false, opposite = false;
+};
+
+// A result's construction: the ray from the white through the sample to the locus or the purple line,
+// the complementary direction, the wavelength's and the purity's labels.
+Construction DrawConstruction(Canvas& canvas, Labeller& label, const Conditions& conditions, const SampleResult& s,
+                              Px w, Px p, bool sampleInFrame) {
+    SvgDocument& svg = canvas.Svg();
+    LabelPlacer& placer = canvas.Placer();
+    const double labelSize = canvas.Size(kLabelSize);
+    const bool complementary = s.sign < 0;
+    const Xy white = conditions.white, sample = {s.x, s.y};
+    Construction done;
+    // Construction lines are cut at the frame, and keep labels off them.
+    auto ray = [&](Px a, Px b, const std::string& style) {
+        if (!LabelPlacer::Clip(a, b, kPlot)) return false;
+        AppendLine(svg.lines, a, b, style);
+        placer.Block(a, b);
+        return true;
+    };
+    // Where the ray from the white through the sample meets the locus or the purple line.
+    const double stretch = s.purity != 0.0 ? 100.0 / s.purity : 1.0;
+    const Xy end = {white.x + (sample.x - white.x) * stretch, white.y + (sample.y - white.y) * stretch};
+    const Px e = ToPx(end);
+    ray(w, e, std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\"");
+    if (s.purity > 100.0) done.beyond = ray(e, p, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\"");
+    const double len = std::hypot(e.x - w.x, e.y - w.y);
+    if (len > 0) done.side = {-(e.y - w.y) / len, (e.x - w.x) / len};
+    Px labelAt = e, out = len > 0 ? Px{(e.x - w.x) / len, (e.y - w.y) / len} : Px{1.0, 0.0};
+    // The locus point keeps a ring of its own around the sample's dot when they meet.
+    if (InFrame(end)) {
+        AppendCircle(svg.marks, e, 3.0, std::string("fill=\"") + kRed + "\"");
+        if (sampleInFrame && std::hypot(e.x - p.x, e.y - p.y) < 7.0) {
+            AppendCircle(svg.marks, e, 7.0, std::string("fill=\"none\" stroke=\"") + kRed + "\" stroke-width=\"1.4\"");
+        }
+        placer.Block(Box{e.x - 4, e.y - 4, e.x + 4, e.y + 4});
+    }
+    if (complementary) {
+        // The complementary locus point, on the far side of the white.
+        const Xy spectral = LocusAt(canvas.LocusPointsXy(), -s.wavelength);
+        const Px c = ToPx(spectral);
+        done.opposite = ray(w, c, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\"");
+        AppendCircle(svg.marks, c, 3.5, std::string("fill=\"white\" stroke=\"") + kRed + "\" stroke-width=\"1.5\"");
+        placer.Block(Box{c.x - 4, c.y - 4, c.x + 4, c.y + 4});
+        const double cl = std::hypot(c.x - w.x, c.y - w.y);
+        labelAt = c;
+        out = cl > 0 ? Px{(c.x - w.x) / cl, (c.y - w.y) / cl} : out;
+    }
+    const std::string nm = TextNum(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
+    if (InFrame(end) || complementary) {
+        label(labelAt, out, 4.0, nm, labelSize, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
+    } else {
+        label.Unplaced(nm + " (beyond the frame)");
+    }
+    // The purity beside the middle of the ray from the white to the sample.
+    const Px mid = {(w.x + std::clamp(p.x, kPlot.x0, kPlot.x1)) / 2, (w.y + std::clamp(p.y, kPlot.y0, kPlot.y1)) / 2};
+    label(mid, {-done.side.x, -done.side.y}, 4.0, "purity " + TextNum(s.purity, 2) + " %", labelSize * 0.96,
+          std::string("fill=\"") + kRed + "\"");
+    return done;
+}
+
+// The sample diagram's legend: the locus, the white, the sample, and the construction's lines drawn.
+std::vector<std::pair<std::string, std::string>> SampleLegend(Canvas& canvas, bool ok, bool complementary,
+                                                              bool whiteInFrame, bool sampleInFrame,
+                                                              const Construction& drawn) {
+    const SvgDocument& svg = canvas.Svg();
+    std::vector<std::pair<std::string, std::string>> legend = {
+        {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
+        {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"},
+    };
+    if (canvas.Fill() == DrawOptions::Fill::Colours) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
+    if (whiteInFrame) legend.emplace_back(DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.3\""), "white point");
+    legend.emplace_back(sampleInFrame ? DotSymbol(std::string("fill=\"") + kBlue + "\"") : ArrowSymbol(),
+                        sampleInFrame ? "sample" : "sample outside the frame, in the arrow's direction");
+    if (ok) {
+        legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\""),
+                            complementary ? "white to the purple line, via the sample" : "white to the locus, via the sample");
+        if (drawn.beyond) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\""),
+                                              "beyond the locus, to the sample");
+        if (drawn.opposite) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
+                                                "complementary direction");
+    }
+    return legend;
+}
+
+}  // namespace
+
 std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const std::string& reason,
                       const DrawOptions& options) {
     const bool ok = s.status == 1;
@@ -370,43 +499,10 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     svg.ShowAt(options.width, options.height);
     LabelPlacer& placer = canvas.Placer();
     const double labelSize = canvas.Size(kLabelSize);
-    std::vector<std::string> unplaced;  // construction labels with no room by their anchors
-    // A construction label by its anchor; else farther out with a leader line; else in the caption list.
-    auto label = [&](Px at, Px direction, double gap, const std::string& text, double size, const std::string& style) {
-        const Box all = placer.Area();
-        placer.SetArea({kPlot.x0 + 1, kPlot.y0 + 1, kPlot.x1 - 1, kPlot.y1 - 1});  // every label inside the frame
-        TextPlace place{};
-        bool placed = placer.Place(at, direction, gap, text, size, place), leader = false;
-        for (const double far : {40.0, 70.0, 110.0}) {
-            if (placed) break;
-            placed = leader = placer.Place(at, direction, far, text, size, place);
-        }
-        placer.SetArea(all);
-        if (!placed) {
-            unplaced.push_back(text);
-            return;
-        }
-        if (leader) {  // from the anchor to the label's edge
-            const Px mid = {(place.box.x0 + place.box.x1) / 2, (place.box.y0 + place.box.y1) / 2};
-            Px a = at, b = mid;
-            const Box edge = {place.box.x0 - 1, place.box.y0 - 1, place.box.x1 + 1, place.box.y1 + 1};
-            if (LabelPlacer::Clip(a, b, edge)) b = a;
-            AppendLine(svg.lines, at, b, "stroke=\"#666\" stroke-width=\"0.8\"");
-        }
-        svg.Text(place, text, size, style);
-    };
+    Labeller label(canvas);
 
     const bool whiteInFrame = InFrame(white) && std::isfinite(white.x) && std::isfinite(white.y);
     const Px w = ToPx(white), p = ToPx(sample);
-    // Construction lines are cut at the frame, and keep labels off them.
-    auto ray = [&](Px a, Px b, const std::string& style) {
-        if (!LabelPlacer::Clip(a, b, kPlot)) return false;
-        AppendLine(svg.lines, a, b, style);
-        placer.Block(a, b);
-        return true;
-    };
-    Px side = {0.0, -1.0};  // labels keep to one side of the ray
-    bool beyond = false, opposite = false;
     if (whiteInFrame) {
         AppendCircle(svg.marks, w, 4.5, "fill=\"white\" stroke=\"black\" stroke-width=\"1.3\"");
         placer.Block(Box{w.x - 6, w.y - 6, w.x + 6, w.y + 6});
@@ -415,76 +511,21 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     const Px shown = sampleInFrame ? p : EdgeMark(svg, p, whiteInFrame ? w : p);
     if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
     placer.Block(Box{shown.x - 6, shown.y - 6, shown.x + 6, shown.y + 6});
-    if (ok) {
-        // Where the ray from the white through the sample meets the locus or the purple line.
-        const double stretch = s.purity != 0.0 ? 100.0 / s.purity : 1.0;
-        const Xy end = {white.x + (sample.x - white.x) * stretch, white.y + (sample.y - white.y) * stretch};
-        const Px e = ToPx(end);
-        ray(w, e, std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\"");
-        if (s.purity > 100.0) beyond = ray(e, p, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\"");
-        const double len = std::hypot(e.x - w.x, e.y - w.y);
-        if (len > 0) side = {-(e.y - w.y) / len, (e.x - w.x) / len};
-        Px labelAt = e, out = len > 0 ? Px{(e.x - w.x) / len, (e.y - w.y) / len} : Px{1.0, 0.0};
-        // The locus point keeps a ring of its own around the sample's dot when they meet.
-        if (InFrame(end)) {
-            AppendCircle(svg.marks, e, 3.0, std::string("fill=\"") + kRed + "\"");
-            if (sampleInFrame && std::hypot(e.x - p.x, e.y - p.y) < 7.0) {
-                AppendCircle(svg.marks, e, 7.0, std::string("fill=\"none\" stroke=\"") + kRed + "\" stroke-width=\"1.4\"");
-            }
-            placer.Block(Box{e.x - 4, e.y - 4, e.x + 4, e.y + 4});
-        }
-        if (complementary) {
-            // The complementary locus point, on the far side of the white.
-            const Xy spectral = LocusAt(canvas.LocusPointsXy(), -s.wavelength);
-            const Px c = ToPx(spectral);
-            opposite = ray(w, c, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\"");
-            AppendCircle(svg.marks, c, 3.5, std::string("fill=\"white\" stroke=\"") + kRed + "\" stroke-width=\"1.5\"");
-            placer.Block(Box{c.x - 4, c.y - 4, c.x + 4, c.y + 4});
-            const double cl = std::hypot(c.x - w.x, c.y - w.y);
-            labelAt = c;
-            out = cl > 0 ? Px{(c.x - w.x) / cl, (c.y - w.y) / cl} : out;
-        }
-        const std::string nm = TextNum(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
-        if (InFrame(end) || complementary) {
-            label(labelAt, out, 4.0, nm, labelSize, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
-        } else {
-            unplaced.push_back(nm + " (beyond the frame)");
-        }
-        // The purity beside the middle of the ray from the white to the sample.
-        const Px mid = {(w.x + std::clamp(p.x, kPlot.x0, kPlot.x1)) / 2, (w.y + std::clamp(p.y, kPlot.y0, kPlot.y1)) / 2};
-        label(mid, {-side.x, -side.y}, 4.0, "purity " + TextNum(s.purity, 2) + " %", labelSize * 0.96,
-              std::string("fill=\"") + kRed + "\"");
-    }
+    const Construction drawn = ok ? DrawConstruction(canvas, label, conditions, s, w, p, sampleInFrame) : Construction{};
     // Outside the frame, the legend's arrow says so; without a legend, the label does.
     const std::string sampleText = "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
                                    (sampleInFrame || options.legend != DrawOptions::Legend::None ? "" : " outside the frame");
-    label(shown, side, 6.0, sampleText, labelSize, std::string("fill=\"") + kBlue + "\"");
+    label(shown, drawn.side, 6.0, sampleText, labelSize, std::string("fill=\"") + kBlue + "\"");
     if (whiteInFrame) {
         const double len = std::hypot(p.x - w.x, p.y - w.y);
         const Px back = len > 0 ? Px{-(p.x - w.x) / len, -(p.y - w.y) / len} : Px{0.0, 1.0};
         label(w, back, 6.0, "white " + conditions.whiteName, labelSize, "");
     } else {
-        unplaced.push_back("white " + conditions.whiteName + " " + WhiteAt(white) + " outside the frame");
+        label.Unplaced("white " + conditions.whiteName + " " + WhiteAt(white) + " outside the frame");
     }
     canvas.WavelengthLabels();
-    std::vector<std::pair<std::string, std::string>> legend = {
-        {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
-        {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"},
-    };
-    if (canvas.Fill() == DrawOptions::Fill::Colours) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
-    if (whiteInFrame) legend.emplace_back(DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.3\""), "white point");
-    legend.emplace_back(sampleInFrame ? DotSymbol(std::string("fill=\"") + kBlue + "\"") : ArrowSymbol(),
-                        sampleInFrame ? "sample" : "sample outside the frame, in the arrow's direction");
-    if (ok) {
-        legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\""),
-                            complementary ? "white to the purple line, via the sample" : "white to the locus, via the sample");
-        if (beyond) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\""),
-                                        "beyond the locus, to the sample");
-        if (opposite) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
-                                          "complementary direction");
-    }
-    const double next = canvas.Legend(legend);
-    canvas.Caption(options.legend == DrawOptions::Legend::None ? canvas.BelowTop() : next, unplaced);
+    const double next = canvas.Legend(SampleLegend(canvas, ok, complementary, whiteInFrame, sampleInFrame, drawn));
+    canvas.Caption(options.legend == DrawOptions::Legend::None ? canvas.BelowTop() : next, label.UnplacedList());
 
     const std::string title = "Chromaticity diagram: " + caption;
     const std::string description = ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName +
@@ -521,6 +562,99 @@ void BatchPoints::Add(const SampleResult& sample) {
     if (k < limit_) shown_[static_cast<size_t>(k)] = sample;
 }
 
+namespace {
+
+// Every row's bin of the density grid, in log steps of a light-to-dark ramp (one path per step, a run
+// of bins of one step one rectangle); returns the fullest bin's count.
+std::uint32_t DrawDensity(SvgDocument& svg, const BatchPoints& points) {
+    std::uint32_t most = 0;
+    for (const std::uint32_t c : points.Bins()) most = std::max(most, c);
+    // Log density in eight steps of a light-to-dark ramp, one path per step.
+    static const char* const kRamp[8] = {"#c6dbef", "#9ecae1", "#6baed6", "#4292c6",
+                                        "#2171b5", "#08519c", "#08306b", "#041a3d"};
+    std::string steps[8];
+    const double top = std::log10(static_cast<double>(std::max<std::uint32_t>(most, 2)));
+    constexpr double cell = BatchPoints::kBin * kScale;
+    auto step = [&](int i, int j) {
+        const std::uint32_t c = points.Bins()[static_cast<size_t>(j) * BatchPoints::kBinsX + static_cast<size_t>(i)];
+        return c == 0 ? -1 : std::min(7, static_cast<int>(8.0 * std::log10(static_cast<double>(c)) / top));
+    };
+    for (int j = 0; j < BatchPoints::kBinsY; ++j) {
+        for (int i = 0; i < BatchPoints::kBinsX;) {  // a run of bins of one step is one rectangle
+            const int k = step(i, j);
+            int run = 1;
+            while (i + run < BatchPoints::kBinsX && step(i + run, j) == k) ++run;
+            if (k >= 0) {
+                steps[k] += "M" + Num(kPlot.x0 + i * cell, 1) + " " + Num(kPlot.y0 + j * cell, 1) + "h" +
+                            Num(run * cell, 1) + "v" + Num(cell, 1) + "h-" + Num(run * cell, 1) + "z";
+            }
+            i += run;
+        }
+    }
+    for (int k = 0; k < 8; ++k) {
+        if (!steps[k].empty()) svg.fill += std::string("<path d=\"") + steps[k] + "\" fill=\"" + kRamp[k] + "\"/>\n";
+    }
+    return most;
+}
+
+// One path per kind of result; each dot a zero-length stroke with round caps: a few bytes each.
+void DrawDots(SvgDocument& svg, const BatchPoints& points, double width) {
+    std::string dots[4];
+    for (const SampleResult& s : points.Shown()) {
+        if (!InFrame({s.x, s.y})) continue;
+        const Px p = ToPx({s.x, s.y});
+        const int kind = s.status != 1 ? 2 : Unreal(s) ? 3 : s.sign < 0 ? 1 : 0;
+        dots[kind] += "M" + Num(p.x, 1) + " " + Num(p.y, 1) + "h0";
+    }
+    const char* colours[4] = {kBlue, kRed, "#333", "#e07b00"};
+    const char* ids[4] = {"dominant-dots", "complementary-dots", "failed-dots", "outside-locus-dots"};
+    for (int k = 0; k < 4; ++k) {
+        if (dots[k].empty()) continue;
+        svg.fill += "<path id=\"" + svg.Id(ids[k]) + "\" d=\"" + dots[k] + "\" stroke=\"" + colours[k] +
+                    "\" stroke-width=\"" + Num(width, 1) + "\" stroke-linecap=\"round\" stroke-opacity=\"0.75\" fill=\"none\"/>\n";
+    }
+}
+
+// The batch diagram's legend: the locus, the white or whites, the rows by kind (or the density's
+// scale), and what was not drawn.
+std::vector<std::pair<std::string, std::string>> BatchLegend(Canvas& canvas, const BatchPoints& points, bool oneWhite,
+                                                             bool density, std::uint32_t most) {
+    const SvgDocument& svg = canvas.Svg();
+    const std::uint64_t total = points.Rows();
+    auto dot = [](const char* colour) { return DotSymbol(std::string("fill=\"") + colour + "\" fill-opacity=\"0.8\""); };
+    std::vector<std::pair<std::string, std::string>> legend = {
+        {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
+        {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"}};
+    if (canvas.Fill() == DrawOptions::Fill::Colours) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
+    legend.emplace_back(oneWhite ? DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"")
+                                 : DotSymbol("fill=\"none\" stroke=\"black\" stroke-width=\"1.2\""),
+                        oneWhite ? "white point" : "the rows' white points");
+    const std::uint64_t aboveHundred = points.OutsideLocus();
+    if (density) {
+        legend.emplace_back("<rect x=\"0\" y=\"-6\" width=\"8\" height=\"12\" fill=\"#c6dbef\"/><rect x=\"8\" y=\"-6\" "
+                            "width=\"8\" height=\"12\" fill=\"#4292c6\"/><rect x=\"16\" y=\"-6\" width=\"8\" "
+                            "height=\"12\" fill=\"#041a3d\"/>",
+                            "rows per " + Num(BatchPoints::kBin, 3) + " square, log scale: 1 to " + Count(most));
+        legend.emplace_back("", "dominant: " + Count(points.Dominant()) + ", complementary: " +
+                                    Count(points.Complementary()) + ", no result: " + Count(points.Failed()));
+        if (aboveHundred > 0) legend.emplace_back("", "of these, outside the locus (no real colour): " + Count(aboveHundred));
+    } else {
+        legend.emplace_back(dot(kBlue), "dominant: " + Count(points.Dominant()));
+        legend.emplace_back(dot(kRed), "complementary: " + Count(points.Complementary()));
+        if (aboveHundred > 0) {
+            legend.emplace_back(dot("#e07b00"), "of these, outside the locus (no real colour): " + Count(aboveHundred));
+        }
+        legend.emplace_back(dot("#333"), "no result: " + Count(points.Failed()));
+    }
+    if (points.Unreadable() > 0) legend.emplace_back("", "unreadable, not drawn: " + Count(points.Unreadable()));
+    if (points.OutsideFrame() > 0) legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
+    legend.emplace_back("", density ? "every row counted in the density"
+                                    : "all " + Count(total - points.OutsideFrame()) + " rows in the frame drawn");
+    return legend;
+}
+
+}  // namespace
+
 std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, const DrawOptions& options) {
     const std::uint64_t total = points.Rows();
     const bool density = points.Shown().size() < total;  // more rows than dots can show: their density
@@ -551,48 +685,9 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     const double width = n <= 100 ? 7.0 : n <= 1000 ? 5.0 : n <= 5000 ? 3.8 : 3.0;  // dot diameter by N
     std::uint32_t most = 0;
     if (density) {
-        for (const std::uint32_t c : points.Bins()) most = std::max(most, c);
-        // Log density in eight steps of a light-to-dark ramp, one path per step.
-        static const char* const kRamp[8] = {"#c6dbef", "#9ecae1", "#6baed6", "#4292c6",
-                                            "#2171b5", "#08519c", "#08306b", "#041a3d"};
-        std::string steps[8];
-        const double top = std::log10(static_cast<double>(std::max<std::uint32_t>(most, 2)));
-        constexpr double cell = BatchPoints::kBin * kScale;
-        auto step = [&](int i, int j) {
-            const std::uint32_t c = points.Bins()[static_cast<size_t>(j) * BatchPoints::kBinsX + static_cast<size_t>(i)];
-            return c == 0 ? -1 : std::min(7, static_cast<int>(8.0 * std::log10(static_cast<double>(c)) / top));
-        };
-        for (int j = 0; j < BatchPoints::kBinsY; ++j) {
-            for (int i = 0; i < BatchPoints::kBinsX;) {  // a run of bins of one step is one rectangle
-                const int k = step(i, j);
-                int run = 1;
-                while (i + run < BatchPoints::kBinsX && step(i + run, j) == k) ++run;
-                if (k >= 0) {
-                    steps[k] += "M" + Num(kPlot.x0 + i * cell, 1) + " " + Num(kPlot.y0 + j * cell, 1) + "h" +
-                                Num(run * cell, 1) + "v" + Num(cell, 1) + "h-" + Num(run * cell, 1) + "z";
-                }
-                i += run;
-            }
-        }
-        for (int k = 0; k < 8; ++k) {
-            if (!steps[k].empty()) svg.fill += std::string("<path d=\"") + steps[k] + "\" fill=\"" + kRamp[k] + "\"/>\n";
-        }
+        most = DrawDensity(svg, points);
     } else {
-        // One path per kind of result; each dot a zero-length stroke with round caps: a few bytes each.
-        std::string dots[4];
-        for (const SampleResult& s : points.Shown()) {
-            if (!InFrame({s.x, s.y})) continue;
-            const Px p = ToPx({s.x, s.y});
-            const int kind = s.status != 1 ? 2 : Unreal(s) ? 3 : s.sign < 0 ? 1 : 0;
-            dots[kind] += "M" + Num(p.x, 1) + " " + Num(p.y, 1) + "h0";
-        }
-        const char* colours[4] = {kBlue, kRed, "#333", "#e07b00"};
-        const char* ids[4] = {"dominant-dots", "complementary-dots", "failed-dots", "outside-locus-dots"};
-        for (int k = 0; k < 4; ++k) {
-            if (dots[k].empty()) continue;
-            svg.fill += "<path id=\"" + svg.Id(ids[k]) + "\" d=\"" + dots[k] + "\" stroke=\"" + colours[k] +
-                        "\" stroke-width=\"" + Num(width, 1) + "\" stroke-linecap=\"round\" stroke-opacity=\"0.75\" fill=\"none\"/>\n";
-        }
+        DrawDots(svg, points, width);
     }
     auto whiteMark = [&](Xy white, bool main) {
         if (!InFrame(white)) return;
@@ -612,35 +707,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
         for (const Xy& w : whites) whiteMark(w, false);
     }
     canvas.WavelengthLabels();
-    auto dot = [](const char* colour) { return DotSymbol(std::string("fill=\"") + colour + "\" fill-opacity=\"0.8\""); };
-    std::vector<std::pair<std::string, std::string>> legend = {
-        {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
-        {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"}};
-    if (canvas.Fill() == DrawOptions::Fill::Colours) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
-    legend.emplace_back(oneWhite ? DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"")
-                                 : DotSymbol("fill=\"none\" stroke=\"black\" stroke-width=\"1.2\""),
-                        oneWhite ? "white point" : "the rows' white points");
-    const std::uint64_t aboveHundred = points.OutsideLocus();
-    if (density) {
-        legend.emplace_back("<rect x=\"0\" y=\"-6\" width=\"8\" height=\"12\" fill=\"#c6dbef\"/><rect x=\"8\" y=\"-6\" "
-                            "width=\"8\" height=\"12\" fill=\"#4292c6\"/><rect x=\"16\" y=\"-6\" width=\"8\" "
-                            "height=\"12\" fill=\"#041a3d\"/>",
-                            "rows per " + Num(BatchPoints::kBin, 3) + " square, log scale: 1 to " + Count(most));
-        legend.emplace_back("", "dominant: " + Count(points.Dominant()) + ", complementary: " +
-                                    Count(points.Complementary()) + ", no result: " + Count(points.Failed()));
-        if (aboveHundred > 0) legend.emplace_back("", "of these, outside the locus (no real colour): " + Count(aboveHundred));
-    } else {
-        legend.emplace_back(dot(kBlue), "dominant: " + Count(points.Dominant()));
-        legend.emplace_back(dot(kRed), "complementary: " + Count(points.Complementary()));
-        if (aboveHundred > 0) {
-            legend.emplace_back(dot("#e07b00"), "of these, outside the locus (no real colour): " + Count(aboveHundred));
-        }
-        legend.emplace_back(dot("#333"), "no result: " + Count(points.Failed()));
-    }
-    if (points.Unreadable() > 0) legend.emplace_back("", "unreadable, not drawn: " + Count(points.Unreadable()));
-    if (points.OutsideFrame() > 0) legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
-    legend.emplace_back("", density ? "every row counted in the density"
-                                    : "all " + Count(total - points.OutsideFrame()) + " rows in the frame drawn");
+    const std::vector<std::pair<std::string, std::string>> legend = BatchLegend(canvas, points, oneWhite, density, most);
     canvas.Legend(legend);
     return svg.Finish("Chromaticity diagram of a batch of " + lines[0],
                       lines[0] + "; " + lines[1] + (density ? "; drawn as the density of the rows" : "") + ".");

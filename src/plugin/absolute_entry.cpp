@@ -7,6 +7,7 @@ extern "C" CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t wh
                                                     const void* /*reserved*/, const XyzTriple* whiteXyz,
                                                     DominantResult* result) {
     if (result == nullptr) return kStatusFailure;
+    // cppcheck-suppress unusedVariable ; a guard: it masks on entry and restores on return
     const calcframe::MaskedExceptions masked;
     const int status = calcframe::DominantFromColorData(observer, whiteSelect, data, whiteXyz, *result);
     if (status == kStatusSuccess) result->wavelength = result->sign * result->wavelength;

@@ -11,6 +11,7 @@ extern "C" CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t /*re
         output[1] = kInvalid;
         return kStatusRejected;
     }
+    // cppcheck-suppress unusedVariable ; a guard: it masks on entry and restores on return
     const calcframe::MaskedExceptions masked;
     return calcframe::PointFromSignedWavelength(observer, input[0], input[1], output);
 }

@@ -16,9 +16,8 @@ namespace calcframe {
 
 class MaskedExceptions {
 public:
-    MaskedExceptions() {
 #ifdef CALCFRAME_X86
-        csr_ = _mm_getcsr();
+    MaskedExceptions() : csr_(_mm_getcsr()) {
         if ((csr_ & kSseMasks) != kSseMasks) {
             _mm_setcsr(csr_ | kSseMasks);
             restoreSse_ = true;
@@ -33,8 +32,10 @@ public:
             restoreX87_ = true;
         }
 #endif
-#endif
     }
+#else
+    MaskedExceptions() = default;
+#endif
     ~MaskedExceptions() {
 #ifdef CALCFRAME_X86
 #if defined(__GNUC__) || defined(__clang__)
@@ -45,6 +46,8 @@ public:
     }
     MaskedExceptions(const MaskedExceptions&) = delete;
     MaskedExceptions& operator=(const MaskedExceptions&) = delete;
+    MaskedExceptions(MaskedExceptions&&) = delete;
+    MaskedExceptions& operator=(MaskedExceptions&&) = delete;
 
 private:
 #ifdef CALCFRAME_X86
