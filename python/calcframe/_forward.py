@@ -194,12 +194,24 @@ def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, place3: Union[White
         observer = place4
     observer = _observer(observer)
     threads = _threads(threads)
+    (wavelength, wavelength_mask), (purity, purity_mask) = _unmasked(wavelength, 1), _unmasked(purity, 1)
     w, p = np.broadcast_arrays(_numbers(wavelength, "wavelength"), _numbers(purity, "purity"))
     finite = p[np.isfinite(p)]
     if finite.size and np.all(finite <= 1.0) and np.any(finite > 0.0):
         warnings.warn("purity is in percent: every purity here is at most 1, which is at most 1 %; for 50 % "
                       "write 50", UserWarning, stacklevel=2)
-    return _invert(w, p, observer, _white(white, observer), threads)
+    result = _invert(w, p, observer, _white(white, observer), threads)
+    if wavelength_mask is None and purity_mask is None:
+        return result
+    mask = np.zeros(w.shape, dtype=bool)  # masked where either input was (numpy.ma in, numpy.ma out)
+    for m in (wavelength_mask, purity_mask):
+        if m is not None:
+            mask |= np.broadcast_to(m, w.shape)
+    codes, code_observer = result._inputs
+    codes = np.where(mask, np.uint8(255), codes)  # 255: masked, as the reasons say
+    status = np.ma.masked_array(np.where(mask, np.int8(0), result.status).astype(np.int8), mask=mask)
+    xy = np.ma.masked_array(result.xy, mask=np.broadcast_to(mask[..., None], result.xy.shape))
+    return Inverse(xy, status, (codes, code_observer))
 
 
 def _invert(w: np.ndarray, p: np.ndarray, observer: int, parsed: _Parsed, threads: int) -> "Inverse[Arrays]":

@@ -133,7 +133,7 @@ def _unmasked(values: Any, size: int) -> Tuple[Any, Optional[np.ndarray]]:
     data = np.ma.getdata(values).astype(np.float64, copy=True)
     mask = np.ma.getmaskarray(values)
     data[mask] = np.nan
-    return data, mask.any(axis=-1) if size > 1 else mask
+    return data, mask.any(axis=-1) if size > 1 else mask  # size 1: a scalar per point (invert's inputs)
 
 
 def _is_data_array(value: Any) -> bool:

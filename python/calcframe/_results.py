@@ -253,7 +253,9 @@ class Inverse(Generic[_A]):
             return reason(self.status)
         codes, observer = self._inputs
         status = np.asarray(self.status)
-        texts = _core.inverse_reasons(np.ascontiguousarray(codes, dtype=np.uint8).reshape(-1), observer)
+        flat = np.ascontiguousarray(codes, dtype=np.uint8).reshape(-1)
+        texts = _core.inverse_reasons(np.where(flat == 255, 0, flat).astype(np.uint8), observer)
+        texts = ["masked" if c == 255 else t for t, c in zip(texts, flat)]
         return np.array(texts, dtype=object).reshape(status.shape)
 
 

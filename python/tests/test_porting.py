@@ -40,6 +40,9 @@ def test_masked_samples_are_masked_results():
     assert np.ma.getdata(r.wavelength)[[0, 2]].tobytes() == plain.wavelength.tobytes()
     XYZ = np.ma.masked_array([[20.0, 15.0, 10.0], [1.0, 1.0, 1.0]], mask=[[0, 0, 0], [0, 1, 0]])
     assert calcframe.dominant_wavelength_from_XYZ(XYZ).reasons().tolist()[1] == "masked"
+    inv = calcframe.invert(np.ma.masked_array([580.0, 520.0, 800.0], mask=[0, 1, 0]), 50.0, "D65")
+    assert inv.reasons().tolist() == ["", "masked", "wavelength outside 360 to 699 nm"]
+    assert np.ma.getdata(inv.status).tolist() == [1, 0, -1] and inv.xy.mask[1].all() and not inv.xy.mask[0].any()
 
 
 def test_lazy_results_give_each_samples_reason():
