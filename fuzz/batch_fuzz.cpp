@@ -21,18 +21,18 @@ namespace {
 
 // What the input holds, counted in one pass independently of the streaming splitter: records end at
 // line breaks (LF, CRLF, lone CR) outside quoted fields, a quote opens a field only at its start; a first
-// line sep=X and the lines starting with # before the header are no part of the table (and a # line is
-// a line: its quotes open nothing); the header (the first other non-empty record) fixes the delimiter
-// unless it is forced.
+// line sep=X sets the delimiter and the lines starting with # before the header are lines (their quotes
+// open nothing); the header is the record on the line the program found it on (lines above it, an
+// instrument's, are kept, not read) and fixes the delimiter unless it is forced or set by sep=X.
 struct Table {
     bool header = false;
     char delimiter = 0;
-    long long preamble = 0;  // the lines before the header that the output keeps: sep=X, # comments
     long long records = 0;   // after the header
 };
 
-Table Model(std::string_view text, char forcedDelimiter) {
+Table Model(std::string_view text, char forcedDelimiter, long long headerLine) {
     Table t;
+    long long breaks = 0, recordLine = 1;  // line breaks so far, as the splitter counts them; the record's line
     char delimiter = forcedDelimiter;  // 0: any of , ; and tab until the header is read
     bool quoted = false, fieldStart = true, first = true;
     size_t start = 0;
@@ -44,22 +44,20 @@ Table Model(std::string_view text, char forcedDelimiter) {
         first = false;
         if (t.header) {
             ++t.records;
-        } else if (sep) {
-            ++t.preamble;
-            if (forcedDelimiter == 0) t.delimiter = record[4];
-            delimiter = forcedDelimiter != 0 ? forcedDelimiter : record[4];
-        } else if (!record.empty() && record[0] == '#') {
-            ++t.preamble;
-        } else if (!record.empty()) {
+        } else if (recordLine == headerLine) {
             t.header = true;
             if (forcedDelimiter != 0) t.delimiter = forcedDelimiter;
             else if (t.delimiter == 0) t.delimiter = calcframe::batch::DetectDelimiter(record);
             delimiter = t.delimiter;
+        } else if (sep) {
+            if (forcedDelimiter == 0) t.delimiter = record[4];
+            delimiter = forcedDelimiter != 0 ? forcedDelimiter : record[4];
         }
         fieldStart = true;
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '\r' || (c == '\n' && (i == 0 || text[i - 1] != '\r'))) ++breaks;
         if (quoted) {
             if (c == '"') {
                 if (i + 1 < text.size() && text[i + 1] == '"') {
@@ -74,6 +72,7 @@ Table Model(std::string_view text, char forcedDelimiter) {
             endRecord(i);
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             start = i + 1;
+            recordLine = breaks + 1;
             continue;
         }
         const bool comment = !t.header && text[start] == '#';  // before the header: a line, quotes and all
@@ -84,13 +83,11 @@ Table Model(std::string_view text, char forcedDelimiter) {
     return t;
 }
 
-// The output's lines, each as its number of fields (a blank line as 0), after its byte-order mark; its
-// quoted fields are written whole, so a quote opens one only at a field's start. The first `kept` lines
-// are the lines kept before the header: a # line's quotes open nothing.
-std::vector<size_t> FieldCounts(std::string_view out, char delimiter, long long kept) {
-    if (out.substr(0, 3) == "\xEF\xBB\xBF") out.remove_prefix(3);
+// The output's lines from its header on, each as its number of fields (a blank line as 0); its quoted
+// fields are written whole, so a quote opens one only at a field's start.
+std::vector<size_t> FieldCounts(std::string_view out, char delimiter) {
     std::vector<size_t> counts;
-    size_t fields = 1, length = 0, lineStart = 0;
+    size_t fields = 1, length = 0;
     bool quoted = false, fieldStart = true;
     for (size_t i = 0; i < out.size(); ++i) {
         const char c = out[i];
@@ -103,11 +100,10 @@ std::vector<size_t> FieldCounts(std::string_view out, char delimiter, long long 
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') ++i;
             counts.push_back(length == 1 ? 0 : fields);
-            fields = 1, length = 0, fieldStart = true, lineStart = i + 1;
+            fields = 1, length = 0, fieldStart = true;
             continue;
         }
-        const bool comment = static_cast<long long>(counts.size()) < kept && out[lineStart] == '#';
-        if (c == '"' && fieldStart && !comment) quoted = true;
+        if (c == '"' && fieldStart) quoted = true;
         fieldStart = c == delimiter;
         fields += c == delimiter;
     }
@@ -136,13 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
     // In memory and on this thread: the reader, the rows and the writer as the command runs them.
     std::string out, error;
-    const int exit = calcframe::batch::RunBatchText(plugin, explainer, text, options, out, error);
+    calcframe::batch::BatchSession::HeaderPlace header;
+    const int exit = calcframe::batch::RunBatchText(plugin, explainer, text, options, out, error, &header);
 
     // The model reads the text the decoder gives (tested on its own): UTF-8, or UTF-16 converted.
     calcframe::batch::InputText decoder;
     std::string decoded, decodeError;
     const bool readable = decoder.Feed(text, decoded, decodeError) && decoder.Finish(decoded, decodeError);
-    const Table table = Model(decoded, options.delimiter);
+    const Table table = Model(decoded, options.delimiter, header.line);
     if (exit == calcframe::batch::kExitBadInput) {
         Check(out.empty(), "wrote rows for an input it refused");
         Check(!error.empty(), "refused an input without saying why");
@@ -150,13 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         Check(exit == calcframe::batch::kExitOk || exit == calcframe::batch::kExitFailed, "unexpected exit status");
         Check(readable && table.header, "accepted an input without a header");
         Check(!out.empty() && (out.back() == '\n' || out.back() == '\r'), "an output row is cut");
-        // The lines kept before the header, the header, and one row per record, each row with the
-        // header's number of fields (a blank line keeps its place as a blank line).
-        const std::vector<size_t> counts = FieldCounts(out, table.delimiter, table.preamble);
-        Check(static_cast<long long>(counts.size()) == table.preamble + 1 + table.records,
-              "the output's lines are not the kept lines, the header and one row per record");
-        const size_t width = counts[static_cast<size_t>(table.preamble)];
-        for (size_t i = static_cast<size_t>(table.preamble) + 1; i < counts.size(); ++i) {
+        // From the output's header on: the header and one row per record, each row with the header's
+        // number of fields (a blank line keeps its place as a blank line).
+        Check(header.outputOffset < out.size(), "no header in the output");
+        const std::vector<size_t> counts = FieldCounts(std::string_view(out).substr(header.outputOffset), table.delimiter);
+        Check(static_cast<long long>(counts.size()) == 1 + table.records,
+              "the output's lines are not the header and one row per record");
+        const size_t width = counts[0];
+        for (size_t i = 1; i < counts.size(); ++i) {
             Check(counts[i] == 0 || counts[i] == width, "a row does not have the header's number of fields");
         }
     }

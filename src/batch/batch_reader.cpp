@@ -73,11 +73,17 @@ void Reader::Scan(bool atEnd) {
         spans_.clear();
         scanner_.Scan(input, spans_, 1);
         if (spans_.empty() && atEnd) scanner_.Finish(input, spans_);
-        if (spans_.empty() && scanner_.Overlong()) {  // an endless first line (/dev/zero): stop now, not at its end
-            TakeRecord({}, lineNumber_ + 1, RecordSplitter::Status::TooLong, 0, RecordSplitter::LineEnd::None);
+        // An endless line before the header (/dev/zero) stops the run at the limit, not at its end; one
+        // inside a quoted field waits for its end (or the input's), as the plain reference does.
+        if (spans_.empty() && scanner_.Overlong() && !scanner_.InQuotes()) {
+            TakeRecord({}, scanner_.UnfinishedLine(), RecordSplitter::Status::TooLong, 0, RecordSplitter::LineEnd::None);
             break;
         }
-        if (spans_.empty()) break;
+        if (spans_.empty()) {
+            input.erase(0, scanner_.Unfinished());  // an overlong record's bytes, dropped as they come
+            scanner_.Shift(scanner_.Unfinished());
+            break;
+        }
         const RecordScanner::Span& r = spans_.front();
         TakeRecord(std::string_view(input).substr(r.offset, r.size), r.line, r.status, r.quoteLine, r.lineEnd);
         input.erase(0, scanner_.Unfinished());  // the lines before the header leave no bytes behind
@@ -230,6 +236,8 @@ bool Reader::TakeHeader(std::string_view header, bool named) {
     std::string line;
     if (text_.HadByteOrderMark()) line = "\xEF\xBB\xBF";  // UTF-8's, whichever the input had
     line += preamble_;
+    headerLine_ = lineNumber_;
+    outputBeforeHeader_ = line.size();
     for (const int column : layout_.columns.written) {
         AppendField(line, layout_.names[column], dialect.delimiter);
         line.push_back(dialect.delimiter);

@@ -40,6 +40,10 @@ public:
 
     void OnRecord(const RecordSplitter::Record& record) override;
 
+    // The header's input line (0 before it is read), and the output's bytes before the output's header.
+    [[nodiscard]] long long HeaderLine() const { return headerSeen_ ? headerLine_ : 0; }
+    [[nodiscard]] size_t OutputBeforeHeader() const { return outputBeforeHeader_; }
+
 private:
     bool Take(std::string_view data, bool atEnd);
     void Scan(bool atEnd);
@@ -71,6 +75,8 @@ private:
     bool firstRecord_ = true;
     char forcedDelimiter_ = 0;  // a first line sep=X's
     long long lineNumber_ = 0;  // the line before the header being read
+    long long headerLine_ = 0;
+    size_t outputBeforeHeader_ = 0;
     long long metadataLines_ = 0;  // lines above the header that did not read as one
     std::string firstRefusal_;  // why the first of them did not
 };

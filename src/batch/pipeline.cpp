@@ -124,12 +124,18 @@ int BatchSession::Finish(std::string& error) {
     return Outcome(read, readError, parts_->writer, options_, error);
 }
 
+BatchSession::HeaderPlace BatchSession::Header() const {
+    return {parts_->reader.HeaderLine(), parts_->reader.OutputBeforeHeader()};
+}
+
 int RunBatchText(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::string_view input,
-                 const BatchOptions& options, std::string& output, std::string& error) {
+                 const BatchOptions& options, std::string& output, std::string& error,
+                 BatchSession::HeaderPlace* header) {
     BatchSession session(plugin, explainer, options);
     session.Feed(input);
     const int exit = session.Finish(error);
     output += session.Output();
+    if (header != nullptr) *header = session.Header();
     return exit;
 }
 

@@ -38,6 +38,14 @@ public:
     // After the last piece: the rest of the output, and RunBatch's exit status and error.
     int Finish(std::string& error);
 
+    // Where the header was found: its input line (from 1; 0 before it is read) and the bytes of the
+    // output before the output's header (the byte-order mark and the lines kept above it).
+    struct HeaderPlace {
+        long long line = 0;
+        size_t outputOffset = 0;
+    };
+    [[nodiscard]] HeaderPlace Header() const;
+
 private:
     struct Parts;
     const BatchOptions& options_;
@@ -48,6 +56,7 @@ private:
 // The same on text in memory, on the calling thread alone (options.threads is not read): the output is
 // appended to `output`. For tests and the fuzzer; the same bytes as RunBatch for the same input.
 int RunBatchText(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::string_view input,
-                 const BatchOptions& options, std::string& output, std::string& error);
+                 const BatchOptions& options, std::string& output, std::string& error,
+                 BatchSession::HeaderPlace* header = nullptr);
 
 }  // namespace calcframe::batch

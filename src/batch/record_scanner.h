@@ -49,6 +49,9 @@ public:
     }
     // Whether the unfinished record is past the limit, its bytes dropped as they come.
     [[nodiscard]] bool Overlong() const { return tooLong_; }
+    // Whether the scan stands inside a quoted field, and the line the unfinished record starts on.
+    [[nodiscard]] bool InQuotes() const { return quoted_; }
+    [[nodiscard]] long long UnfinishedLine() const { return recordLine_; }
 
 private:
     bool IsDelimiter(char c) const { return delimiter_ != 0 ? c == delimiter_ : c == ',' || c == ';' || c == '\t'; }
