@@ -29,14 +29,16 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
     const double nm = std::fabs(outcome.result.wavelength);
     constexpr double kFirstNm = kFirstWavelength, kLastNm = kFirstWavelength + kLocusSize - 1;  // the tables' 360, 701
     if (!(nm >= kFirstNm && nm <= kLastNm)) e.warnings |= kWarningWavelengthOutside;
-    const bool aboveHundred = outcome.result.purity > 100.0 + 1e-9;
-    const bool beyondPolyline = Outline(conditions.observerDegrees).Locate({x, y}) == Placement::Outside;
-    if (!aboveHundred && !beyondPolyline) return e;  // most rows: the hull is not asked
-    const bool unreal = HullFor(conditions.observerDegrees).Outside({x, y});
-    if (unreal) {
-        e.warnings |= aboveHundred ? kWarningPurityAbove100 : kWarningSampleOutside;
-    } else if (aboveHundred && beyondPolyline) {
-        e.notes |= kNoteBeyondTabulatedLocus;
+    const LocusOutline& outline = Outline(conditions.observerDegrees);
+    const LocusHull& hull = HullFor(conditions.observerDegrees);
+    if (outcome.result.purity > 100.0 + 1e-9) {  // beyond the locus: outside its hull, or a real colour
+        if (hull.Outside({x, y})) {
+            e.warnings |= kWarningPurityAbove100;
+        } else if (outline.Locate({x, y}) == Placement::Outside) {
+            e.notes |= kNoteBeyondTabulatedLocus;
+        }
+    } else if (outline.Locate({x, y}) == Placement::Outside && hull.Outside({x, y})) {
+        e.warnings |= kWarningSampleOutside;  // a white outside the locus: purity below 100 % out there
     }
     return e;
 }

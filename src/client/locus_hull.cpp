@@ -10,14 +10,14 @@
 namespace calcframe::client {
 namespace {
 
-constexpr double kOnHull = 1e-9;  // as the locus outline's "on it"
-
 double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 }  // namespace
 
+LocusHull::LocusHull(int observerDegrees) : corners_(CornersOf(observerDegrees)), polygon_(corners_) {}
+
 // Andrew's monotone chain: the points sorted by x then y, the lower and upper chains kept turning left.
-LocusHull::LocusHull(int observerDegrees) {
+std::vector<Xy> LocusHull::CornersOf(int observerDegrees) {
     const SpectralLocus& locus = LocusFor(ObserverCode(observerDegrees));
     std::vector<Xy> p(kLocusSize);
     std::transform(std::begin(locus), std::end(locus), p.begin(), [](const LocusPoint& q) { return Xy{q.x, q.y}; });
@@ -34,17 +34,12 @@ LocusHull::LocusHull(int observerDegrees) {
         h[k++] = p[i];
     }
     h.resize(k - 1);
-    corners_ = std::move(h);
+    return h;
 }
 
 bool LocusHull::Outside(Xy p) const {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
-    for (size_t i = 0; i < corners_.size(); ++i) {
-        const Xy a = corners_[i], b = corners_[(i + 1) % corners_.size()];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        if (Cross(a, b, p) < -kOnHull * length) return true;  // right of a counter-clockwise edge, beyond 1e-9
-    }
-    return false;
+    return polygon_.Locate(p) == Placement::Outside;  // within 1e-9 of the hull is on it: inside
 }
 
 const LocusHull& HullFor(int observerDegrees) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "client/locus_outline.h"
 #include "locus/chromaticity.h"
 
 namespace calcframe::client {
@@ -14,14 +15,18 @@ class LocusHull {
 public:
     explicit LocusHull(int observerDegrees);
 
-    // Outside by more than 1e-9 (the boundary and points within 1e-9 of it count as inside).
+    // Outside by more than 1e-9 (the boundary and points within 1e-9 of it count as inside): in
+    // constant time for all but points near the hull, by the locus outline's grid and ray cast.
     [[nodiscard]] bool Outside(Xy p) const;
 
     // The hull's corners, counter-clockwise.
     [[nodiscard]] const std::vector<Xy>& Corners() const { return corners_; }
 
 private:
+    static std::vector<Xy> CornersOf(int observerDegrees);
+
     std::vector<Xy> corners_;
+    LocusOutline polygon_;
 };
 
 // The hull of the observer's locus (2 or 10 degrees), made once.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "client/plugin_loader.h"
@@ -19,6 +20,8 @@ public:
     // The points of every whole wavelength from 360 nm to the observer's last, from the plug-in's
     // inverse at purity 100 %.
     LocusOutline(const PluginExports& plugin, int observerDegrees);
+    // Any closed polygon by its corners (the locus's convex hull): the same grid and ray cast.
+    explicit LocusOutline(std::vector<Xy> corners) : points_(std::move(corners)) {}
 
     [[nodiscard]] const std::vector<Xy>& Points() const { return points_; }
 
