@@ -239,9 +239,7 @@ private:
             return false;
         }
         if (!table.above.empty()) {
-            Say("the header is line " + std::to_string(table.headerLine) + "; the " +
-                std::to_string(table.above.size()) + " line" + (table.above.size() == 1 ? "" : "s") +
-                " above it " + (table.above.size() == 1 ? "is" : "are") + " copied to the output as they are");
+            Say(HeaderFoundText(table.headerLine, static_cast<long long>(table.above.size())));
         }
         Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
             " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() +

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "batch/batch_layout.h"
 #include "client/numbers.h"
 
 namespace calcframe::host {
 namespace {
 
 constexpr double kLongestNm = 100000.0;
-constexpr std::size_t kMostLinesAboveHeader = 200;  // as the batch's: an export has a few dozen
 
 // A number by the one rule; in a ';' or tab file a decimal comma too, which the output then follows.
 bool Number(std::string_view field, SpectrumTable& table, double& v) {
@@ -209,7 +209,7 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
         if (header) break;
         if (reading.headerLine == 0 && Skipped(l) && table.above.empty()) continue;
         table.above.push_back(l.bytes);
-        if (reading.headerLine == 0 && table.above.size() >= kMostLinesAboveHeader) {
+        if (reading.headerLine == 0 && static_cast<long long>(table.above.size()) >= kMostLinesAboveHeader) {
             error = "no line of the first " + std::to_string(kMostLinesAboveHeader) + " reads as a header (a wavelength "
                     "column's name over a first column of wavelengths, or a header of two or more wavelengths; "
                     "--header-line N names it)";

@@ -43,6 +43,20 @@ Spectrum1nm Resample(const Sampled& s, Interpolation expected) {
 
 double At(const Spectrum1nm& s, int nm) { return s[nm - kSpectrumFirstNm]; }
 
+SpectrumOptions TransmittanceUnderA() {
+    SpectrumOptions o;
+    o.kind = SpectrumKind::Transmittance;
+    o.illuminant = "A";
+    return o;
+}
+
+SpectrumSetup SetupFor(const SpectrumOptions& o) {
+    SpectrumSetup setup;
+    std::string error;
+    EXPECT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
+    return setup;
+}
+
 TEST(Spectrum, SpragueKeepsMeasuredValuesAndIsExactForQuartics) {
     const auto quartic = [](double nm) { const double t = (nm - 600.0) / 100.0; return 1.0 + t * (0.5 + t * (-2.0 + t * (0.75 + 0.3 * t))); };
     const auto quintic = [&](double nm) { const double t = (nm - 600.0) / 100.0; return quartic(nm) + t * t * t * t * t; };
@@ -112,12 +126,8 @@ TEST(Spectrum, EachGridTakesItsRule) {
 // The same smooth transmittance sampled at 1, 5, 10 and 20 nm gives nearly the same colour.
 TEST(Spectrum, CoarserSamplingOfOneCurveGivesCloseResults) {
     const auto curve = [](double nm) { return 0.05 + 0.9 / (1.0 + std::exp(-(nm - 590.0) / 12.0)); };  // a red glass
-    SpectrumOptions o;
-    o.kind = SpectrumKind::Transmittance;
-    o.illuminant = "A";
-    SpectrumSetup setup;
-    std::string error;
-    ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
+    const SpectrumOptions o = TransmittanceUnderA();
+    const SpectrumSetup setup = SetupFor(o);
     std::vector<SpectrumResult> results;
     for (const double step : {1.0, 5.0, 10.0, 20.0}) {
         const Sampled s = Sample(360.0, step, static_cast<int>(std::lround(470 / step)) + 1, curve);
@@ -292,12 +302,8 @@ TEST(Spectrum, FaultsAreErrorsNeverNumbers) {
 
 // A spectrum written from 780 down to 380 nm is the same spectrum: the same bits.
 TEST(Spectrum, FallingWavelengthsAreTheSameSpectrum) {
-    SpectrumOptions o;
-    o.kind = SpectrumKind::Transmittance;
-    o.illuminant = "A";
-    SpectrumSetup setup;
-    std::string error;
-    ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
+    const SpectrumOptions o = TransmittanceUnderA();
+    const SpectrumSetup setup = SetupFor(o);
     for (const double step : {1.0, 5.0, 7.5}) {
         const Sampled up = Sample(380.0, step, static_cast<int>(400 / step) + 1,
                                   [](double nm) { return 0.05 + 0.9 / (1.0 + std::exp(-(nm - 600.0) / 10.0)); });

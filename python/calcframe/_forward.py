@@ -16,8 +16,8 @@ if TYPE_CHECKING:  # only for the annotations: pandas and xarray are extras
     import pandas
     import xarray
 
-from ._inputs import (Arrays, Observer, White, _Parsed, _doubles, _is_data_array, _numbers, _observer, _points,
-                      _threads, _unmasked, _white)
+from ._inputs import (Arrays, Observer, White, _Parsed, _doubles, _invert_places, _is_data_array, _numbers,
+                      _observer, _points, _threads, _unmasked, _white)
 from ._results import ComplementaryWavelength, DominantWavelength, Inverse, _masked, _Source
 
 
@@ -184,14 +184,7 @@ def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, place3: Union[White
     >>> round(float(r.wavelength), 6), round(float(r.purity), 6)
     (583.854698, 56.0)
     """
-    if place3 is not None:
-        number = not isinstance(place3, bool) and isinstance(place3, (int, float, np.integer, np.floating))
-        if number or (isinstance(place3, str) and _core.parse_observer(place3) is not None):
-            observer = place3  # invert(wavelength, purity, observer): the order before 1.1
-        else:
-            white = place3
-    if place4 is not None:
-        observer = place4
+    white, observer = _invert_places(place3, place4, white, observer)
     observer = _observer(observer)
     threads = _threads(threads)
     (wavelength, wavelength_mask), (purity, purity_mask) = _unmasked(wavelength, 1), _unmasked(purity, 1)

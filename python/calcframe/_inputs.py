@@ -138,3 +138,17 @@ def _unmasked(values: Any, size: int) -> Tuple[Any, Optional[np.ndarray]]:
 
 def _is_data_array(value: Any) -> bool:
     return type(value).__module__.startswith("xarray.") and hasattr(value, "dims")
+
+
+def _invert_places(place3: Any, place4: Any, white: Any, observer: Any) -> Tuple[Any, Any]:
+    """(white, observer) from invert's third and fourth places and its keywords: an observer in the third
+    place (a number, or text that is one) is the observer, as the third argument was before 1.1."""
+    if place3 is not None:
+        number = not isinstance(place3, bool) and isinstance(place3, (int, float, np.integer, np.floating))
+        if number or (isinstance(place3, str) and _core.parse_observer(place3) is not None):
+            observer = place3
+        else:
+            white = place3
+    if place4 is not None:
+        observer = place4
+    return white, observer

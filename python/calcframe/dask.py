@@ -78,14 +78,7 @@ def invert(wavelength: Any, purity: Any, place3: Any = None, place4: Any = None,
            observer: Any = 2) -> "calcframe.Inverse[da.Array]":
     """As `calcframe.invert`, lazily, for dask arrays (or anything dask can broadcast); the same
     arguments in the same places (an observer in white's place is the observer, as before 1.1)."""
-    if place3 is not None:
-        number = not isinstance(place3, bool) and isinstance(place3, (int, float, np.integer, np.floating))
-        if number or (isinstance(place3, str) and calcframe._core.parse_observer(place3) is not None):
-            observer = place3
-        else:
-            white = place3
-    if place4 is not None:
-        observer = place4
+    white, observer = calcframe._inputs._invert_places(place3, place4, white, observer)
     observer = calcframe._observer(observer)
     parsed = calcframe._white(white, observer)
     w, p = da.broadcast_arrays(da.asarray(wavelength), da.asarray(purity))

@@ -16,8 +16,6 @@ namespace {
 constexpr size_t kRowsPerChunk = 2048;
 constexpr size_t kBytesPerChunk = size_t{128} << 10;
 constexpr size_t kReadBytes = size_t{128} << 10;  // what one read asks for
-// An instrument's export writes a few dozen lines above its header; a file with more has none.
-constexpr long long kMostLinesAboveHeader = 200;
 
 bool SameName(std::string_view a, std::string_view b) {
     a = client::Trimmed(a);
@@ -164,10 +162,7 @@ void Reader::TakePreamble(const RecordSplitter::Record& record) {
         if (wanted > 0 || !line.empty() || metadataLines_ > 0) preamble_.append(line).append(layout_.lineEnd);
     } else if (TakeHeader(line, wanted > 0)) {
         if ((metadataLines_ > 0 || wanted > 0) && options_.messages != nullptr) {
-            std::fprintf(options_.messages, "calcframe-host batch: the header is line %lld; the %s above it %s "
-                         "copied to the output as %s\n", record.line,
-                         record.line == 2 ? "line" : (std::to_string(record.line - 1) + " lines").c_str(),
-                         record.line == 2 ? "is" : "are", record.line == 2 ? "it is" : "they are");
+            std::fprintf(options_.messages, "calcframe-host batch: %s\n", HeaderFoundText(record.line, record.line - 1).c_str());
         }
     } else if (wanted == 0 && error_.empty()) {
         // An instrument's line above the header (Instrument: ..., Date,2026-12-01): kept, not read.
