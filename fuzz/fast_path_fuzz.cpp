@@ -8,6 +8,7 @@
 #include "engine/fast/fast_inverse.h"
 #include "engine/reference/inverse.h"
 #include "fuzz_input.h"
+#include "locus/observers.h"
 
 using namespace calcframe_fuzz;
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Bytes in(data, size);
     const auto choice = in.Take<std::uint8_t>();
     static const int kModes[4] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
-    const std::int32_t observer = (choice & 4) != 0 ? kObserver10Degree : kObserver2Degree;
+    const calcframe::Observer& observer = calcframe::kObservers[((choice >> 2) & 1) % calcframe::kObserverCount];
     YxyTriple white = {0.0, in.Take<double>(), in.Take<double>()};
     if ((choice & 8) != 0) white = calcframe::kEqualEnergyWhite;
     const YxyTriple sample = {0.0, in.Take<double>(), in.Take<double>()};

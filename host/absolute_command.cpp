@@ -50,7 +50,7 @@ public:
             std::printf("%s\n", j.Str().c_str());
         } else {
             std::printf("sample (x, y) = (%s, %s), CIE %s observer, white %s\n", client::Shortest(x_).c_str(),
-                        client::Shortest(y_).c_str(), client::ObserverName(c.observerDegrees), client::WhiteLabel(c).c_str());
+                        client::Shortest(y_).c_str(), c.observer->shortName, client::WhiteLabel(c).c_str());
             PrintResult(c, x_, y_, outcome);
         }
         const int exit = Report("", outcome, explanation);

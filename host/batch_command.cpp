@@ -133,10 +133,10 @@ public:
         batch->add_flag("--decimal-point", decimalPoint_, "numbers are written 0.45, whatever the delimiter")
             ->excludes(comma);
         batch->footer(
-            "Columns: x and y (lower case), or else X, Y and Z (upper case); observer (2 or 10) and white (a name,\n"
-            "X Y Z or x y) optional, for that row. Appended: wavelength (nm, negative when complementary), purity\n"
-            "(%), sign, status, reason (after x_from_XYZ, y_from_XYZ when computed; --locus adds colorimetric_purity,\n"
-            "locus_x, locus_y after sign). status: 1 a result; 0 none\n"
+            "Columns: x and y (lower case), or else X, Y and Z (upper case); observer (as --observer reads it)\n"
+            "and white (a name, X Y Z or x y) optional, for that row. Appended: wavelength (nm, negative when\n"
+            "complementary), purity (%), sign, status, reason (after x_from_XYZ, y_from_XYZ when computed; --locus\n"
+            "adds colorimetric_purity, locus_x, locus_y after sign). status: 1 a result; 0 none\n"
             "(the reason says why: the plug-in's, or unreadable: ...). Exit status 1 when any row has no result.\n"
             "Blank lines are kept in place. The output has the input's delimiter, decimal mark, line ends and\n"
             "byte-order mark (UTF-16 is written as UTF-8), and is never the input file.");

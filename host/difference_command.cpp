@@ -65,7 +65,7 @@ public:
             out.Object("units", Units());
             std::printf("%s\n", out.Str().c_str());
         } else {
-            std::printf("CIE %s observer, white %s\n", client::ObserverName(c.observerDegrees), client::WhiteLabel(c).c_str());
+            std::printf("CIE %s observer, white %s\n", c.observer->shortName, client::WhiteLabel(c).c_str());
             std::printf("reference (%s, %s)\n", client::Shortest(xy_[0]).c_str(), client::Shortest(xy_[1]).c_str());
             PrintResult(c, xy_[0], xy_[1], reference);
             std::printf("sample (%s, %s)\n", client::Shortest(xy_[2]).c_str(), client::Shortest(xy_[3]).c_str());

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "client/numbers.h"
+#include "client/observer.h"
 #include "batch/exit_codes.h"
 #include "json_object.h"
 #include "platform.h"
@@ -55,6 +56,14 @@ int Info(const client::PluginExports& plugin, const std::string& path, bool json
         out.Raw("items", "[" + itemList + "]");
         out.Raw("parameters", "[" + client::Shortest(parameters[0]) + ", " + client::Shortest(parameters[1]) + ", " +
                                   client::Shortest(parameters[2]) + "]");
+        std::string observerList;
+        for (const Observer& o : kObservers) {
+            JsonObject entry;
+            entry.Integer("degrees", o.degrees).Text("id", o.id).Integer("code", o.abiCode);
+            entry.Raw("lastWavelength", client::Shortest(o.lastNm)).Text("name", o.colourScienceName);
+            observerList += (observerList.empty() ? "" : ", ") + entry.Str();
+        }
+        out.Raw("observers", "[" + observerList + "]");
         std::printf("%s\n", out.Str().c_str());
         return kExitOk;
     }
@@ -73,6 +82,12 @@ int Info(const client::PluginExports& plugin, const std::string& path, bool json
     std::printf("\ndefault parameters  status %d: white (X, Y, Z) = (%s, %s, %s)\n", parameterStatus,
                 client::Shortest(parameters[0]).c_str(), client::Shortest(parameters[1]).c_str(),
                 client::Shortest(parameters[2]).c_str());
+    // The observers --observer names (the client's table; the exports take their codes).
+    std::printf("\n%-9s %-11s %-5s %-7s %s\n", "observer", "id", "code", "to", "also named");
+    for (const Observer& o : kObservers) {
+        std::printf("%-9d %-11s %-5d %-7s %s\n", o.degrees, o.id, static_cast<int>(o.abiCode),
+                    (client::Shortest(o.lastNm) + " nm").c_str(), o.colourScienceName);
+    }
     return kExitOk;
 }
 

@@ -35,14 +35,13 @@ public:
 
     int Run(const Session& s) override {
         const client::Conditions& c = s.conditions;
-        const int degrees = c.observerDegrees;
         // The point whose forward result is the one asked for (CalcFrame_Invert's for white E, where it is).
         const client::InverseOutcome inverse = client::InvertUnder(s.plugin, c, wavelength_, purity_);
         const int status = inverse.status;
         const double output[2] = {inverse.point.x, inverse.point.y};
         const std::string reason = status == kStatusSuccess ? ""
                                                             : "status " + std::to_string(status) + ": " +
-                                                                  client::ReasonText(inverse.reason, degrees);
+                                                                  client::ReasonText(inverse.reason, *c.observer);
         // The point's warnings, as absolute gives them for it: beyond the locus above 100 %.
         const std::string warning = status == kStatusSuccess ? Warning(s, output[0], output[1]) : "";
         if (s.options.json) {
@@ -58,7 +57,7 @@ public:
         } else if (status == kStatusSuccess) {
             std::printf("%s wavelength %s nm, purity %s %%, CIE %s observer, %s\n",
                         wavelength_ < 0 ? "complementary" : "dominant", client::Shortest(wavelength_).c_str(),
-                        client::Shortest(purity_).c_str(), client::ObserverName(degrees),
+                        client::Shortest(purity_).c_str(), c.observer->shortName,
                         c.whiteSelect == 0 ? "equal-energy white E (0.333333, 0.333333)" : ("white " + client::WhiteLabel(c)).c_str());
             std::printf("  x  %s\n  y  %s\n", client::Rounded(output[0]).c_str(), client::Rounded(output[1]).c_str());
         }
@@ -75,7 +74,7 @@ private:
     static std::string Warning(const Session& s, double x, double y) {
         const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, s.conditions, x, y);
         if (outcome.status != kStatusSuccess) return "";
-        return client::TextOf(s.explainer.Explain(s.conditions, x, y, outcome), s.conditions.observerDegrees);
+        return client::TextOf(s.explainer.Explain(s.conditions, x, y, outcome), *s.conditions.observer);
     }
 
     std::string wavelengthText_, purityText_;

@@ -68,11 +68,11 @@ int Run(int argc, char** argv) {
     for (const auto& [command, subcommand] : added) {
         if (command->parsed()) chosen = subcommand;
     }
-    client::ParseObserver(shared.observerText, shared.observerDegrees);  // checked by the option's validator
+    shared.observer = client::FindObserver(shared.observerText);  // checked by the option's validator
     if (const int exit = chosen->ReadArguments(shared); exit != kExitOk) return exit;
 
     client::Conditions conditions;
-    conditions.observerDegrees = shared.observerDegrees;
+    conditions.observer = shared.observer;
     std::string error;
     if (!client::ParseWhite(shared.whiteText, conditions, error)) {
         Say(error);

@@ -19,7 +19,7 @@ JsonObject Units() {
 
 void AddConditions(JsonObject& o, const client::Conditions& c) {
     const Xy w = client::WhiteChromaticity(c);
-    o.Integer("observer", c.observerDegrees).Text("white", c.whiteName);
+    o.Integer("observer", c.observer->degrees).Text("white", c.whiteName);
     const bool finite = std::isfinite(w.x) && std::isfinite(w.y);  // a white without one (0,0,0): null
     o.Raw("whiteChromaticity", finite ? "[" + client::Shortest(w.x) + ", " + client::Shortest(w.y) + "]" : "null");
     if (c.whiteSelect != 0) {
@@ -31,7 +31,7 @@ void AddConditions(JsonObject& o, const client::Conditions& c) {
 namespace {
 
 client::LocusPoints PointsOf(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o) {
-    return client::LocusPointsOf(c.observerDegrees, client::WhiteChromaticity(c), Xy{x, y}, o.status, o.result);
+    return client::LocusPointsOf(*c.observer, client::WhiteChromaticity(c), Xy{x, y}, o.status, o.result);
 }
 
 }  // namespace

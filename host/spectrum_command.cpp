@@ -135,7 +135,7 @@ public:
 
     int Run(const Session& s) override {
         const SharedOptions& o = s.options;
-        options_.observerDegrees = o.observerDegrees;
+        options_.observer = o.observer;
         std::string error;
         if (cct_ != 0.0) {
             client::Spectrum1nm unused{};
@@ -201,7 +201,7 @@ public:
             if (r.computed) {
                 points.Add({r.xy.x, r.xy.y, status, r.outcome.result.wavelength, r.outcome.result.purity,
                             r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
-                            setup.conditions.observerDegrees});
+                            setup.conditions.observer});
             } else {
                 points.AddUnreadable();
             }

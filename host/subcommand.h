@@ -18,8 +18,8 @@ namespace calcframe::host {
 // The options several subcommands share, filled in by the parse.
 struct SharedOptions {
     std::string pluginPath;
-    std::string observerText = "2";  // --observer as written: a number equal to 2 or 10
-    int observerDegrees = 2;
+    std::string observerText = "2";  // --observer as written
+    const Observer* observer = &kDefaultObserver;
     std::string whiteText = "E";
     bool json = false;
     DiagramFiles diagram;

@@ -24,13 +24,14 @@ std::vector<std::unique_ptr<Subcommand>> Subcommands() {
 }
 
 void SharedOptions::AddObserver(CLI::App* command) {
-    command->add_option("--observer", observerText, "standard observer: 2 (CIE 1931) or 10 (CIE 1964)")
+    std::string ids;
+    for (const Observer& o : kObservers) ids += (ids.empty() ? "" : ", ") + std::string(o.id);
+    const std::string help = "standard observer by field size: " + client::ObserverNumbers() + " (or id: " + ids +
+                             "; or colour-science's name)";
+    command->add_option("--observer", observerText, help)
         ->check(CLI::Validator(
-            [](std::string& text) {
-                int degrees = 0;
-                return client::ParseObserver(text, degrees) ? std::string() : "the observer is 2 or 10, not " + text;
-            },
-            "2|10"));
+            [](std::string& text) { return client::FindObserver(text) != nullptr ? std::string() : client::UnknownObserver(text); },
+            client::ObserverNumbers("|", "|")));
 }
 
 void SharedOptions::AddDiagram(CLI::App* command, const std::string& what) {

@@ -14,7 +14,7 @@
 #include "client/spectrum_result.h"
 #include "client/observer.h"
 #include "client/white_points.h"
-#include "locus/locus_selection.h"
+#include "plugin/observer_argument.h"
 
 namespace calcframe::client {
 namespace {
@@ -31,15 +31,15 @@ TEST(LocusPoints, ForWhiteEAreTheInversesPointsAtFullPurity) {
     int complementary = 0;
     for (const int degrees : {2, 10}) {
         Conditions c;
-        c.observerDegrees = degrees;
+        c.observer = ObserverOfDegrees(degrees);
         for (int n = 0; n < 20000; ++n) {
             const double x = xs(random), y = ys(random);
             const AbsoluteOutcome o = CallAbsolute(Plugin(), c, x, y);
             if (o.status != kStatusSuccess || o.result.purity > 100.0) continue;  // inside the locus
-            const LocusPoints p = LocusPointsOf(degrees, WhiteChromaticity(c), {x, y}, o.status, o.result);
+            const LocusPoints p = LocusPointsOf(*ObserverOfDegrees(degrees), WhiteChromaticity(c), {x, y}, o.status, o.result);
             const double input[2] = {std::fabs(o.result.wavelength), 100.0};
             double full[2];
-            ASSERT_EQ(Plugin().invert(ObserverCode(degrees), 0, input, full), kStatusSuccess);
+            ASSERT_EQ(Plugin().invert(ObserverOfDegrees(degrees)->abiCode, 0, input, full), kStatusSuccess);
             EXPECT_NEAR(p.locus.x, full[0], 1e-12) << x << " " << y;
             EXPECT_NEAR(p.locus.y, full[1], 1e-12) << x << " " << y;
             if (o.result.sign < 0) {
@@ -64,19 +64,19 @@ TEST(LocusPoints, ColorimetricPurityFollowsTheFormula) {
     // A spectral point: purity 100, and y_d = y.
     const double input[2] = {550.0, 100.0};
     double p550[2];
-    ASSERT_EQ(Plugin().invert(ObserverCode(2), 0, input, p550), kStatusSuccess);
+    ASSERT_EQ(Plugin().invert(ObserverOfDegrees(2)->abiCode, 0, input, p550), kStatusSuccess);
     AbsoluteOutcome o = CallAbsolute(Plugin(), e, p550[0], p550[1]);
-    LocusPoints p = LocusPointsOf(2, WhiteChromaticity(e), {p550[0], p550[1]}, o.status, o.result);
+    LocusPoints p = LocusPointsOf(*ObserverOfDegrees(2), WhiteChromaticity(e), {p550[0], p550[1]}, o.status, o.result);
     EXPECT_NEAR(p.colorimetricPurity, 100.0, 1e-9);
     // Halfway from E to 550 nm: p_e = 50, p_c = 50 * y_550 / y.
     const double half[2] = {(p550[0] + 1.0 / 3) / 2, (p550[1] + 1.0 / 3) / 2};
     o = CallAbsolute(Plugin(), e, half[0], half[1]);
-    p = LocusPointsOf(2, WhiteChromaticity(e), {half[0], half[1]}, o.status, o.result);
+    p = LocusPointsOf(*ObserverOfDegrees(2), WhiteChromaticity(e), {half[0], half[1]}, o.status, o.result);
     EXPECT_NEAR(o.result.purity, 50.0, 1e-9);
     EXPECT_NEAR(p.colorimetricPurity, 50.0 * p550[1] / half[1], 1e-9);
     // No result: NaN.
     o = CallAbsolute(Plugin(), e, 1.0 / 3, 1.0 / 3);
-    p = LocusPointsOf(2, WhiteChromaticity(e), {1.0 / 3, 1.0 / 3}, o.status, o.result);
+    p = LocusPointsOf(*ObserverOfDegrees(2), WhiteChromaticity(e), {1.0 / 3, 1.0 / 3}, o.status, o.result);
     EXPECT_TRUE(std::isnan(p.colorimetricPurity) && std::isnan(p.locus.x) && std::isnan(p.purple.y));
 }
 
@@ -89,11 +89,11 @@ TEST(LocusPoints, AWavelengthFarBeyondTheLocusTakesTheLastChord) {
     const AbsoluteOutcome o = CallAbsolute(Plugin(), odd, 0.8, 0.15);
     ASSERT_EQ(o.status, kStatusSuccess);
     EXPECT_GT(o.result.wavelength, 6000.0);
-    const LocusPoints p = LocusPointsOf(2, WhiteChromaticity(odd), {0.8, 0.15}, o.status, o.result);
+    const LocusPoints p = LocusPointsOf(*ObserverOfDegrees(2), WhiteChromaticity(odd), {0.8, 0.15}, o.status, o.result);
     EXPECT_TRUE(std::isfinite(p.locus.x) && std::isfinite(p.colorimetricPurity));
     for (const double nm : {7.7375e10, 1e300, -1e300}) {
         const DominantResult far = {nm, 50.0, nm < 0 ? -1.0 : 1.0};
-        const LocusPoints q = LocusPointsOf(10, WhiteChromaticity(odd), {0.8, 0.15}, kStatusSuccess, far);
+        const LocusPoints q = LocusPointsOf(*ObserverOfDegrees(10), WhiteChromaticity(odd), {0.8, 0.15}, kStatusSuccess, far);
         EXPECT_FALSE(std::isinf(q.locus.x)) << nm;
     }
 }
@@ -101,7 +101,7 @@ TEST(LocusPoints, AWavelengthFarBeyondTheLocusTakesTheLastChord) {
 // The complementary wavelengths a white has, found from the definition: the forward results of points
 // along the purple line, which every complementary direction from the white ends on.
 std::pair<double, double> ComplementaryBand(const Conditions& c) {
-    const SpectralLocus& locus = LocusFor(ObserverCode(c.observerDegrees));
+    const SpectralLocus& locus = c.observer->locus;
     const LocusPoint &a = locus[0], &b = locus[kPurpleEnd];
     double low = INFINITY, high = -INFINITY;
     for (int j = 1; j < 20000; ++j) {
@@ -116,7 +116,7 @@ std::pair<double, double> ComplementaryBand(const Conditions& c) {
 
 Conditions Named(const char* white, int degrees) {
     Conditions c;
-    c.observerDegrees = degrees;
+    c.observer = ObserverOfDegrees(degrees);
     std::string error;
     EXPECT_TRUE(ParseWhite(white, c, error)) << error;
     return c;
@@ -136,7 +136,7 @@ TEST(InvertUnder, EveryWavelengthOfEveryWhiteRoundTripsOrIsRefused) {
         for (const char* name : whites) {
             const Conditions c = Named(name, degrees);
             const auto [low, high] = ComplementaryBand(c);
-            const int last = static_cast<int>(LastWavelength(degrees)) * 10;
+            const int last = static_cast<int>(ObserverOfDegrees(degrees)->lastNm) * 10;
             for (int tenths = 3600; tenths <= last; ++tenths) {
                 const double nm = tenths / 10.0;
                 for (const double purity : {1.0, 25.0, 50.0, 100.0}) {
@@ -160,7 +160,7 @@ TEST(InvertUnder, EveryWavelengthOfEveryWhiteRoundTripsOrIsRefused) {
                             ++unresolved;
                         } else if (sign > 0) {
                             ADD_FAILURE() << where << ": a dominant wavelength refused, "
-                                          << ReasonText(inv.reason, degrees);
+                                          << ReasonText(inv.reason, *ObserverOfDegrees(degrees));
                         } else {
                             EXPECT_EQ(inv.reason, Reason::InverseNotPurple) << where;
                             EXPECT_FALSE(nm > low + 0.01 && nm < high - 0.01) << where << ": inside the band "
@@ -197,11 +197,11 @@ TEST(InvertUnder, TheLocusEndsUnderAnyWhite) {
     for (int n = 0; n < 300; ++n) {
         for (const int degrees : {2, 10}) {
             Conditions c;
-            c.observerDegrees = degrees;
+            c.observer = ObserverOfDegrees(degrees);
             std::string error;
             const double xy[2] = {xs(random), ys(random)};
             ASSERT_TRUE(WhiteFromNumbers(xy, 2, "random", c, error));
-            for (const double nm : {360.0, LastWavelength(degrees)}) {
+            for (const double nm : {360.0, ObserverOfDegrees(degrees)->lastNm}) {
                 const InverseOutcome inv = InvertUnder(Plugin(), c, nm, 50.0);
                 ASSERT_EQ(inv.status, kStatusSuccess) << xy[0] << "," << xy[1] << " " << nm;
                 const AbsoluteOutcome o = CallAbsolute(Plugin(), c, inv.point.x, inv.point.y);
@@ -261,14 +261,14 @@ namespace {
 // it or on it, and colours no light has outside.
 TEST(LocusHull, HoldsEveryMixtureOfTheTabulatedLightsAndNothingElse) {
     for (const int degrees : {2, 10}) {
-        const LocusHull& hull = HullFor(degrees);
+        const LocusHull& hull = HullFor(*ObserverOfDegrees(degrees));
         const std::vector<Xy>& c = hull.Corners();
         ASSERT_GE(c.size(), 10U);
         for (size_t i = 0; i < c.size(); ++i) {
             const Xy a = c[i], b = c[(i + 1) % c.size()], d = c[(i + 2) % c.size()];
             EXPECT_GT((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), 0.0) << "corner " << i << " turns right";
         }
-        const SpectralLocus& locus = LocusFor(ObserverCode(degrees));
+        const SpectralLocus& locus = ObserverOfDegrees(degrees)->locus;
         for (int i = 0; i < kLocusSize; ++i) {
             EXPECT_FALSE(hull.Outside({locus[i].x, locus[i].y})) << degrees << " deg, " << 360 + i << " nm";
             const LocusPoint& n = locus[(i + 1) % kLocusSize];  // the last chord is the purple line

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "client/observer.h"
 #include "client/linked_plugin.h"
 #include "client/spectrum.h"
 #include "client/spectrum_result.h"
@@ -153,7 +154,7 @@ TEST(Spectrum, PerfectReflectorIsTheWhiteAndEEmissionIsTheCmfRatio) {
             SpectrumOptions o;
             o.kind = SpectrumKind::Reflectance;
             o.illuminant = name;
-            o.observerDegrees = degrees;
+            o.observer = ObserverOfDegrees(degrees);
             SpectrumSetup setup;
             std::string error;
             ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error)) << error;
@@ -168,11 +169,11 @@ TEST(Spectrum, PerfectReflectorIsTheWhiteAndEEmissionIsTheCmfRatio) {
         }
     }
     for (const int degrees : {2, 10}) {
-        const CmfSample* cmf = degrees == 10 ? kCmf10Degree : kCmf2Degree;
+        const CmfSample* cmf = degrees == 10 ? kCmfCie1964 : kCmfCie1931;
         double sx = 0, sy = 0, sz = 0;
         for (int k = 0; k < kSpectrumSamples; ++k) sx += cmf[k].x, sy += cmf[k].y, sz += cmf[k].z;
         SpectrumOptions o;
-        o.observerDegrees = degrees;
+        o.observer = ObserverOfDegrees(degrees);
         SpectrumSetup setup;
         std::string error;
         ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error));
@@ -185,9 +186,9 @@ TEST(Spectrum, PerfectReflectorIsTheWhiteAndEEmissionIsTheCmfRatio) {
 
 TEST(Spectrum, AMonochromaticEmissionIsItsLocusPoint) {
     for (const int degrees : {2, 10}) {
-        const CmfSample* cmf = degrees == 10 ? kCmf10Degree : kCmf2Degree;
+        const CmfSample* cmf = degrees == 10 ? kCmfCie1964 : kCmfCie1931;
         SpectrumOptions o;
-        o.observerDegrees = degrees;
+        o.observer = ObserverOfDegrees(degrees);
         SpectrumSetup setup;
         std::string error;
         ASSERT_TRUE(PrepareSpectra(o, nullptr, setup, error));

@@ -61,19 +61,45 @@ bool ParseNumberByFromChars(std::string_view text, double& value, bool decimalCo
 }
 
 // On random texts of number-like bytes, numbers in every spelling, and the edges of the double range.
-// Every front end reads an observer alike: a number equal to 2 or 10, by the one number rule.
-TEST(Observer, IsANumberEqualToTwoOrTen) {
+// Every front end reads an observer alike: a number equal to its field size by the one number rule,
+// its id or colour-science's name, in any case.
+TEST(Observer, IsAFieldSizeAnIdOrAName) {
     const struct {
         const char* text;
         int degrees;  // 0: refused
     } cases[] = {{"2", 2}, {"10", 10}, {" 10 ", 10}, {"10.0", 10}, {"2.000", 2}, {"1e1", 10}, {"+2", 2},
-                 {"10.5", 0}, {"ten", 0}, {"", 0}, {"4", 0}, {"0x2", 0}, {"10,0", 0}, {"nan", 0}};
+                 {"cie1931-2", 2}, {"CIE1964-10", 10}, {" cie1964-10 ", 10},
+                 {"CIE 1931 2 Degree Standard Observer", 2}, {"cie 1964 10 degree standard observer", 10},
+                 {"10.5", 0}, {"ten", 0}, {"", 0}, {"4", 0}, {"0x2", 0}, {"10,0", 0}, {"nan", 0}, {"cie1931", 0},
+                 {"CIE 1931 2 Degree Standard Observer.", 0}, {"1931 2 deg", 0}};
     for (const auto& c : cases) {
-        int degrees = 0;
-        EXPECT_EQ(ParseObserver(c.text, degrees), c.degrees != 0) << c.text;
-        if (c.degrees != 0) {
-            EXPECT_EQ(degrees, c.degrees) << c.text;
-        }
+        const Observer* o = FindObserver(c.text);
+        EXPECT_EQ(o != nullptr, c.degrees != 0) << c.text;
+        if (o != nullptr) EXPECT_EQ(o->degrees, c.degrees) << c.text;
+    }
+    EXPECT_EQ(UnknownObserver("4"), "the observer is 2 or 10, not 4");
+    EXPECT_EQ(ObserverNumbers("|", "|"), "2|10");
+}
+
+// The table is what the exports and the front ends agree on: each record's code selects it at the
+// exports, its field size names it, and its last wavelength is the plug-in's (699 nm, 701 nm).
+TEST(Observer, EveryRecordIsFoundByItsCodeAndItsNumber) {
+    const struct {
+        const char* id;
+        int degrees;
+        std::int32_t code;
+        double lastNm;
+    } expected[] = {{"cie1931-2", 2, kObserver2Degree, 699.0}, {"cie1964-10", 10, kObserver10Degree, 701.0}};
+    ASSERT_EQ(std::size(expected), std::size(kObservers));
+    for (const auto& e : expected) {
+        const Observer* o = ObserverOfDegrees(e.degrees);
+        ASSERT_NE(o, nullptr) << e.id;
+        EXPECT_STREQ(o->id, e.id);
+        EXPECT_EQ(o->abiCode, e.code) << e.id;
+        EXPECT_EQ(o->lastNm, e.lastNm) << e.id;
+        EXPECT_EQ(o->lastIndex, static_cast<int>(e.lastNm) - kFirstWavelength) << e.id;
+        EXPECT_EQ(&kObservers[o->index], o) << e.id;
+        EXPECT_EQ(FindObserver(o->colourScienceName), o) << e.id;
     }
 }
 
@@ -125,15 +151,15 @@ TEST(LocusOutline, TheGridAnswersAsTheRayCastDoes) {
     std::mt19937_64 random(29);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     long points = 0, nearTheOutline = 0;
-    for (const int degrees : {2, 10}) {
-        const LocusOutline outline(plugin, degrees);
+    for (const Observer& observer : kObservers) {
+        const LocusOutline outline(plugin, observer);
         const std::vector<Xy>& v = outline.Points();
         auto check = [&](Xy p) {
             const Placement fast = outline.Locate(p), reference = outline.LocateByRayCast(p);
             ++points;
             nearTheOutline += reference == Placement::OnBoundary;
             if (fast != reference) {
-                ADD_FAILURE() << degrees << " deg, (" << std::hexfloat << p.x << ", " << p.y << "): "
+                ADD_FAILURE() << observer.id << ", (" << std::hexfloat << p.x << ", " << p.y << "): "
                               << static_cast<int>(fast) << " vs " << static_cast<int>(reference);
             }
         };

@@ -150,9 +150,9 @@ TEST(Diagram, TheReadabilityCheckFindsFaults) {
                                         "something is drawn outside the view box"}));
 }
 
-const Conditions kE2 = {2, {1.0 / 3.0, 1.0 / 3.0}, "E"};
-const Conditions kE10 = {10, {1.0 / 3.0, 1.0 / 3.0}, "E"};
-const Conditions kD65 = {2, {0.31272661468101209, 0.32902313032606195}, "D65"};
+const Conditions kE2 = {&kObservers[0], {1.0 / 3.0, 1.0 / 3.0}, "E"};
+const Conditions kE10 = {&kObservers[1], {1.0 / 3.0, 1.0 / 3.0}, "E"};
+const Conditions kD65 = {&kObservers[0], {0.31272661468101209, 0.32902313032606195}, "D65"};
 
 TEST(Diagram, OneSampleStaysReadable) {
     const struct {
@@ -213,7 +213,7 @@ TEST(Diagram, ABatchIsDotsWithCountsAndStaysSmall) {
 // Every construction label is drawn by its anchor or listed under the legend, never dropped, for the
 // cases that once lost theirs and for a grid of samples over the whole plane; none overlaps another.
 TEST(Diagram, NoConstructionLabelIsDropped) {
-    const Conditions oddWhite = {2, {0.3, 0.1}, "30,10,60"};
+    const Conditions oddWhite = {&kObservers[0], {0.3, 0.1}, "30,10,60"};
     const struct {
         const char* name;
         Conditions conditions;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/reference/dominant.h"
+#include "plugin/observer_argument.h"
 #include "engine/numeric.h"
 #include "test_support.h"
 
@@ -13,7 +14,7 @@ using calcframe_test::kAllInvalid;
 
 TEST(FindDominant, LeavesTheSignOutOfTheWavelengthSlot) {
     DominantResult result;
-    ASSERT_EQ(CheckedFindDominant({50.0, 0.30, 0.20}, kEqualEnergyWhite, result, 1), 1);
+    ASSERT_EQ(CheckedFindDominant({50.0, 0.30, 0.20}, kEqualEnergyWhite, result, ObserverFromArgument(1)), 1);
     ExpectResult("(0.30, 0.20) 2 deg E", {563.716722028, 46.268695053, -1.0}, result);
 }
 
@@ -35,7 +36,7 @@ TEST(FindDominant, GeometricFailures) {
         HueAngleTable angles;
         ASSERT_EQ(BuildHueAngles(kLocusCie1931, c.white, angles), 1) << c.title;
         DominantResult result = {-1.0, -1.0, -1.0};
-        EXPECT_EQ(FindDominant(kLocusCie1931, c.sample, c.white, 1, angles, result), 0) << c.title;
+        EXPECT_EQ(FindDominant(kObservers[0], c.sample, c.white, angles, result), 0) << c.title;
         ExpectResult(c.title, kAllInvalid, result, true);
     }
 }

@@ -11,7 +11,7 @@
 
 #include "engine/fast/hue_order.h"
 #include "engine/numeric.h"
-#include "locus/locus_selection.h"
+#include "plugin/observer_argument.h"
 
 namespace calcframe {
 namespace {
@@ -41,7 +41,7 @@ public:
 
 private:
     Direction Any() {
-        const SpectralLocus& locus = LocusFor(random_() % 2 == 0 ? kObserver2Degree : kObserver10Degree);
+        const SpectralLocus& locus = ObserverFromArgument(random_() % 2 == 0 ? kObserver2Degree : kObserver10Degree).locus;
         const LocusPoint& p = locus[random_() % kLocusSize];
         const double scale = std::ldexp(1.0, -static_cast<int>(random_() % 60));
         switch (random_() % 4) {

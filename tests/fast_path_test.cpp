@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/reference/dominant.h"
+#include "plugin/observer_argument.h"
 #include "engine/fast/fast_dominant.h"
 #include "engine/fast/fast_inverse.h"
 #include "engine/reference/inverse.h"
@@ -107,9 +108,9 @@ private:
 // The fast path, and the table path where it cannot vouch for an input, as the dispatch runs them.
 int FastThenTable(const YxyTriple& sample, const YxyTriple& white, DominantResult& result, int observer,
                   bool& handedOver) {
-    const int status = FastCheckedFindDominant(sample, white, result, observer);
+    const int status = FastCheckedFindDominant(sample, white, result, ObserverFromArgument(observer));
     handedOver = status == kFastUndecided;
-    return handedOver ? CheckedFindDominant(sample, white, result, observer) : status;
+    return handedOver ? CheckedFindDominant(sample, white, result, ObserverFromArgument(observer)) : status;
 }
 
 struct Tally {
@@ -122,11 +123,11 @@ Tally Differential(std::uint64_t seed, long count, double guard = kHueGuard, boo
     Tally t;
     for (long n = 0; n < count; ++n) {
         const int observer = adversary.Observer();
-        const SpectralLocus& locus = LocusFor(observer);
+        const SpectralLocus& locus = ObserverFromArgument(observer).locus;
         const YxyTriple white = adversary.White(locus);
         const YxyTriple sample = adversary.Sample(locus, white);
         DominantResult reference = {1.0, 2.0, 3.0}, fast = {1.0, 2.0, 3.0};
-        const int expected = CheckedFindDominant(sample, white, reference, observer);
+        const int expected = CheckedFindDominant(sample, white, reference, ObserverFromArgument(observer));
         int got = 0;
         bool handedOver = false;
         if (guard == kHueGuard) {
@@ -135,10 +136,10 @@ Tally Differential(std::uint64_t seed, long count, double guard = kHueGuard, boo
             HueAngleTable angles;
             const bool usable = sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0 &&
                                 BuildHueAngles(locus, white, angles) == 1;
-            got = usable ? FastFindDominant(locus, sample, white, observer, MonotoneRangeFor(observer, white), fast,
+            got = usable ? FastFindDominant(ObserverFromArgument(observer), sample, white, MonotoneRangeFor(ObserverFromArgument(observer), white), fast,
                                             guard)
                          : kFastUndecided;
-            if (got == kFastUndecided) got = CheckedFindDominant(sample, white, fast, observer);
+            if (got == kFastUndecided) got = CheckedFindDominant(sample, white, fast, ObserverFromArgument(observer));
         }
         t.undecided += handedOver;
         ++t.cases;
@@ -190,7 +191,7 @@ TEST(FastPath, RarelyHandsOverOnOrdinaryInputs) {
         DominantResult fast, reference;
         bool handedOver = false;
         const int a = FastThenTable(sample, white, fast, observer, handedOver);
-        const int b = CheckedFindDominant(sample, white, reference, observer);
+        const int b = CheckedFindDominant(sample, white, reference, ObserverFromArgument(observer));
         differing += a != b || !SameBits(fast, reference);
         undecided += handedOver;
     }
@@ -216,8 +217,8 @@ TEST(FastPath, TheDomainsEdgesHandOver) {
     for (const auto& c : cases) {
         for (const int observer : {kObserver2Degree, kObserver10Degree}) {
             DominantResult fast, reference;
-            const int got = FastCheckedFindDominant(c.sample, c.white, fast, observer);
-            const int expected = CheckedFindDominant(c.sample, c.white, reference, observer);
+            const int got = FastCheckedFindDominant(c.sample, c.white, fast, ObserverFromArgument(observer));
+            const int expected = CheckedFindDominant(c.sample, c.white, reference, ObserverFromArgument(observer));
             EXPECT_EQ(got != kFastUndecided, c.decided) << c.white.x << ", " << c.white.y << " / " << c.sample.x;
             if (got != kFastUndecided) {
                 EXPECT_EQ(got, expected);
@@ -250,8 +251,8 @@ TEST(FastPath, TheInverseEqualsTheTablePath) {
                         for (const double sign : {1.0, -1.0}) {
                             const DominantResult record = {wavelength, purity, sign};
                             double fast[2] = {1, 2}, reference[2] = {1, 2};
-                            const int a = FastCheckedPointFromDominant(record, fast, observer);
-                            const int b = CheckedPointFromDominant(record, reference, observer);
+                            const int a = FastCheckedPointFromDominant(record, fast, ObserverFromArgument(observer));
+                            const int b = CheckedPointFromDominant(record, reference, ObserverFromArgument(observer));
                             ++cases;
                             if (a != b || Bits(fast[0]) != Bits(reference[0]) || Bits(fast[1]) != Bits(reference[1])) {
                                 if (++differing <= 5) {
@@ -278,7 +279,7 @@ TEST(FastPath, TheInverseAtThePurpleSectorsEdges) {
         for (const double purity : {5.0, 50.0, 100.0, 120.0}) {
             auto status = [&](double nm) {
                 double out[2];
-                return CheckedPointFromDominant({nm, purity, -1.0}, out, observer);
+                return CheckedPointFromDominant({nm, purity, -1.0}, out, ObserverFromArgument(observer));
             };
             for (double nm = 360.0; nm < 700.0; nm += 0.25) {
                 if (status(nm) == status(nm + 0.25)) continue;
@@ -294,8 +295,8 @@ TEST(FastPath, TheInverseAtThePurpleSectorsEdges) {
                     for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
                         ASSERT_EQ(std::fesetround(mode), 0);
                         double fast[2] = {1, 2}, reference[2] = {1, 2};
-                        const int got = FastCheckedPointFromDominant({at, purity, -1.0}, fast, observer);
-                        const int expected = CheckedPointFromDominant({at, purity, -1.0}, reference, observer);
+                        const int got = FastCheckedPointFromDominant({at, purity, -1.0}, fast, ObserverFromArgument(observer));
+                        const int expected = CheckedPointFromDominant({at, purity, -1.0}, reference, ObserverFromArgument(observer));
                         std::fesetround(FE_TONEAREST);
                         EXPECT_TRUE(got == expected && Bits(fast[0]) == Bits(reference[0]) &&
                                     Bits(fast[1]) == Bits(reference[1]))

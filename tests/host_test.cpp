@@ -85,6 +85,28 @@ TEST(Host, AbsolutePrintsWhatThePluginComputes) {
     EXPECT_NE(human.out.find("46.268695053 %"), std::string::npos) << human.out;
 }
 
+// --observer takes a field size, an id or colour-science's name, each giving the same bits, and info
+// lists the observers with the plug-in's codes (the header's kObserver2Degree and kObserver10Degree).
+TEST(Host, ObserversAreNamedAndListedFromTheTable) {
+    for (const auto& [degrees, names] : {std::pair<int, std::vector<std::string>>{2, {"cie1931-2", "'CIE 1931 2 Degree Standard Observer'"}},
+                                         {10, {"CIE1964-10", "'cie 1964 10 degree standard observer'", "1e1"}}}) {
+        const nlohmann::json want = Json(Host("absolute 0.45 0.41 --json --observer " + std::to_string(degrees)));
+        EXPECT_EQ(want["observer"], degrees);
+        for (const std::string& name : names) {
+            const nlohmann::json got = Json(Host("absolute 0.45 0.41 --json --observer " + name));
+            EXPECT_EQ(got.dump(), want.dump()) << name;
+        }
+    }
+    const nlohmann::json info = Json(Host("info --json"));
+    ASSERT_EQ(info["observers"].size(), 2U);
+    EXPECT_EQ(info["observers"][0]["degrees"], 2);
+    EXPECT_EQ(info["observers"][0]["code"], kObserver2Degree);
+    EXPECT_EQ(info["observers"][0]["lastWavelength"], 699);
+    EXPECT_EQ(info["observers"][1]["degrees"], 10);
+    EXPECT_EQ(info["observers"][1]["code"], kObserver10Degree);
+    EXPECT_EQ(info["observers"][1]["lastWavelength"], 701);
+}
+
 // Exit status 1: the plug-in gave no result; 2: bad arguments or an unusable plug-in or input. All say why.
 TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
     const struct {

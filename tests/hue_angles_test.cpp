@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/reference/hue_angles.h"
+#include "plugin/observer_argument.h"
 #include "engine/numeric.h"
 #include "locus/chromaticity.h"
 #include "test_support.h"
@@ -55,13 +56,13 @@ TEST(HueAngles, WorkedAnglesForWellInsideWhitesNeedNoClamp) {
     };
     for (const AngleCase& c : cases) {
         HueAngleTable angles;
-        ASSERT_EQ(BuildHueAngles(LocusFor(c.observer), c.white, angles), 1) << c.title;
+        ASSERT_EQ(BuildHueAngles(ObserverFromArgument(c.observer).locus, c.white, angles), 1) << c.title;
         for (const Angle& e : c.expected) {
             EXPECT_TRUE(Near(std::string(c.title) + " A[" + std::to_string(e.index) + "]", e.degrees,
                              angles[e.index], kNineDecimals));
         }
         double raw[kLocusSize];
-        RawAngles(LocusFor(c.observer), c.white, raw);
+        RawAngles(ObserverFromArgument(c.observer).locus, c.white, raw);
         for (int i = 0; i < kLocusSize; ++i) {
             EXPECT_TRUE(Same(std::string(c.title) + " unclamped A[" + std::to_string(i) + "]", raw[i], angles[i]));
         }
@@ -93,7 +94,7 @@ TEST(HueAngles, ClampFlattensTurnBacksTowardsTheAnchor) {
 TEST(HueAngles, WhiteNearTheLongWavelengthEdgeFlattensMoreThanAHundredEntries) {
     for (int observer : {1, 2}) {
         HueAngleTable angles;
-        ASSERT_EQ(BuildHueAngles(LocusFor(observer), {0.0, 0.5, 0.5}, angles), 1);
+        ASSERT_EQ(BuildHueAngles(ObserverFromArgument(observer).locus, {0.0, 0.5, 0.5}, angles), 1);
         int flattened = 0;
         for (int i = kAnchorIndex + 1; i < kLocusSize; ++i) {
             EXPECT_LE(angles[i], angles[i - 1]) << "observer " << observer << " entry " << i;
@@ -119,7 +120,7 @@ TEST(HueAngles, WhiteOnALocusPointStopsTheBuild) {
 
     // Every locus point of either observer, taken as the white, fails the build.
     for (int observer : {1, 2}) {
-        const SpectralLocus& locus = LocusFor(observer);
+        const SpectralLocus& locus = ObserverFromArgument(observer).locus;
         for (int i = 0; i < kLocusSize; ++i) {
             EXPECT_EQ(BuildHueAngles(locus, {0.0, locus[i].x, locus[i].y}, angles), 0)
                 << "observer " << observer << " entry " << i;

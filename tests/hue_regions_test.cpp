@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/reference/hue_angles.h"
+#include "plugin/observer_argument.h"
 #include "engine/fast/hue_order.h"
 #include "engine/fast/search_range.h"
 #include "engine/numeric.h"
@@ -99,9 +100,9 @@ TEST(HueRegions, EveryCellIsCertifiedHereToo) {
                                           (kHueRegionFirstRow + cy + 0.5) / 64.0};
                 int up = 0, down = 0;
                 bool clear = false;
-                HueRegionRange(observer, centre, up, down, clear);
+                HueRegionRange(ObserverFromArgument(observer), centre, up, down, clear);
                 ranges += up != down;
-                EXPECT_TRUE(Certified(LocusFor(observer), LastLocusIndex(observer), cx, cy, up, down, clear))
+                EXPECT_TRUE(Certified(ObserverFromArgument(observer).locus, ObserverFromArgument(observer).lastIndex, cx, cy, up, down, clear))
                     << "observer " << observer << " cell " << cx << ", " << cy << ": " << down << " to " << up;
             }
         }
@@ -119,10 +120,10 @@ TEST(HueRegions, FromTheirWhitesTheTableFallsStrictly) {
             const YxyTriple white = {0.0, x(random), y(random)};
             int up = 0, down = 0;
             bool clear = false;
-            HueRegionRange(observer, white, up, down, clear);
+            HueRegionRange(ObserverFromArgument(observer), white, up, down, clear);
             if (up == down) continue;
             ASSERT_EQ(std::fesetround(mode), 0);
-            HueOrder order(LocusFor(observer), white);
+            HueOrder order(ObserverFromArgument(observer).locus, white);
             double previous = order.Raw(down);
             bool falls = true;
             for (int i = down + 1; i <= up && falls; ++i) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cie_data.h"
-#include "locus/locus_selection.h"
+#include "plugin/observer_argument.h"
 #include "test_support.h"
 
 namespace calcframe {
@@ -80,12 +80,12 @@ TEST(SpectralLocus, ObserverCodeSelectsTableAndLimits) {
                           {0x7FFF, false}, {2, true}, {0x10002, true}, {-65534, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("observer code " + std::to_string(c.code));
-        EXPECT_EQ(&LocusFor(c.code), c.tenDegree ? &kLocusCie1964 : &kLocusCie1931);
-        EXPECT_EQ(LastLocusIndex(c.code), c.tenDegree ? 341 : 339);
-        EXPECT_EQ(MaxWavelength(c.code), c.tenDegree ? 701.0 : 699.0);
+        EXPECT_EQ(&ObserverFromArgument(c.code).locus, c.tenDegree ? &kLocusCie1964 : &kLocusCie1931);
+        EXPECT_EQ(ObserverFromArgument(c.code).lastIndex, c.tenDegree ? 341 : 339);
+        EXPECT_EQ(ObserverFromArgument(c.code).lastNm, c.tenDegree ? 701.0 : 699.0);
     }
-    static_assert(LocusFor(1)[kAnchorIndex].x == 0.3016037993957512);
-    static_assert(LocusFor(2)[kAnchorIndex].y == 0.6500899660783639);
+    static_assert(ObserverFromArgument(1).locus[kAnchorIndex].x == 0.3016037993957512);
+    static_assert(ObserverFromArgument(2).locus[kAnchorIndex].y == 0.6500899660783639);
 }
 
 }  // namespace

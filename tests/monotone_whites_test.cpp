@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/reference/hue_angles.h"
+#include "plugin/observer_argument.h"
 #include "engine/fast/hue_order.h"
 #include "generated/monotone_whites.h"
 
@@ -19,7 +20,7 @@ TEST(MonotoneWhites, EachRangeFallsStrictlyInEveryRoundingMode) {
     for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
         ASSERT_EQ(std::fesetround(mode), 0);
         for (const MonotoneWhite& w : kMonotoneWhites) {
-            const SpectralLocus& locus = LocusFor(w.tenDegree ? kObserver10Degree : kObserver2Degree);
+            const SpectralLocus& locus = kObservers[w.observer].locus;
             const YxyTriple white = {0.0, w.x, w.y};
             HueOrder order(locus, white);
             for (const LocusPoint& p : locus) ASSERT_FALSE(p.x == w.x && p.y == w.y) << "white on a locus point";

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "client/conditions.h"
+#include "client/observer.h"
 #include "client/explain.h"
 #include "client/invert_white.h"
 #include "client/linked_plugin.h"
@@ -43,10 +44,14 @@ int main() {
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
         std::string kind, a, b, white;
-        int observer = 2;
+        std::string observer;
         in >> kind >> a >> b >> observer >> white;
         client::Conditions c;
-        c.observerDegrees = observer;
+        c.observer = client::FindObserver(observer);
+        if (c.observer == nullptr) {
+            std::printf("error %s\n", client::UnknownObserver(observer).c_str());
+            continue;
+        }
         std::string error;
         if (white != "E" && !client::ParseWhite(white, c, error)) {
             std::printf("error %s\n", error.c_str());
@@ -57,7 +62,7 @@ int main() {
             const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
             const client::Explanation e = client::LinkedExplainer().Explain(c, x, y, o);
             const Xy w = client::WhiteChromaticity(c);
-            const client::LocusPoints p = client::LocusPointsOf(observer, w, Xy{x, y}, o.status, o.result);
+            const client::LocusPoints p = client::LocusPointsOf(*c.observer, w, Xy{x, y}, o.status, o.result);
             const bool ok = o.status == kStatusSuccess;
             std::printf("%d", o.status);
             for (double v : {ok ? o.result.wavelength : NAN, ok ? o.result.purity : NAN, ok ? o.result.sign : NAN,

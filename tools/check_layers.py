@@ -14,7 +14,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 # A folder (relative to the root) and the include prefixes its files may use, besides their own folder.
 ALLOWED = {
     "include/calcframe": [],
-    "src/locus": ["calcframe/", "generated/locus_tables.h"],
+    "src/locus": ["calcframe/", "generated/observers.h"],
     "src/generated": ["locus/", "engine/fast/monotone_white.h", "client/white_points.h", "client/spectral_data.h"],
     "src/engine": ["calcframe/", "locus/", "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h",
                    "engine/dispatch.h"],
@@ -22,7 +22,7 @@ ALLOWED = {
                              "engine/numeric.h"],
     "src/engine/fast": ["calcframe/", "locus/", "generated/hue_regions.h", "generated/monotone_whites.h",
                         "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h"],
-    "src/plugin": ["calcframe/", "engine/dispatch.h"],
+    "src/plugin": ["calcframe/", "engine/dispatch.h", "locus/observers.h"],
     "src/client": ["calcframe/", "locus/", "generated/white_points.h", "generated/spectral_tables.h"],
     "src/diagram": ["calcframe/", "locus/", "client/"],
     "src/batch": ["calcframe/", "client/", "diagram/"],
@@ -30,7 +30,7 @@ ALLOWED = {
     "python/src": ["calcframe/", "client/", "diagram/"],
     "web/src": ["calcframe/", "client/", "diagram/", "batch/"],
     # The fuzzers drive the batch through its library and the engine's two paths side by side.
-    "fuzz": ["calcframe/", "client/", "batch/", "engine/fast/", "engine/reference/"],
+    "fuzz": ["calcframe/", "client/", "batch/", "engine/fast/", "engine/reference/", "locus/observers.h"],
 }
 # The dispatch is the one file that knows both engine paths.
 DISPATCH = {"src/engine/dispatch.cpp": ["engine/fast/", "engine/reference/"]}

@@ -10,7 +10,7 @@ Wavelengths are in nm, negative for a complementary wavelength; purities are in 
 """
 from . import _core
 from ._version import __version__
-from ._inputs import Observer, White, white_names, _observer, _threads, _white  # noqa: F401 (_xarray, dask)
+from ._inputs import Observer, ObserverInfo, White, observers, white_names, _observer, _threads, _white  # noqa: F401 (_xarray, dask)
 from ._results import (ComplementaryWavelength, DominantWavelength, Inverse, SpectrumResult, WarningFlag,
                        reason)
 from ._forward import (complementary_wavelength, dominant_wavelength, dominant_wavelength_from_XYZ, invert,
@@ -22,7 +22,7 @@ from ._diagrams import Diagram, diagram
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
            "complementary_wavelength", "ComplementaryWavelength",
            "SpectrumResult", "tristimulus", "dominant_wavelength_of_spectrum",
-           "dominant_wavelength_of_spectra", "invert", "reason", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
+           "dominant_wavelength_of_spectra", "invert", "reason", "observers", "ObserverInfo", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
 
 
 def _set_module(names: list) -> None:

@@ -26,7 +26,7 @@ def add_dominant_wavelength(frame: "pandas.DataFrame", x: str = "x", y: str = "y
                             threads: Optional[int] = None) -> "pandas.DataFrame":
     """A copy of a pandas DataFrame with wavelength, purity, sign and status columns appended.
 
-    As the CSV batch does, optional per-row `observer` (2 or 10) and `white` (a name or "X,Y,Z") columns
+    As the CSV batch does, optional per-row `observer` (as `observer=` takes it) and `white` (a name or "X,Y,Z") columns
     override `observer` and `white` where they hold a value. No column of the frame is dropped or
     overwritten: an earlier call's four result columns at the frame's end are replaced, and where another
     column has a result's name (an instrument's "Status", any case) the result is written as

@@ -5,7 +5,8 @@ import enum
 import os
 import warnings
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any, Generic, Literal, Optional, Sequence, Tuple, TypeVar, Union, overload
+from typing import (TYPE_CHECKING, Any, Generic, Literal, NamedTuple, Optional, Sequence, Tuple, TypeVar, Union,
+                    overload)
 
 import numpy as np
 import numpy.typing as npt
@@ -27,8 +28,9 @@ Arrays = npt.NDArray[Any]
 Observer = Union[int, float, str]
 
 
-"""A standard observer: 2 (CIE 1931) or 10 (CIE 1964), as a number (2, 10.0), as text ("10"), or by
-colour-science's names ("CIE 1931 2 Degree Standard Observer"); anything else is a ValueError."""
+"""A standard observer of `observers()`: its field size as a number (2, 10.0) or as text ("10"), its id
+("cie1964-10") or colour-science's name ("CIE 1931 2 Degree Standard Observer"); anything else is a
+ValueError."""
 
 
 White = Union[str, Sequence[float], npt.ArrayLike]
@@ -63,18 +65,38 @@ def _threads(threads: Optional[int]) -> int:
 _MOST_THREADS = 256  # as the host's --threads
 
 
+class ObserverInfo(NamedTuple):
+    """One observer of the project's table (`observers()`)."""
+    degrees: int            # the field size: what `observer=` takes as a number
+    id: str                 # the project's name for it, also accepted ("cie1931-2")
+    label: str              # as diagrams name it ("CIE 1931 2° observer")
+    colour_science_name: str  # colour-science's name, also accepted
+    abi_code: int           # the plug-in's observer code
+    last_wavelength: float  # nm: the highest wavelength its results reach
+
+
+_OBSERVERS = tuple(ObserverInfo(*row) for row in _core.observers())
+
+
+def observers() -> list[ObserverInfo]:
+    """The observers `observer=` accepts, in the table's order (the first is the default)."""
+    return list(_OBSERVERS)
+
+
 def _observer(observer: Any) -> int:
-    """2 or 10 from 2, 10, "2" or "10" (numbers equal to them too: 10.0), or colour-science's names "CIE 1931 2
-    Degree Standard Observer" and "CIE 1964 10 Degree Standard Observer"."""
+    """The observer's field size from a number equal to it (2, 10.0), the same as text ("10"), the
+    observer's id ("cie1964-10") or colour-science's name ("CIE 1964 10 Degree Standard Observer")."""
+    degrees = None
     if isinstance(observer, str):
         degrees = _core.parse_observer(observer)
-        if degrees is not None:
-            return int(degrees)
-    elif not isinstance(observer, bool) and isinstance(observer, (int, float, np.integer, np.floating)) \
-            and observer in (2, 10):
-        return int(observer)
-    raise ValueError(f'observer must be 2 (CIE 1931) or 10 (CIE 1964), as a number, as text "2" or "10", or '
-                     f'"CIE 1931 2 Degree Standard Observer" / "CIE 1964 10 Degree Standard Observer", not {observer!r}')
+    elif not isinstance(observer, bool) and isinstance(observer, (int, float, np.integer, np.floating)):
+        degrees = _core.observer_degrees(float(observer))
+    if degrees is not None:
+        return int(degrees)
+    choices = " or ".join(f"{o.degrees} ({o.label})" for o in _OBSERVERS)
+    raise ValueError(f"observer must be {choices}, as a number, as text, by its id "
+                     f"({', '.join(o.id for o in _OBSERVERS)}) or by colour-science's name "
+                     f"({' / '.join(repr(o.colour_science_name) for o in _OBSERVERS)}), not {observer!r}")
 
 
 def _white(white: Any, observer: int) -> _Parsed:

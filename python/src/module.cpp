@@ -29,6 +29,8 @@
 
 namespace py = pybind11;
 namespace client = calcframe::client;
+using calcframe::kObservers;
+using calcframe::Observer;
 
 namespace {
 
@@ -133,7 +135,12 @@ void Split(std::size_t n, unsigned threads, const Body& body, std::size_t serial
     for (std::thread& w : workers) w.join();
 }
 
-using calcframe::client::ObserverCode;
+// The observer of a field size the Python layer has read (its _observer): the one conversion here.
+const Observer& ObserverArg(int degrees) {
+    const Observer* o = client::ObserverOfDegrees(degrees);
+    if (o == nullptr) throw py::value_error(client::UnknownObserver(std::to_string(degrees)));
+    return *o;
+}
 
 // xy: (n, 2) doubles. Returns wavelength, purity, sign (n each) and status (n, int8).
 py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSelect, double X, double Y, double Z,
@@ -145,7 +152,7 @@ py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSe
     double *w = wavelength.mutable_data(), *p = purity.mutable_data(), *s = sign.mutable_data();
     std::int8_t* st = status.mutable_data();
     const XyzTriple white = {X, Y, Z};
-    const std::int32_t observer = ObserverCode(observerDegrees);
+    const std::int32_t observer = ObserverArg(observerDegrees).abiCode;
     {
         py::gil_scoped_release release;
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
@@ -163,7 +170,7 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
     const double *wl = wavelength.data(), *pu = purity.data();
     double* out = xy.mutable_data();
     std::int8_t* st = status.mutable_data();
-    const std::int32_t observer = ObserverCode(observerDegrees);
+    const std::int32_t observer = ObserverArg(observerDegrees).abiCode;
     {
         py::gil_scoped_release release;
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
@@ -177,14 +184,14 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
 py::list WhitePoints() {
     py::list rows;
     for (const auto* w = client::WhitePointsBegin(); w != client::WhitePointsEnd(); ++w) {
-        rows.append(py::make_tuple(w->name, w->observerDegrees, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z)));
+        rows.append(py::make_tuple(w->name, kObservers[w->observer].degrees, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z)));
     }
     return rows;
 }
 
 // The illuminant `name` (case-insensitive) as (name, (X, Y, Z)), or None: the host's lookup.
 py::object FindWhite(const std::string& name, int observerDegrees) {
-    const client::WhitePoint* w = client::FindWhitePoint(name, observerDegrees);
+    const client::WhitePoint* w = client::FindWhitePoint(name, ObserverArg(observerDegrees));
     if (w == nullptr) return py::none();
     return py::make_tuple(w->name, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z));
 }
@@ -193,7 +200,7 @@ py::object FindWhite(const std::string& name, int observerDegrees) {
 // with the host's message.
 py::tuple ParseWhite(const std::string& text, int observerDegrees) {
     client::Conditions c;
-    c.observerDegrees = observerDegrees;
+    c.observer = &ObserverArg(observerDegrees);
     std::string error;
     if (!client::ParseWhite(text, c, error)) throw py::value_error(error);
     return py::make_tuple(c.whiteSelect, py::make_tuple(c.white.X, c.white.Y, c.white.Z), c.whiteName);
@@ -202,7 +209,7 @@ py::tuple ParseWhite(const std::string& text, int observerDegrees) {
 client::Conditions ConditionsOf(int observerDegrees, int whiteSelect, double X, double Y, double Z,
                                 const std::string& name) {
     client::Conditions c;
-    c.observerDegrees = observerDegrees;
+    c.observer = &ObserverArg(observerDegrees);
     c.whiteSelect = whiteSelect;
     c.white = {X, Y, Z};
     c.whiteName = name;
@@ -229,7 +236,7 @@ py::list Explain(const Doubles& xy, int observerDegrees, int whiteSelect, double
         }
         const double x = xy.data()[2 * i], y = xy.data()[2 * i + 1];
         const client::AbsoluteOutcome o = client::CallAbsolute(plugin, c, x, y);
-        texts.append(client::TextOf(explainer.Explain(c, white, x, y, o), observerDegrees));
+        texts.append(client::TextOf(explainer.Explain(c, white, x, y, o), ObserverArg(observerDegrees)));
     }
     return texts;
 }
@@ -239,7 +246,7 @@ py::list InverseReasons(const py::array_t<std::uint8_t, py::array::c_style | py:
                         int observerDegrees) {
     py::list texts;
     for (py::ssize_t i = 0; i < reasons.size(); ++i) {
-        texts.append(client::ReasonText(static_cast<client::Reason>(reasons.data()[i]), observerDegrees));
+        texts.append(client::ReasonText(static_cast<client::Reason>(reasons.data()[i]), ObserverArg(observerDegrees)));
     }
     return texts;
 }
@@ -277,7 +284,7 @@ std::string BatchSvg(int observerDegrees, int whiteSelect, double X, double Y, d
     const std::size_t n = static_cast<std::size_t>(status.size());
     for (std::size_t i = 0; i < n; ++i) {
         points.Add({xy.data()[2 * i], xy.data()[2 * i + 1], status.data()[i], wavelength.data()[i], purity.data()[i],
-                    sign.data()[i], {NAN, NAN}, observerDegrees});
+                    sign.data()[i], {NAN, NAN}, &ObserverArg(observerDegrees)});
     }
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
     return calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(c), points, DrawOptionsOf(options));
@@ -299,7 +306,7 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
     std::int8_t* st = status.mutable_data();
     std::uint8_t* no = none.mutable_data();
     const XyzTriple white = {X, Y, Z};
-    const std::int32_t observer = ObserverCode(observerDegrees);
+    const std::int32_t observer = ObserverArg(observerDegrees).abiCode;
     {
         py::gil_scoped_release release;
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
@@ -332,7 +339,7 @@ py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double
     std::uint8_t* wa = warning.mutable_data();
     double *lo = locus.mutable_data(), *pp = purple.mutable_data(), *cp = colorimetric.mutable_data();
     client::Conditions c;
-    c.observerDegrees = observerDegrees;
+    c.observer = &ObserverArg(observerDegrees);
     c.whiteSelect = whiteSelect;
     c.white = {X, Y, Z};
     const client::ResultExplainer& explainer = Explainer();
@@ -347,7 +354,7 @@ py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double
                 wa[i] = o.status == kStatusSuccess
                             ? static_cast<std::uint8_t>(explainer.Explain(c, place, sample.x, sample.y, o).warnings)
                             : 0;
-                const client::LocusPoints p = client::LocusPointsOf(observerDegrees, white, sample, o.status, o.result);
+                const client::LocusPoints p = client::LocusPointsOf(ObserverArg(observerDegrees), white, sample, o.status, o.result);
                 lo[2 * i] = p.locus.x, lo[2 * i + 1] = p.locus.y;
                 pp[2 * i] = p.purple.x, pp[2 * i + 1] = p.purple.y;
                 cp[i] = p.colorimetricPurity;
@@ -370,7 +377,7 @@ py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, in
     std::int8_t* st = status.mutable_data();
     std::uint8_t* why = reasons.mutable_data();
     client::Conditions c;
-    c.observerDegrees = observerDegrees;
+    c.observer = &ObserverArg(observerDegrees);
     c.whiteSelect = whiteSelect;
     c.white = {X, Y, Z};
     const client::PluginExports& plugin = Plugin();
@@ -394,17 +401,34 @@ py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, in
 // with the host's message otherwise.
 py::tuple WhiteNumbers(const std::vector<double>& values, const std::string& name, int observerDegrees) {
     client::Conditions c;
-    c.observerDegrees = observerDegrees;
+    c.observer = &ObserverArg(observerDegrees);
     std::string error;
     if (!client::WhiteFromNumbers(values.data(), values.size(), name, c, error)) throw py::value_error(error);
     return py::make_tuple(c.whiteSelect, py::make_tuple(c.white.X, c.white.Y, c.white.Z), c.whiteName);
 }
 
-// The observer as the host reads it ("2", "10"); None for anything else.
+// The observer's field size as the host reads the text ("2", "10", an id or colour-science's name);
+// None for anything else.
 py::object ParseObserverText(const std::string& text) {
-    int degrees = 0;
-    if (!client::ParseObserver(text, degrees)) return py::none();
-    return py::int_(degrees);
+    const Observer* o = client::FindObserver(text);
+    if (o == nullptr) return py::none();
+    return py::int_(o->degrees);
+}
+
+// The field size of the observer whose field size equals the number; None for any other number.
+py::object ObserverDegrees(double degrees) {
+    const Observer* o = client::ObserverOfDegrees(degrees);
+    if (o == nullptr) return py::none();
+    return py::int_(o->degrees);
+}
+
+// The observer table: [(degrees, id, label, colour-science's name, ABI code, last wavelength), ...].
+py::list Observers() {
+    py::list rows;
+    for (const Observer& o : kObservers) {
+        rows.append(py::make_tuple(o.degrees, o.id, o.label, o.colourScienceName, o.abiCode, o.lastNm));
+    }
+    return rows;
 }
 
 // The warnings' table: [(bit, name, text), ...].
@@ -424,7 +448,7 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
         throw py::value_error("kind must be \"emission\", \"reflectance\" or \"transmittance\", not \"" + kind + "\"");
     }
     o.illuminant = illuminant;
-    o.observerDegrees = observerDegrees;
+    o.observer = &ObserverArg(observerDegrees);
     o.percent = percent;
     client::Conditions given;
     if (!white.is_none()) {
@@ -514,6 +538,8 @@ PYBIND11_MODULE(_core, m) {
           py::arg("white_select"), py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
     m.def("white_numbers", &WhiteNumbers, py::arg("values"), py::arg("name"), py::arg("observer"));
     m.def("parse_observer", &ParseObserverText);
+    m.def("observer_degrees", &ObserverDegrees);
+    m.def("observers", &Observers);
     m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
           py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"),
           py::arg("own_illuminant") = py::none());

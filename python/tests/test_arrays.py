@@ -162,6 +162,25 @@ def test_bad_input_raises_at_once(call, error, message):
     assert message in str(caught.value)
 
 
+def test_observers_list_the_table_and_every_name_selects_its_observer():
+    rows = calcframe.observers()
+    # The CIE's two observers, with the plug-in's codes and last wavelengths (its header and the Parts).
+    assert [(o.degrees, o.id, o.abi_code, o.last_wavelength) for o in rows] == [
+        (2, "cie1931-2", 1, 699.0), (10, "cie1964-10", 2, 701.0)]
+    results = {}
+    for o in rows:
+        want = calcframe.dominant_wavelength([0.45, 0.41], observer=o.degrees).wavelength.tobytes()
+        for name in (o.id, o.id.upper(), o.colour_science_name, o.colour_science_name.lower(), str(o.degrees),
+                     float(o.degrees), np.int64(o.degrees), f" {o.degrees}.0 "):
+            got = calcframe.dominant_wavelength([0.45, 0.41], observer=name).wavelength.tobytes()
+            assert got == want, name
+        results[o.degrees] = want
+    assert results[2] != results[10]
+    for wrong in ("cie1931", "1931 2 deg", True, 2.5, "CIE 1931 2° observer"):
+        with pytest.raises(ValueError, match="observer must be 2"):
+            calcframe.dominant_wavelength([0.45, 0.41], observer=wrong)
+
+
 def test_diagrams_for_notebooks():
     one = calcframe.diagram([0.3, 0.2])._repr_svg_()
     assert one.startswith("<svg") and "563.72 nm (complementary)" in one

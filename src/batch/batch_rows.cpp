@@ -155,13 +155,13 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
                                     [&](const CachedConditions& c) { return c.observer == observer && c.white == white; });
     if (known != conditions_.end()) return &known->conditions;
     client::Conditions c = options_.conditions;
-    if (!observer.empty() && !client::ParseObserver(observer, c.observerDegrees)) {
+    if (!observer.empty() && (c.observer = client::FindObserver(observer)) == nullptr) {
         reason = ColumnName(columns.observer) + ": observer " + client::Excerpt(Field(columns.observer)) +
-                 " is neither 2 nor 10";
+                 " is neither " + client::ObserverNumbers(", ", " nor ");
         return nullptr;
     }
     // A per-row observer changes the illuminant's (X, Y, Z) too, so the white is resolved again.
-    if ((!white.empty() || c.observerDegrees != options_.conditions.observerDegrees) &&
+    if ((!white.empty() || c.observer != options_.conditions.observer) &&
         !client::ParseWhite(white.empty() ? std::string_view(options_.conditions.whiteName) : white, c, reason,
                             !white.empty() && layout_.dialect.decimalComma)) {
         reason = ColumnName(columns.white >= 0 ? columns.white : columns.observer) + ": " + reason;
@@ -229,7 +229,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, *conditions, xy.x, xy.y);
     if (options_.points != nullptr) {
         chunk.results.push_back({xy.x, xy.y, outcome.status, outcome.result.wavelength, outcome.result.purity,
-                                 outcome.result.sign, client::WhiteChromaticity(*conditions), conditions->observerDegrees});
+                                 outcome.result.sign, client::WhiteChromaticity(*conditions), conditions->observer});
     }
     if (outcome.status != kStatusSuccess) ++chunk.withoutResult;
     WriteResult(text, *conditions, xy, outcome);
@@ -257,7 +257,7 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
                             const client::AbsoluteOutcome& outcome) {
     const char d = layout_.dialect.delimiter;
     const client::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), xy.x, xy.y, outcome);
-    const std::string& reasonField = ReasonField(explanation, conditions.observerDegrees);
+    const std::string& reasonField = ReasonField(explanation, *conditions.observer);
     RowText out(text, InputRoom() + 11 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
                                   layout_.lineEnd.size());
     WriteInputFields(out);
@@ -280,7 +280,7 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
         out.Put(d);
         if (options_.columns.locus) {
             const client::LocusPoints points = client::LocusPointsOf(
-                conditions.observerDegrees, client::WhiteChromaticity(conditions), xy, outcome.status, outcome.result);
+                *conditions.observer, client::WhiteChromaticity(conditions), xy, outcome.status, outcome.result);
             for (const double v : {points.colorimetricPurity, points.locus.x, points.locus.y}) {
                 WriteNumber(out, v);
                 out.Put(d);
@@ -296,7 +296,8 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
         out.Put(d);
         WriteNumber(out, w.y);
         out.Put(d);
-        out.Put(conditions.observerDegrees == 10 ? "10" : "2");
+        char degrees[16];
+        out.Put({degrees, static_cast<size_t>(std::to_chars(degrees, degrees + sizeof degrees, conditions.observer->degrees).ptr - degrees)});
         out.Put(d);
     }
     if (outcome.status < 0) out.Put('-');
@@ -327,13 +328,13 @@ void RowWorker::WriteNumber(RowText& out, double v) const {
 }
 
 // The reason column's field for an explanation, made once per kind: a row allocates nothing for it.
-const std::string& RowWorker::ReasonField(const client::Explanation& e, int observerDegrees) {
+const std::string& RowWorker::ReasonField(const client::Explanation& e, const Observer& observer) {
     const auto known = std::find_if(reasons_.begin(), reasons_.end(), [&](const CachedReason& c) {
-        return c.reason == e.reason && c.warnings == e.warnings && c.notes == e.notes && c.observerDegrees == observerDegrees;
+        return c.reason == e.reason && c.warnings == e.warnings && c.notes == e.notes && c.observer == &observer;
     });
     if (known != reasons_.end()) return known->field;
-    CachedReason made{e.reason, e.warnings, e.notes, observerDegrees, {}};
-    AppendField(made.field, client::TextOf(e, observerDegrees), layout_.dialect.delimiter);
+    CachedReason made{e.reason, e.warnings, e.notes, &observer, {}};
+    AppendField(made.field, client::TextOf(e, observer), layout_.dialect.delimiter);
     reasons_.push_back(std::move(made));
     return reasons_.back().field;
 }
@@ -341,10 +342,10 @@ const std::string& RowWorker::ReasonField(const client::Explanation& e, int obse
 // The white's place against the locus outline, kept while the rows' white stays the same.
 client::Placement RowWorker::WhitePlacement(const client::Conditions& c) {
     const client::Conditions& p = placedFor_;
-    if (!placed_ || c.observerDegrees != p.observerDegrees || c.whiteSelect != p.whiteSelect ||
+    if (!placed_ || c.observer != p.observer || c.whiteSelect != p.whiteSelect ||
         c.white.X != p.white.X || c.white.Y != p.white.Y || c.white.Z != p.white.Z) {
         placement_ = explainer_.WhitePlacement(c);
-        placedFor_.observerDegrees = c.observerDegrees;
+        placedFor_.observer = c.observer;
         placedFor_.whiteSelect = c.whiteSelect;
         placedFor_.white = c.white;
         placed_ = true;

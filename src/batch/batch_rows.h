@@ -74,7 +74,7 @@ private:
         record_ = {};
         count_ = 0;
     }
-    const std::string& ReasonField(const client::Explanation& e, int observerDegrees);
+    const std::string& ReasonField(const client::Explanation& e, const Observer& observer);
     void Unreadable(Chunk& chunk, TextBuffer& out, long long line, const std::string& reason);
     bool Read(int column, double& value, std::string& reason) const;
     void FormatRow(Chunk& chunk, TextBuffer& out, long long line);
@@ -115,7 +115,7 @@ private:
         client::Reason reason;
         unsigned warnings;
         unsigned notes;
-        int observerDegrees;
+        const Observer* observer;
         std::string field;  // as written: quoted where the text holds the delimiter
     };
     std::vector<CachedReason> reasons_;  // a handful: the kinds of reason and warning a batch meets

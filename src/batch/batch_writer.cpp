@@ -64,7 +64,7 @@ void BatchWriter::Close(const Layout* layout) {
     const Columns& columns = layout->columns;
     std::fprintf(options_.messages, "calcframe-host batch: %s row%s under white %s, CIE %s observer%s%s\n",
                  client::Grouped(tableRows_).c_str(), tableRows_ == 1 ? "" : "s", client::WhiteLabel(c).c_str(),
-                 client::ObserverName(c.observerDegrees),
+                 c.observer->shortName,
                  columns.observer >= 0 || columns.white >= 0 ? " (or the row's own, where its observer or white column "
                                                                "names one)"
                                                              : "",

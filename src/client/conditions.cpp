@@ -76,14 +76,14 @@ bool ParseWhite(std::string_view text, Conditions& conditions, std::string& erro
         for (size_t i = 0; read && i < parts.size(); ++i) read = ParseNumber(parts[i], v[i], decimalComma);
         return WhiteFromNumbers(v, read ? parts.size() : 0, std::string(text), conditions, error);
     }
-    const WhitePoint* w = FindWhitePoint(text, conditions.observerDegrees);
+    const WhitePoint* w = FindWhitePoint(text, *conditions.observer);
     if (w == nullptr) {
         // Any other illuminant (FL1-FL12, the daylight series of any temperature): its white by the
         // spectra's sums.
         Spectrum1nm spectrum{};
         std::string why;
         if (!text.empty() && IlluminantSpectrum(text, spectrum, why)) {
-            const SpectrumColour white = IlluminantWhite(spectrum, conditions.observerDegrees);
+            const SpectrumColour white = IlluminantWhite(spectrum, *conditions.observer);
             const double xyz[3] = {white.XYZ.X, white.XYZ.Y, white.XYZ.Z};
             if (white.ok && WhiteFromNumbers(xyz, 3, CanonicalIlluminant(text), conditions, error)) return true;
         }
@@ -137,7 +137,7 @@ AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& cond
     const YxyTriple sample = {100.0, x, y};
     const ColorData data = {kColorDataYxy, &sample};
     AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};
-    outcome.status = plugin.absolute(ObserverCode(conditions.observerDegrees), conditions.whiteSelect, &data, nullptr,
+    outcome.status = plugin.absolute(conditions.observer->abiCode, conditions.whiteSelect, &data, nullptr,
                                      &conditions.white, &outcome.result);
     return outcome;
 }

@@ -9,11 +9,12 @@
 #include "calcframe/calcframe.h"
 #include "client/plugin_loader.h"
 #include "locus/chromaticity.h"
+#include "locus/observers.h"
 
 namespace calcframe::client {
 
 struct Conditions {
-    int observerDegrees = 2;       // 2 or 10
+    const Observer* observer = &kDefaultObserver;
     std::int32_t whiteSelect = 0;  // 0: the plug-in's equal-energy white
     XyzTriple white = {100.0, 100.0, 100.0};       // what the plug-in is given
     XyzTriple givenWhite = {100.0, 100.0, 100.0};  // what the user wrote, as it is echoed

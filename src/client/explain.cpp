@@ -29,8 +29,8 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
     const double nm = std::fabs(outcome.result.wavelength);
     constexpr double kFirstNm = kFirstWavelength, kLastNm = kFirstWavelength + kLocusSize - 1;  // the tables' 360, 701
     if (!(nm >= kFirstNm && nm <= kLastNm)) e.warnings |= kWarningWavelengthOutside;
-    const LocusOutline& outline = Outline(conditions.observerDegrees);
-    const LocusHull& hull = HullFor(conditions.observerDegrees);
+    const LocusOutline& outline = Outline(*conditions.observer);
+    const LocusHull& hull = HullFor(*conditions.observer);
     if (outcome.result.purity > 100.0 + 1e-9) {  // beyond the locus: outside its hull, or a real colour
         if (hull.Outside({x, y})) {
             e.warnings |= kWarningPurityAbove100;
@@ -43,8 +43,8 @@ Explanation ResultExplainer::Explain(const Conditions& conditions, Placement whi
     return e;
 }
 
-std::string TextOf(const Explanation& explanation, int observerDegrees) {
-    return explanation.reason != Reason::None ? ReasonText(explanation.reason, observerDegrees)
+std::string TextOf(const Explanation& explanation, const Observer& observer) {
+    return explanation.reason != Reason::None ? ReasonText(explanation.reason, observer)
                                               : WarningText(explanation.warnings, explanation.notes);
 }
 

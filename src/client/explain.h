@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/conditions.h"
 #include "client/locus_outline.h"
@@ -17,11 +18,13 @@ struct Explanation {
 };
 
 // The reason's or the warnings' text.
-std::string TextOf(const Explanation& explanation, int observerDegrees = 2);
+std::string TextOf(const Explanation& explanation, const Observer& observer = kDefaultObserver);
 
 class ResultExplainer {
 public:
-    explicit ResultExplainer(const PluginExports& plugin) : outline2_(plugin, 2), outline10_(plugin, 10) {}
+    explicit ResultExplainer(const PluginExports& plugin) {
+        for (const Observer& o : kObservers) outlines_.emplace_back(plugin, o);
+    }
 
     // For a failure, why; for a success, whether the sample (outside the convex hull of the locus
     // points, where no real colour is) or the white lies outside the spectral locus or the wavelength
@@ -41,13 +44,13 @@ public:
 
     // Where the conditions' white lies against the observer's locus outline.
     [[nodiscard]] Placement WhitePlacement(const Conditions& conditions) const {
-        return Outline(conditions.observerDegrees).Locate(WhiteChromaticity(conditions));
+        return Outline(*conditions.observer).Locate(WhiteChromaticity(conditions));
     }
 
-    [[nodiscard]] const LocusOutline& Outline(int observerDegrees) const { return observerDegrees == 10 ? outline10_ : outline2_; }
+    [[nodiscard]] const LocusOutline& Outline(const Observer& observer) const { return outlines_[observer.index]; }
 
 private:
-    LocusOutline outline2_, outline10_;
+    std::vector<LocusOutline> outlines_;  // by observer index
 };
 
 // Why a tristimulus sample has no chromaticity (Reason::None when it has one, written to `xy`): its sum

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "client/observer.h"
-#include "locus/locus_selection.h"
 
 namespace calcframe::client {
 namespace {
@@ -37,8 +36,8 @@ class ChordSearch {
 public:
     ChordSearch(const PluginExports& plugin, const Conditions& c, const Want& want)
         : plugin_(plugin), c_(c), want_(want), w_(WhiteChromaticity(c)) {
-        const SpectralLocus& locus = LocusFor(ObserverCode(c.observerDegrees));
-        const int last = LastLocusIndex(ObserverCode(c.observerDegrees));
+        const SpectralLocus& locus = c.observer->locus;
+        const int last = c.observer->lastIndex;
         const int k = std::min(static_cast<int>(want.nm) - kFirstWavelength, last - 1);
         a_ = locus[k];
         b_ = locus[k + 1];
@@ -153,14 +152,14 @@ InverseOutcome InvertUnder(const PluginExports& plugin, const Conditions& c, dou
     const auto refused = [](int status, Reason reason) { return InverseOutcome{status, {kInvalid, kInvalid}, reason}; };
     // CalcFrame_Invert's ranges: a wavelength below 0 is complementary; -0.0 is not, and fails.
     const Want want = {wavelength < 0 ? -wavelength : wavelength, purity, wavelength < 0};
-    if (!(want.nm >= kFirstWavelength && want.nm <= LastWavelength(c.observerDegrees))) {
+    if (!(want.nm >= kFirstWavelength && want.nm <= c.observer->lastNm)) {
         return refused(-1, Reason::InverseWavelength);
     }
     if (!(purity >= 0.0 && purity <= 120.0)) return refused(-1, Reason::InversePurity);
     if (c.whiteSelect == 0) {
         const double input[2] = {wavelength, purity};
         double output[2] = {kInvalid, kInvalid};
-        const int status = plugin.invert(ObserverCode(c.observerDegrees), 0, input, output);
+        const int status = plugin.invert(c.observer->abiCode, 0, input, output);
         if (status == 0) return refused(0, Reason::InverseNoTable);
         const Xy point = {output[0], output[1]};
         // Purity 0 is the white itself, which has no wavelength to check.

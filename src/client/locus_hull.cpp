@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "client/observer.h"
-#include "locus/locus_selection.h"
 
 namespace calcframe::client {
 namespace {
@@ -14,11 +13,11 @@ double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) 
 
 }  // namespace
 
-LocusHull::LocusHull(int observerDegrees) : corners_(CornersOf(observerDegrees)), polygon_(corners_) {}
+LocusHull::LocusHull(const Observer& observer) : corners_(CornersOf(observer)), polygon_(corners_) {}
 
 // Andrew's monotone chain: the points sorted by x then y, the lower and upper chains kept turning left.
-std::vector<Xy> LocusHull::CornersOf(int observerDegrees) {
-    const SpectralLocus& locus = LocusFor(ObserverCode(observerDegrees));
+std::vector<Xy> LocusHull::CornersOf(const Observer& observer) {
+    const SpectralLocus& locus = observer.locus;
     std::vector<Xy> p(kLocusSize);
     std::transform(std::begin(locus), std::end(locus), p.begin(), [](const LocusPoint& q) { return Xy{q.x, q.y}; });
     std::sort(p.begin(), p.end(), [](Xy a, Xy b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
@@ -42,9 +41,9 @@ bool LocusHull::Outside(Xy p) const {
     return polygon_.Locate(p) == Placement::Outside;  // within 1e-9 of the hull is on it: inside
 }
 
-const LocusHull& HullFor(int observerDegrees) {
-    static const LocusHull two(2), ten(10);
-    return observerDegrees == 10 ? ten : two;
+const LocusHull& HullFor(const Observer& observer) {
+    static const std::vector<LocusHull> hulls(std::begin(kObservers), std::end(kObservers));
+    return hulls[observer.index];
 }
 
 }  // namespace calcframe::client

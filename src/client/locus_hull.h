@@ -13,7 +13,7 @@ namespace calcframe::client {
 
 class LocusHull {
 public:
-    explicit LocusHull(int observerDegrees);
+    explicit LocusHull(const Observer& observer);
 
     // Outside by more than 1e-9 (the boundary and points within 1e-9 of it count as inside): in
     // constant time for all but points near the hull, by the locus outline's grid and ray cast.
@@ -23,13 +23,13 @@ public:
     [[nodiscard]] const std::vector<Xy>& Corners() const { return corners_; }
 
 private:
-    static std::vector<Xy> CornersOf(int observerDegrees);
+    static std::vector<Xy> CornersOf(const Observer& observer);
 
     std::vector<Xy> corners_;
     LocusOutline polygon_;
 };
 
-// The hull of the observer's locus (2 or 10 degrees), made once.
-const LocusHull& HullFor(int observerDegrees);
+// The hull of the observer's locus, made once.
+const LocusHull& HullFor(const Observer& observer);
 
 }  // namespace calcframe::client

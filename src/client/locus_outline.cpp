@@ -37,12 +37,12 @@ bool SegmentMeetsBox(Xy a, Xy b, double x0, double y0, double x1, double y1) {
 
 }  // namespace
 
-LocusOutline::LocusOutline(const PluginExports& plugin, int observerDegrees) {
-    const int lastNm = static_cast<int>(LastWavelength(observerDegrees));
+LocusOutline::LocusOutline(const PluginExports& plugin, const Observer& observer) {
+    const int lastNm = static_cast<int>(observer.lastNm);
     for (int nm = 360; nm <= lastNm; ++nm) {
         const double input[2] = {static_cast<double>(nm), 100.0};
         double point[2];
-        if (plugin.invert(ObserverCode(observerDegrees), 0, input, point) == kStatusSuccess) {
+        if (plugin.invert(observer.abiCode, 0, input, point) == kStatusSuccess) {
             points_.push_back({point[0], point[1]});
         }
     }

@@ -10,6 +10,7 @@
 
 #include "client/plugin_loader.h"
 #include "locus/chromaticity.h"
+#include "locus/observers.h"
 
 namespace calcframe::client {
 
@@ -19,7 +20,7 @@ class LocusOutline {
 public:
     // The points of every whole wavelength from 360 nm to the observer's last, from the plug-in's
     // inverse at purity 100 %.
-    LocusOutline(const PluginExports& plugin, int observerDegrees);
+    LocusOutline(const PluginExports& plugin, const Observer& observer);
     // Any closed polygon by its corners (the locus's convex hull): the same grid and ray cast.
     explicit LocusOutline(std::vector<Xy> corners) : points_(std::move(corners)) {}
 

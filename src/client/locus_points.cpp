@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "client/observer.h"
-#include "locus/locus_selection.h"
 
 namespace calcframe::client {
 namespace {
@@ -24,12 +23,11 @@ Xy Crossing(Xy white, Xy d, const LocusPoint& a, const LocusPoint& b) {
 
 }  // namespace
 
-LocusPoints LocusPointsOf(int observerDegrees, Xy white, Xy sample, int status, const DominantResult& result) {
+LocusPoints LocusPointsOf(const Observer& observer, Xy white, Xy sample, int status, const DominantResult& result) {
     LocusPoints p = {{kNaN, kNaN}, {kNaN, kNaN}, kNaN};
     if (status != kStatusSuccess || !std::isfinite(result.wavelength)) return p;
-    const std::int32_t observer = ObserverCode(observerDegrees);
-    const SpectralLocus& locus = LocusFor(observer);
-    const int last = LastLocusIndex(observer);
+    const SpectralLocus& locus = observer.locus;
+    const int last = observer.lastIndex;
     // The chord of the wavelength: the bracket the search found (past the last wavelength, the last
     // chord extended).
     const double nm = std::fabs(result.wavelength);

@@ -4,6 +4,7 @@
 
 #include "calcframe/calcframe.h"
 #include "locus/chromaticity.h"
+#include "locus/observers.h"
 
 namespace calcframe::client {
 
@@ -20,6 +21,6 @@ struct LocusPoints {
 // the sample crosses the purple line. Colorimetric purity: p_c = p_e * y_d / y, with y_d the y of the
 // locus point for a dominant wavelength and of the purple-line point for a complementary one. Any
 // other status gives NaN throughout.
-LocusPoints LocusPointsOf(int observerDegrees, Xy white, Xy sample, int status, const DominantResult& result);
+LocusPoints LocusPointsOf(const Observer& observer, Xy white, Xy sample, int status, const DominantResult& result);
 
 }  // namespace calcframe::client

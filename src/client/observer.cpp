@@ -6,10 +6,6 @@ namespace calcframe::client {
 
 namespace {
 
-// The names colour-science gives the two observers (any case, blanks around them aside).
-constexpr const char* kObserverNames[][2] = {{"CIE 1931 2 Degree Standard Observer", "2"},
-                                            {"CIE 1964 10 Degree Standard Observer", "10"}};
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -21,14 +17,32 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool ParseObserver(std::string_view text, int& degrees) {
-    for (const auto& [name, number] : kObserverNames) {
-        if (SameIgnoringCase(Trimmed(text), name)) text = number;
+const Observer* ObserverOfDegrees(double degrees) {
+    for (const Observer& o : kObservers) {
+        if (degrees == o.degrees) return &o;
+    }
+    return nullptr;
+}
+
+const Observer* FindObserver(std::string_view text) {
+    const std::string_view name = Trimmed(text);
+    for (const Observer& o : kObservers) {
+        if (SameIgnoringCase(name, o.id) || SameIgnoringCase(name, o.colourScienceName)) return &o;
     }
     double value = 0.0;  // by the one number rule: "10", " 10", "10.0" and "1e1" are all ten
-    if (!ParseNumber(text, value) || !(value == 2.0 || value == 10.0)) return false;
-    degrees = value == 2.0 ? 2 : 10;
-    return true;
+    return ParseNumber(text, value) ? ObserverOfDegrees(value) : nullptr;
+}
+
+std::string ObserverNumbers(const char* between, const char* last) {
+    std::string numbers;
+    for (int i = 0; i < kObserverCount; ++i) {
+        numbers += (i == 0 ? "" : i + 1 == kObserverCount ? last : between) + std::to_string(kObservers[i].degrees);
+    }
+    return numbers;
+}
+
+std::string UnknownObserver(std::string_view text) {
+    return "the observer is " + ObserverNumbers() + ", not " + std::string(text);
 }
 
 }  // namespace calcframe::client

@@ -1,24 +1,25 @@
-// The two standard observers as the front ends name them: 2 (CIE 1931) and 10 (CIE 1964) degrees.
+// The observers as the front ends name them: the one place a name or a number becomes an observer.
 #pragma once
 
-#include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "calcframe/calcframe.h"
-#include "locus/locus_selection.h"
+#include "locus/observers.h"
 
 namespace calcframe::client {
 
-// A number equal to 2 or 10 ("2", "10", "10.0"; blanks around it aside), or the observer's name as
-// colour-science writes it ("CIE 1931 2 Degree Standard Observer", "CIE 1964 10 Degree Standard
-// Observer", any case); false otherwise.
-bool ParseObserver(std::string_view text, int& degrees);
+// The observer a text names: a number equal to its field size ("2", "10", "10.0"; blanks around it
+// aside), its id ("cie1964-10") or colour-science's name for it ("CIE 1964 10 Degree Standard
+// Observer"), ids and names in any case; nullptr for any other text.
+const Observer* FindObserver(std::string_view text);
 
-constexpr std::int32_t ObserverCode(int degrees) { return degrees == 10 ? kObserver10Degree : kObserver2Degree; }
+// The observer of this field size (2, 10), or nullptr.
+const Observer* ObserverOfDegrees(double degrees);
 
-constexpr const char* ObserverName(int degrees) { return degrees == 10 ? "1964 10 deg" : "1931 2 deg"; }
+// The observers' field sizes, `between` between them and `last` before the last: "2 or 10".
+std::string ObserverNumbers(const char* between = ", ", const char* last = " or ");
 
-// The highest wavelength the observer's results reach, in nm: 699 (2 degree) or 701 (10 degree).
-constexpr double LastWavelength(int degrees) { return MaxWavelength(ObserverCode(degrees)); }
+// "the observer is 2 or 10, not <text>": the message for a text FindObserver refuses.
+std::string UnknownObserver(std::string_view text);
 
 }  // namespace calcframe::client

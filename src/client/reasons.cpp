@@ -49,9 +49,9 @@ const WarningEntry kNotes[1] = {
      "purity above 100 %: beyond the tabulated locus (where it is not convex); a real colour"},
 };
 
-std::string ReasonText(Reason reason, int observerDegrees) {
+std::string ReasonText(Reason reason, const Observer& observer) {
     std::string text = kReasons[static_cast<int>(reason)].text;
-    if (reason == Reason::InverseWavelength) text += Shortest(LastWavelength(observerDegrees)) + " nm";
+    if (reason == Reason::InverseWavelength) text += Shortest(observer.lastNm) + " nm";
     return text;
 }
 

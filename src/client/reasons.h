@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include "locus/observers.h"
 
 namespace calcframe::client {
 
@@ -58,7 +59,7 @@ extern const WarningEntry kWarnings[5];
 extern const WarningEntry kNotes[1];
 
 // The reason's text; the wavelength range is the observer's.
-std::string ReasonText(Reason reason, int observerDegrees = 2);
+std::string ReasonText(Reason reason, const Observer& observer = kDefaultObserver);
 
 // What a status alone says, where the inputs that would name the cause are not at hand: "" for 1.
 const char* StatusText(int status);

@@ -290,9 +290,9 @@ std::string IlluminantNames() {
     return names + " (also F1-F12), E, and daylight D60, D93 or D and a temperature, D4000 to D25000 (D5003, ...)";
 }
 
-SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spectrum1nm& S, int observerDegrees,
+SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spectrum1nm& S, const Observer& observer,
                              bool percent) {
-    const CmfSample* cmf = observerDegrees == 10 ? kCmf10Degree : kCmf2Degree;
+    const CmfSample* cmf = kObserverCmfs[observer.index];
     SpectrumColour c;
     double sx = 0.0, sy = 0.0, sz = 0.0;
     if (kind == SpectrumKind::Emission) {
@@ -327,10 +327,10 @@ SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spec
     return c;
 }
 
-SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, int observerDegrees) {
+SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, const Observer& observer) {
     Spectrum1nm one;
     one.fill(1.0);
-    return TristimulusOf(SpectrumKind::Reflectance, one, illuminant, observerDegrees, false);
+    return TristimulusOf(SpectrumKind::Reflectance, one, illuminant, observer, false);
 }
 
 std::string CheckValues(SpectrumKind kind, const double* wl, const double* values, std::size_t count, bool percent,

@@ -10,6 +10,7 @@
 
 #include "calcframe/calcframe.h"
 #include "client/spectral_data.h"
+#include "locus/observers.h"
 
 namespace calcframe::client {
 
@@ -66,12 +67,12 @@ struct SpectrumColour {
 // (reflectance, transmittance; R as a fraction, or in percent with `percent`), Y and Z alike, over the
 // grid in wavelength order.
 // `v` the spectrum's values, `S` the illuminant's (not read for an emission).
-SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spectrum1nm& S, int observerDegrees,
+SpectrumColour TristimulusOf(SpectrumKind kind, const Spectrum1nm& v, const Spectrum1nm& S, const Observer& observer,
                              bool percent);
 
 // A reflector's or transmitter's white: the perfect one (R = 1) by the same sums, so that a perfect
 // reflector's chromaticity is the white's to the bit.
-SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, int observerDegrees);
+SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, const Observer& observer);
 
 // Faults of the values themselves (`wl` their wavelengths, for the messages): a value that is not
 // finite is an error; values below zero are used as measured, with a warning where one lies below zero

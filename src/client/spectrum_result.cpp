@@ -14,14 +14,14 @@ bool WhiteOf(const SpectrumOptions& options, const std::string& name, const Cond
     } else if (options.kind == SpectrumKind::Emission) {
         setup.conditions = Conditions{};  // the plug-in's equal-energy white
     } else {
-        const SpectrumColour w = IlluminantWhite(setup.illuminant, options.observerDegrees);
+        const SpectrumColour w = IlluminantWhite(setup.illuminant, *options.observer);
         const double xyz[3] = {w.XYZ.X, w.XYZ.Y, w.XYZ.Z};
         if (!w.ok || !WhiteFromNumbers(xyz, 3, name, setup.conditions, error)) {
             if (error.empty()) error = "illuminant " + name + " has no white: " + w.error;
             return false;
         }
     }
-    setup.conditions.observerDegrees = options.observerDegrees;
+    setup.conditions.observer = options.observer;
     return true;
 }
 
@@ -61,7 +61,7 @@ SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOption
     }
     r.warning = resampled.warning;
     if (!valueWarning.empty()) r.warning += (r.warning.empty() ? "" : "; ") + valueWarning;
-    const SpectrumColour c = TristimulusOf(options.kind, grid, setup.illuminant, options.observerDegrees, options.percent);
+    const SpectrumColour c = TristimulusOf(options.kind, grid, setup.illuminant, *options.observer, options.percent);
     if (!c.ok) {
         r.error = c.error;
         return r;

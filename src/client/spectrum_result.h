@@ -13,7 +13,7 @@ namespace calcframe::client {
 struct SpectrumOptions {
     SpectrumKind kind = SpectrumKind::Emission;
     std::string illuminant = "D65";  // for reflectance and transmittance
-    int observerDegrees = 2;
+    const Observer* observer = &kDefaultObserver;
     bool percent = false;            // reflectance or transmittance values in percent
 };
 

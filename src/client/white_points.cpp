@@ -11,10 +11,10 @@ namespace calcframe::client {
 const WhitePoint* WhitePointsBegin() { return std::begin(kWhitePoints); }
 const WhitePoint* WhitePointsEnd() { return std::end(kWhitePoints); }
 
-const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees) {
+const WhitePoint* FindWhitePoint(std::string_view name, const Observer& observer) {
     const std::string wanted = CanonicalIlluminant(name);  // FL2 and F2 alike, any case
     const WhitePoint* found = std::find_if(std::begin(kWhitePoints), std::end(kWhitePoints), [&](const WhitePoint& w) {
-        return w.observerDegrees == observerDegrees && CanonicalIlluminant(w.name) == wanted;
+        return w.observer == observer.index && CanonicalIlluminant(w.name) == wanted;
     });
     return found != std::end(kWhitePoints) ? found : nullptr;
 }
@@ -22,7 +22,7 @@ const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees) {
 std::string WhitePointNames() {
     std::string names;
     for (const WhitePoint& w : kWhitePoints) {
-        if (w.observerDegrees != 2) continue;
+        if (w.observer != kDefaultObserver.index) continue;
         if (!names.empty()) names += ", ";
         names += w.name;
     }

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "calcframe/calcframe.h"
+#include "locus/observer.h"
 
 namespace calcframe::client {
 
 struct WhitePoint {
     const char* name;
-    int observerDegrees;  // 2 or 10
+    int observer;  // the observer's index in kObservers
     XyzTriple xyz;
 };
 
@@ -20,7 +21,7 @@ const WhitePoint* WhitePointsBegin();
 const WhitePoint* WhitePointsEnd();
 
 // The white of illuminant `name` (any case; FL2 as F2) for the observer, or nullptr.
-const WhitePoint* FindWhitePoint(std::string_view name, int observerDegrees);
+const WhitePoint* FindWhitePoint(std::string_view name, const Observer& observer);
 
 // "A, C, D50, ..." for messages.
 std::string WhitePointNames();

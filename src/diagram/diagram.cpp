@@ -12,7 +12,6 @@
 #include "client/locus_hull.h"
 #include "client/numbers.h"
 #include "client/observer.h"
-#include "locus/locus_selection.h"
 
 namespace calcframe::diagram {
 namespace {
@@ -42,7 +41,7 @@ namespace {
 
 // A result with purity above 100 % outside the hull of its observer's locus points: no real colour.
 bool Unreal(const SampleResult& s) {
-    return s.status == 1 && s.purity > 100.0 + 1e-9 && client::HullFor(s.observerDegrees).Outside({s.x, s.y});
+    return s.status == 1 && s.purity > 100.0 + 1e-9 && client::HullFor(*s.observer).Outside({s.x, s.y});
 }
 
 bool InFrame(Xy p) { return p.x >= kXMin && p.x <= kXMax && p.y >= kYMin && p.y <= kYMax; }
@@ -60,13 +59,9 @@ std::string WhiteAt(Xy white) {
     return "(" + TextNum(white.x, 4) + ", " + TextNum(white.y, 4) + ")";
 }
 
-std::string ObserverText(int degrees) {
-    return degrees == 10 ? "CIE 1964 10\xC2\xB0 observer" : "CIE 1931 2\xC2\xB0 observer";
-}
-
 // The observer's locus as the plug-in holds it; the purple line joins its first and last entries.
-std::vector<Xy> LocusPoints(int degrees) {
-    const SpectralLocus& locus = LocusFor(client::ObserverCode(degrees));
+std::vector<Xy> LocusPoints(const Observer& observer) {
+    const SpectralLocus& locus = observer.locus;
     std::vector<Xy> points(std::size(locus));
     std::transform(std::begin(locus), std::end(locus), points.begin(), [](const LocusPoint& p) { return Xy{p.x, p.y}; });
     return points;
@@ -104,10 +99,10 @@ class Canvas {
     };
 
 public:
-    Canvas(int degrees, const std::vector<std::string>& caption, const std::string& prefix, DrawOptions::Fill fill,
+    Canvas(const Observer& observer, const std::vector<std::string>& caption, const std::string& prefix, DrawOptions::Fill fill,
            double fontScale, DrawOptions::Legend legend)
         : svg_(legend == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, kHeight, prefix),
-          placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(degrees)), fill_(fill),
+          placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(observer)), fill_(fill),
           font_(std::clamp(fontScale, 0.5, 2.0)), legend_(legend) {
         // Labels may sit in the margins, never on the frame, the axis labels or the caption.
         const Px corners[4] = {{kPlot.x0, kPlot.y0}, {kPlot.x1, kPlot.y0}, {kPlot.x1, kPlot.y1}, {kPlot.x0, kPlot.y1}};
@@ -342,7 +337,7 @@ std::string PngSizeFault(double width, double height, double dpi) {
 }
 
 Conditions DrawingConditions(const client::Conditions& conditions) {
-    return {conditions.observerDegrees, client::WhiteChromaticity(conditions), conditions.whiteName};
+    return {conditions.observer, client::WhiteChromaticity(conditions), conditions.whiteName};
 }
 
 SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& o) {
@@ -489,10 +484,10 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
                                    : "no result: " + reason;
     std::vector<std::string> lines = Wrapped(caption, options.legend == DrawOptions::Legend::Right ? 80 : 64);
     if (ok && !reason.empty()) lines.push_back("warning: " + reason);
-    lines.push_back(ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName + " " + WhiteAt(white));
-    const std::string prefix = IdPrefix("sample " + std::to_string(conditions.observerDegrees) + conditions.whiteName +
+    lines.push_back(std::string(conditions.observer->label) + ", white " + conditions.whiteName + " " + WhiteAt(white));
+    const std::string prefix = IdPrefix("sample " + std::to_string(conditions.observer->degrees) + conditions.whiteName +
                                         Num(white.x, 17) + Num(white.y, 17) + Num(s.x, 17) + Num(s.y, 17) + caption);
-    Canvas canvas(conditions.observerDegrees, lines, prefix,
+    Canvas canvas(*conditions.observer, lines, prefix,
                   options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Colours : options.fill, options.fontScale,
                   options.legend);
     SvgDocument& svg = canvas.Svg();
@@ -528,7 +523,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     canvas.Caption(options.legend == DrawOptions::Legend::None ? canvas.BelowTop() : next, label.UnplacedList());
 
     const std::string title = "Chromaticity diagram: " + caption;
-    const std::string description = ObserverText(conditions.observerDegrees) + ", white " + conditions.whiteName +
+    const std::string description = std::string(conditions.observer->label) + ", white " + conditions.whiteName +
                                     " at " + WhiteAt(white) + "; sample at (" + SixDigits(s.x) + ", " + SixDigits(s.y) +
                                     "); " + caption + (reason.empty() || !ok ? "" : "; warning: " + reason) + ".";
     return svg.Finish(title, description);
@@ -670,11 +665,11 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     std::vector<std::string> lines = {
         Count(total + points.Unreadable()) + " rows: " + Count(points.Dominant()) + " dominant, " +
             Count(points.Complementary()) + " complementary, " + Count(points.Failed()) + " without a result",
-        ObserverText(conditions.observerDegrees) + ", " + whiteText};
-    const std::string prefix = IdPrefix("batch " + std::to_string(conditions.observerDegrees) + lines[0] + lines[1] +
+        std::string(conditions.observer->label) + ", " + whiteText};
+    const std::string prefix = IdPrefix("batch " + std::to_string(conditions.observer->degrees) + lines[0] + lines[1] +
                                         std::to_string(points.Shown().size()) +
                                         (points.Shown().empty() ? "" : Num(points.Shown()[0].x, 17)));
-    Canvas canvas(conditions.observerDegrees, lines, prefix,
+    Canvas canvas(*conditions.observer, lines, prefix,
                   options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Grey : options.fill, options.fontScale,
                   options.legend);
     SvgDocument& svg = canvas.Svg();

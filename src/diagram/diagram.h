@@ -22,11 +22,11 @@ struct SampleResult {
     double purity;      // %
     double sign;        // +1 dominant, -1 complementary
     Xy white = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};  // the row's, when known
-    int observerDegrees = 2;  // the row's: whose locus hull tells a real colour from none
+    const Observer* observer = &kDefaultObserver;  // the row's: whose locus hull tells a real colour from none
 };
 
 struct Conditions {
-    int observerDegrees = 2;  // 2 or 10
+    const Observer* observer = &kDefaultObserver;
     Xy white = {1.0 / 3.0, 1.0 / 3.0};
     std::string whiteName = "E";
 };

@@ -11,7 +11,7 @@
 
 namespace calcframe {
 
-int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const ColorData* data,
+int DominantFromColorData(const Observer& observer, std::int32_t whiteSelect, const ColorData* data,
                           const XyzTriple* whiteXyz, DominantResult& result) {
     if (data == nullptr || data->kind != kColorDataYxy || data->values == nullptr) return FailDominant(result);
     YxyTriple white = kEqualEnergyWhite;
@@ -26,7 +26,7 @@ int DominantFromColorData(std::int32_t observer, std::int32_t whiteSelect, const
     return status != kFastUndecided ? status : CheckedFindDominant(sample, white, result, observer);
 }
 
-int PointFromSignedWavelength(std::int32_t observer, double signedWavelength, double purity, double* output) {
+int PointFromSignedWavelength(const Observer& observer, double signedWavelength, double purity, double* output) {
     DominantResult record = {signedWavelength, purity, 1.0};
     if (record.wavelength < 0.0) {  // -0.0 stays as it is and fails the range test
         record.wavelength = std::fabs(record.wavelength);

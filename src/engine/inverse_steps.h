@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 
 #include "calcframe/calcframe.h"
 #include "engine/numeric.h"
-#include "locus/locus_selection.h"
+#include "locus/observer.h"
 
 namespace calcframe {
 
@@ -19,9 +18,9 @@ inline int RejectPoint(double* output, int status) {
 
 // Rejects a record outside the tables (NaN too, before any table index is formed) and answers purity 0
 // with the white itself. False when the point is still to be computed.
-inline bool SettledPoint(const DominantResult& record, const YxyTriple& white, std::int32_t observer, double* output,
+inline bool SettledPoint(const DominantResult& record, const YxyTriple& white, const Observer& observer, double* output,
                          int& status) {
-    if (!(record.wavelength >= 360.0 && record.wavelength <= MaxWavelength(observer)) ||
+    if (!(record.wavelength >= 360.0 && record.wavelength <= observer.lastNm) ||
         !(record.purity >= 0.0 && record.purity <= 120.0)) {
         status = RejectPoint(output, -1);
         return true;

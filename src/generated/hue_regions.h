@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
-#include "locus/locus_selection.h"
+#include "locus/locus_point.h"
 
 namespace calcframe {
 
-static_assert(kAnchorIndex == 190 && LastLocusIndex(kObserver2Degree) == 339 &&
-              LastLocusIndex(kObserver10Degree) == 341, "the entries the cells were made for");
+static_assert(kAnchorIndex == 190, "the entry the cells were made for");
 constexpr double kHueRegionMargin = 0x1.0000000000000p-33;  // radians: the turns' least size
 
 // Cells of 1/64 by 1/64: 80 columns from x = -16/64, 90 rows from y = -32/64. Per cell: up - 550 nm's
@@ -18,8 +17,8 @@ constexpr int kHueRegionFirstColumn = -16, kHueRegionColumns = 80;
 constexpr int kHueRegionFirstRow = -32, kHueRegionRows = 90;
 constexpr int kHueRegionCells = kHueRegionColumns * kHueRegionRows;
 
-// CIE 1931 2 degree observer: 1149 cells bisect the whole table, 2423 a part of it. Cell (cx, cy) is entry cx * 90 + cy.
-inline constexpr std::uint8_t kHueUp2[kHueRegionCells] = {
+// CIE 1931 2 degree standard colorimetric observer: 1149 cells bisect the whole table, 2423 a part of it. Cell (cx, cy) is entry cx * 90 + cy.
+inline constexpr std::uint8_t kHueUpCie1931[kHueRegionCells] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -321,7 +320,7 @@ inline constexpr std::uint8_t kHueUp2[kHueRegionCells] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr std::uint8_t kHueDown2[kHueRegionCells] = {
+inline constexpr std::uint8_t kHueDownCie1931[kHueRegionCells] = {
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
@@ -623,7 +622,7 @@ inline constexpr std::uint8_t kHueDown2[kHueRegionCells] = {
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
 };
-inline constexpr std::uint8_t kHueClear2[kHueRegionCells] = {
+inline constexpr std::uint8_t kHueClearCie1931[kHueRegionCells] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
@@ -926,8 +925,8 @@ inline constexpr std::uint8_t kHueClear2[kHueRegionCells] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
 };
 
-// CIE 1964 10 degree observer: 1197 cells bisect the whole table, 2366 a part of it. Cell (cx, cy) is entry cx * 90 + cy.
-inline constexpr std::uint8_t kHueUp10[kHueRegionCells] = {
+// CIE 1964 10 degree supplementary standard colorimetric observer: 1197 cells bisect the whole table, 2366 a part of it. Cell (cx, cy) is entry cx * 90 + cy.
+inline constexpr std::uint8_t kHueUpCie1964[kHueRegionCells] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -1229,7 +1228,7 @@ inline constexpr std::uint8_t kHueUp10[kHueRegionCells] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr std::uint8_t kHueDown10[kHueRegionCells] = {
+inline constexpr std::uint8_t kHueDownCie1964[kHueRegionCells] = {
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
@@ -1531,7 +1530,7 @@ inline constexpr std::uint8_t kHueDown10[kHueRegionCells] = {
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
     190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
 };
-inline constexpr std::uint8_t kHueClear10[kHueRegionCells] = {
+inline constexpr std::uint8_t kHueClearCie1964[kHueRegionCells] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,

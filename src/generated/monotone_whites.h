@@ -2,17 +2,16 @@
 #pragma once
 
 #include "engine/fast/monotone_white.h"
-#include "locus/locus_selection.h"
+#include "locus/locus_point.h"
 
 namespace calcframe {
 
-static_assert(kAnchorIndex == 190 && LastLocusIndex(kObserver2Degree) == 339 &&
-              LastLocusIndex(kObserver10Degree) == 341, "the entries the ranges were made for");
+static_assert(kAnchorIndex == 190, "the entry the ranges were made for");
 constexpr double kMonotoneWhitesMargin = 0x1.0000000000000p-33;  // radians: the steps' least fall
 
 // The equal-energy white's table in round-to-nearest, computed by the tool's libm: where a search
 // should look first. A runtime library or rounding mode may give other last bits.
-inline constexpr double kGuideE2[kLocusSize] = {
+inline constexpr double kGuideECie1931[kLocusSize] = {
     244.3144166736294,
     244.30390715186678,
     244.2927327758265,
@@ -357,7 +356,7 @@ inline constexpr double kGuideE2[kLocusSize] = {
     -9.619291338411017,
 };
 
-inline constexpr double kGuideE10[kLocusSize] = {
+inline constexpr double kGuideECie1964[kLocusSize] = {
     244.25433668882823,
     244.2514378651864,
     244.2483135688242,
@@ -704,26 +703,26 @@ inline constexpr double kGuideE10[kLocusSize] = {
 
 // White (x, y) exactly as DominantFromColorData computes it from (X, Y, Z) in round-to-nearest.
 inline constexpr MonotoneWhite kMonotoneWhites[] = {
-    {false, 0.3333333333333333, 0.3333333333333333, 339, 0, &kGuideE2[0]},  // E, 2 deg: 360 to 699 nm
-    {true, 0.3333333333333333, 0.3333333333333333, 341, 0, &kGuideE10[0]},  // E, 10 deg: 360 to 701 nm
-    {false, 0.44757267708354553, 0.407439851691894, 339, 0, nullptr},  // A, 2 deg: 360 to 699 nm
-    {false, 0.3100605110241348, 0.31614955138378653, 339, 0, nullptr},  // C, 2 deg: 360 to 699 nm
-    {false, 0.34566918689481363, 0.35849618022319973, 339, 0, nullptr},  // D50, 2 deg: 360 to 699 nm
-    {false, 0.332424235054598, 0.34742609378419975, 339, 0, nullptr},  // D55, 2 deg: 360 to 699 nm
-    {false, 0.31272661468101204, 0.3290231303260619, 339, 0, nullptr},  // D65, 2 deg: 360 to 699 nm
-    {false, 0.2990208116872894, 0.31485154749535593, 339, 0, nullptr},  // D75, 2 deg: 360 to 699 nm
-    {false, 0.37206938202879414, 0.3751191003143498, 339, 0, nullptr},  // F2, 2 deg: 360 to 699 nm
-    {false, 0.3128515893732369, 0.32916500712642244, 339, 0, nullptr},  // F7, 2 deg: 360 to 699 nm
-    {false, 0.3805213012934543, 0.37688063436548375, 339, 0, nullptr},  // F11, 2 deg: 360 to 699 nm
-    {true, 0.45117396810963534, 0.40593641412009224, 341, 0, nullptr},  // A, 10 deg: 360 to 701 nm
-    {true, 0.3103882844654309, 0.3190505056950515, 341, 0, nullptr},  // C, 10 deg: 360 to 701 nm
-    {true, 0.3477297975530924, 0.35952212319385074, 341, 0, nullptr},  // D50, 10 deg: 360 to 701 nm
-    {true, 0.3341145697096521, 0.3487662394280233, 341, 0, nullptr},  // D55, 10 deg: 360 to 701 nm
-    {true, 0.3138242060142661, 0.3309997848501398, 341, 0, nullptr},  // D65, 10 deg: 360 to 701 nm
-    {true, 0.2996791056856378, 0.3174028826529802, 341, 0, nullptr},  // D75, 10 deg: 360 to 701 nm
-    {true, 0.3792791932605231, 0.3672339206627838, 341, 0, nullptr},  // F2, 10 deg: 360 to 701 nm
-    {true, 0.31564622263813974, 0.32951209144619564, 341, 0, nullptr},  // F7, 10 deg: 360 to 701 nm
-    {true, 0.3854126081196914, 0.3710671520225015, 341, 0, nullptr},  // F11, 10 deg: 360 to 701 nm
+    {0, 0.3333333333333333, 0.3333333333333333, 339, 0, &kGuideECie1931[0]},  // E, cie1931-2: 360 to 699 nm
+    {1, 0.3333333333333333, 0.3333333333333333, 341, 0, &kGuideECie1964[0]},  // E, cie1964-10: 360 to 701 nm
+    {0, 0.44757267708354553, 0.407439851691894, 339, 0, nullptr},  // A, cie1931-2: 360 to 699 nm
+    {0, 0.3100605110241348, 0.31614955138378653, 339, 0, nullptr},  // C, cie1931-2: 360 to 699 nm
+    {0, 0.34566918689481363, 0.35849618022319973, 339, 0, nullptr},  // D50, cie1931-2: 360 to 699 nm
+    {0, 0.332424235054598, 0.34742609378419975, 339, 0, nullptr},  // D55, cie1931-2: 360 to 699 nm
+    {0, 0.31272661468101204, 0.3290231303260619, 339, 0, nullptr},  // D65, cie1931-2: 360 to 699 nm
+    {0, 0.2990208116872894, 0.31485154749535593, 339, 0, nullptr},  // D75, cie1931-2: 360 to 699 nm
+    {0, 0.37206938202879414, 0.3751191003143498, 339, 0, nullptr},  // F2, cie1931-2: 360 to 699 nm
+    {0, 0.3128515893732369, 0.32916500712642244, 339, 0, nullptr},  // F7, cie1931-2: 360 to 699 nm
+    {0, 0.3805213012934543, 0.37688063436548375, 339, 0, nullptr},  // F11, cie1931-2: 360 to 699 nm
+    {1, 0.45117396810963534, 0.40593641412009224, 341, 0, nullptr},  // A, cie1964-10: 360 to 701 nm
+    {1, 0.3103882844654309, 0.3190505056950515, 341, 0, nullptr},  // C, cie1964-10: 360 to 701 nm
+    {1, 0.3477297975530924, 0.35952212319385074, 341, 0, nullptr},  // D50, cie1964-10: 360 to 701 nm
+    {1, 0.3341145697096521, 0.3487662394280233, 341, 0, nullptr},  // D55, cie1964-10: 360 to 701 nm
+    {1, 0.3138242060142661, 0.3309997848501398, 341, 0, nullptr},  // D65, cie1964-10: 360 to 701 nm
+    {1, 0.2996791056856378, 0.3174028826529802, 341, 0, nullptr},  // D75, cie1964-10: 360 to 701 nm
+    {1, 0.3792791932605231, 0.3672339206627838, 341, 0, nullptr},  // F2, cie1964-10: 360 to 701 nm
+    {1, 0.31564622263813974, 0.32951209144619564, 341, 0, nullptr},  // F7, cie1964-10: 360 to 701 nm
+    {1, 0.3854126081196914, 0.3710671520225015, 341, 0, nullptr},  // F11, cie1964-10: 360 to 701 nm
 };
 
 }  // namespace calcframe

@@ -2,6 +2,7 @@
 #include "calcframe/calcframe.h"
 #include "engine/dispatch.h"
 #include "masked_exceptions.h"
+#include "observer_argument.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t whiteSelect, const ColorData* data,
                                                     const void* /*reserved*/, const XyzTriple* whiteXyz,
@@ -9,7 +10,7 @@ extern "C" CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t wh
     if (result == nullptr) return kStatusFailure;
     // cppcheck-suppress unusedVariable ; a guard: it masks on entry and restores on return
     const calcframe::MaskedExceptions masked;
-    const int status = calcframe::DominantFromColorData(observer, whiteSelect, data, whiteXyz, *result);
+    const int status = calcframe::DominantFromColorData(calcframe::ObserverFromArgument(observer), whiteSelect, data, whiteXyz, *result);
     if (status == kStatusSuccess) result->wavelength = result->sign * result->wavelength;
     return status;
 }

@@ -2,6 +2,7 @@
 #include "calcframe/calcframe.h"
 #include "engine/dispatch.h"
 #include "masked_exceptions.h"
+#include "observer_argument.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t /*reserved*/, const double* input,
                                                   double* output) {
@@ -13,5 +14,5 @@ extern "C" CALCFRAME_API int32_t CalcFrame_Invert(int32_t observer, int32_t /*re
     }
     // cppcheck-suppress unusedVariable ; a guard: it masks on entry and restores on return
     const calcframe::MaskedExceptions masked;
-    return calcframe::PointFromSignedWavelength(observer, input[0], input[1], output);
+    return calcframe::PointFromSignedWavelength(calcframe::ObserverFromArgument(observer), input[0], input[1], output);
 }

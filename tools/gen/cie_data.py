@@ -1,7 +1,7 @@
 """What every generator reads: the CIE tables in data/, turned into doubles exactly as the engine
 turns them, and the few constants the generated files are made for.
 
-The constants mirror the engine's (src/locus/locus_selection.h, src/engine/fast/hue_order.h); every
+The constants mirror the engine's (src/locus/locus_point.h, src/engine/fast/hue_order.h); every
 generated header that depends on one pins it with a static_assert, so a change on either side stops
 the build instead of leaving a stale table.
 """
@@ -14,19 +14,42 @@ DATA = ROOT / "data"
 FIRST_NM = 360                 # entry 0
 COUNT = 342                    # 360 to 701 nm in 1-nm steps
 ANCHOR = 190                   # 550 nm: the hue-angle clamps and the wavelength search start here
-LAST = {2: 339, 10: 341}       # last entry used for wavelengths, by observer
 PURPLE_END = 341               # the purple line joins entry 0 and this entry
 DEGREES_PER_RADIAN = 57.29577951308232
 MARGIN = 2.0 ** -33            # radians: the one guard margin of the fast path (docs/fast-path.md)
 
-# The 2 degree table's entries at 700 and 701 nm are the library's stored values, not ratios of the data.
-STORED_2DEG_END = (0.7346900904285925, 0.2653099095714075)
 
-OBSERVERS = {
-    2: ("kLocusCie1931", "cie1931_2deg_cmf_1nm.csv", "CIE 1931 2 degree standard colorimetric observer"),
-    10: ("kLocusCie1964", "cie1964_10deg_cmf_1nm.csv",
-         "CIE 1964 10 degree supplementary standard colorimetric observer"),
-}
+
+class Observer:
+    """One row of data/observers.csv (data/README.md says what each column means)."""
+
+    def __init__(self, index, row):
+        self.index = index
+        self.id = row["id"]
+        self.abi_code = int(row["abi_code"])
+        self.degrees = int(row["degrees"])
+        self.cmf_file = row["cmf_file"]
+        self.last_nm = int(row["last_nm"])
+        self.last = self.last_nm - FIRST_NM  # last entry used for wavelengths
+        end = (row["stored_end_x"], row["stored_end_y"])
+        self.stored_end = tuple(float(v) for v in end) if all(end) else None
+        self.symbol = row["symbol"]
+        self.short_name = row["short_name"]
+        self.label = row["label"]
+        self.colour_science_name = row["colour_science_name"]
+        self.title = row["title"]
+        assert FIRST_NM < self.last_nm < FIRST_NM + COUNT, f"{self.id}: last_nm outside the locus"
+
+
+def observers():
+    """The rows of data/observers.csv, in its order (the first is the exports' default)."""
+    with open(DATA / "observers.csv", newline="", encoding="utf-8") as f:
+        return [Observer(i, row) for i, row in enumerate(csv.DictReader(f))]
+
+
+def by_degrees(degrees):
+    """The observer of data/observers.csv with this field size."""
+    return next(o for o in observers() if o.degrees == degrees)
 
 
 def banner(tool, sources):
@@ -50,13 +73,13 @@ def ratios(path):
 
 
 def loci():
-    """{2: [(x, y)] * 342, 10: [...]}: the built-in loci, the doubles the engine uses."""
+    """{observer id: [(x, y)] * 342}: the built-in loci, the doubles the engine uses."""
     tables = {}
-    for degrees, (_, file, _) in OBSERVERS.items():
-        points = ratios(DATA / file)
-        if degrees == 2:
-            points[340] = points[341] = STORED_2DEG_END
-        tables[degrees] = points
+    for o in observers():
+        points = ratios(DATA / o.cmf_file)
+        if o.stored_end:
+            points[o.last + 1:] = [o.stored_end] * (COUNT - 1 - o.last)
+        tables[o.id] = points
     return tables
 
 

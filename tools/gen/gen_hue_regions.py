@@ -30,7 +30,6 @@ MARGIN = cie.MARGIN       # radians: the smallest turn certified
 ERROR = 2.0 ** -50        # a corner's cross product in doubles, relative to |p| + |q|: 2^-52 and some
 ANCHOR = cie.ANCHOR
 WHOLE = ANCHOR + 255      # stored as 255: the whole table
-LAST = cie.LAST
 
 
 class Corner:
@@ -100,19 +99,19 @@ def ranges(locus, last):
 def text():
     tables = cie.loci()
     body = []
-    for degrees in (2, 10):
-        cells = ranges(tables[degrees], LAST[degrees])
+    for o in cie.observers():
+        cells = ranges(tables[o.id], o.last)
         whole = sum(1 for up, down in cells if up == WHOLE)
         some = sum(1 for up, down in cells if up != down) - whole
-        body.append(f"// CIE {'1964 10' if degrees == 10 else '1931 2'} degree observer: {whole} cells bisect the whole "
+        body.append(f"// {o.title}: {whole} cells bisect the whole "
                     f"table, {some} a part of it. Cell (cx, cy) is entry cx * {NY} + cy.")
         # A white equal to a locus point has that point's cell, floor(64 x) and floor(64 y) being exact.
-        holding = {(math.floor(64 * x) - X0, math.floor(64 * y) - Y0) for x, y in tables[degrees]}
+        holding = {(math.floor(64 * x) - X0, math.floor(64 * y) - Y0) for x, y in tables[o.id]}
         clear = [int(up == WHOLE or (cx, cy) not in holding)
                  for cx in range(NX) for cy in range(NY) for up, _ in [cells[cx * NY + cy]]]
         for name, values in (("Up", [up - ANCHOR for up, _ in cells]), ("Down", [down for _, down in cells]),
                              ("Clear", clear)):
-            body.append(f"inline constexpr std::uint8_t kHue{name}{degrees}[kHueRegionCells] = {{")
+            body.append(f"inline constexpr std::uint8_t kHue{name}{o.symbol}[kHueRegionCells] = {{")
             for k in range(0, len(values), 24):
                 body.append("    " + " ".join(f"{v}," for v in values[k:k + 24]))
             body.append("};")
@@ -125,12 +124,11 @@ HEADER = f"""{cie.banner("gen_hue_regions.py", "data/cie*_cmf_1nm.csv")}
 
 #include <cstdint>
 
-#include "locus/locus_selection.h"
+#include "locus/locus_point.h"
 
 namespace calcframe {{
 
-static_assert(kAnchorIndex == {ANCHOR} && LastLocusIndex(kObserver2Degree) == {LAST[2]} &&
-              LastLocusIndex(kObserver10Degree) == {LAST[10]}, "the entries the cells were made for");
+static_assert(kAnchorIndex == {ANCHOR}, "the entry the cells were made for");
 constexpr double kHueRegionMargin = {MARGIN.hex()};  // radians: the turns' least size
 
 // Cells of 1/64 by 1/64: {NX} columns from x = {X0}/64, {NY} rows from y = {Y0}/64. Per cell: up - 550 nm's

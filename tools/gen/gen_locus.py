@@ -15,7 +15,7 @@ FILE = "src/generated/locus_tables.h"
 
 def text():
     lines = [
-        cie.banner("gen_locus.py", "data/cie1931_2deg_cmf_1nm.csv and data/cie1964_10deg_cmf_1nm.csv"),
+        cie.banner("gen_locus.py", "data/observers.csv and the colour-matching functions it names"),
         "#pragma once",
         "",
         "#include <iterator>",
@@ -27,11 +27,12 @@ def text():
         f"static_assert(kLocusSize == {cie.COUNT} && kFirstWavelength == {cie.FIRST_NM}, \"the tables' extent\");",
     ]
     tables = cie.loci()
-    for degrees, (name, _, title) in cie.OBSERVERS.items():
-        lines += ["", f"// {title}: chromaticity (x, y) of 360 + i nm, from the CIE 1-nm tabulation.",
+    for o in cie.observers():
+        name = f"kLocus{o.symbol}"
+        lines += ["", f"// {o.title}: chromaticity (x, y) of 360 + i nm, from the CIE 1-nm tabulation.",
                   f"inline constexpr LocusPoint {name}[] = {{"]
-        for i, (x, y) in enumerate(tables[degrees]):
-            note = ", stored end value" if degrees == 2 and i >= 340 else ""
+        for i, (x, y) in enumerate(tables[o.id]):
+            note = ", stored end value" if o.stored_end and i > o.last else ""
             lines.append(f"    {{{x!r}, {y!r}}},  // {cie.FIRST_NM + i} nm{note}")
         lines += ["};", f"static_assert(std::size({name}) == kLocusSize);"]
     lines += ["", "}  // namespace calcframe", ""]

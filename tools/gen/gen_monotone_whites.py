@@ -49,7 +49,7 @@ def ranges(angles, last):
 
 
 def whites():
-    rows = [("E", 2, (1.0 / 3.0, 1.0 / 3.0)), ("E", 10, (1.0 / 3.0, 1.0 / 3.0))]
+    rows = [("E", o.degrees, (1.0 / 3.0, 1.0 / 3.0)) for o in cie.observers()]
     for name, degrees, xyz in cie.white_points():
         if name != "E":  # E has the plug-in's own white's chromaticity
             rows.append((name, degrees, cie.chromaticity(*xyz)))
@@ -59,25 +59,25 @@ def whites():
 def text():
     tables = cie.loci()
     out = [cie.banner("gen_monotone_whites.py", "data/*.csv"), "#pragma once", "",
-           '#include "engine/fast/monotone_white.h"', '#include "locus/locus_selection.h"', "",
+           '#include "engine/fast/monotone_white.h"', '#include "locus/locus_point.h"', "",
            "namespace calcframe {", "",
-           f"static_assert(kAnchorIndex == {cie.ANCHOR} && LastLocusIndex(kObserver2Degree) == {cie.LAST[2]} &&",
-           f"              LastLocusIndex(kObserver10Degree) == {cie.LAST[10]}, \"the entries the ranges were made for\");",
+           f"static_assert(kAnchorIndex == {cie.ANCHOR}, \"the entry the ranges were made for\");",
            f"constexpr double kMonotoneWhitesMargin = {cie.MARGIN.hex()};  // radians: the steps' least fall", "",
            "// The equal-energy white's table in round-to-nearest, computed by the tool's libm: where a search",
            "// should look first. A runtime library or rounding mode may give other last bits."]
-    for degrees in (2, 10):
-        out.append(f"inline constexpr double kGuideE{degrees}[kLocusSize] = {{")
-        out += [f"    {a!r}," for a in raw_angles(tables[degrees], (1.0 / 3.0, 1.0 / 3.0))]
+    for o in cie.observers():
+        out.append(f"inline constexpr double kGuideE{o.symbol}[kLocusSize] = {{")
+        out += [f"    {a!r}," for a in raw_angles(tables[o.id], (1.0 / 3.0, 1.0 / 3.0))]
         out.append("};")
         out.append("")
     out.append("// White (x, y) exactly as DominantFromColorData computes it from (X, Y, Z) in round-to-nearest.")
     out.append("inline constexpr MonotoneWhite kMonotoneWhites[] = {")
     for name, degrees, white in whites():
-        up, down = ranges(raw_angles(tables[degrees], white), cie.LAST[degrees])
-        guide = f"&kGuideE{degrees}[0]" if name == "E" else "nullptr"
-        out.append(f"    {{{str(degrees == 10).lower()}, {white[0]!r}, {white[1]!r}, {up}, {down}, {guide}}},"
-                   f"  // {name}, {degrees} deg: {cie.FIRST_NM + down} to {cie.FIRST_NM + up} nm")
+        o = cie.by_degrees(degrees)
+        up, down = ranges(raw_angles(tables[o.id], white), o.last)
+        guide = f"&kGuideE{o.symbol}[0]" if name == "E" else "nullptr"
+        out.append(f"    {{{o.index}, {white[0]!r}, {white[1]!r}, {up}, {down}, {guide}}},"
+                   f"  // {name}, {o.id}: {cie.FIRST_NM + down} to {cie.FIRST_NM + up} nm")
     out += ["};", "", "}  // namespace calcframe", ""]
     return "\n".join(out)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes src/generated/spectral_tables.h: what the spectra calculation sums with (docs/spectra.md) --
-the colour-matching functions of both observers at 1 nm over 360-830 nm, the tabulated illuminants
+the colour-matching functions of every observer at 1 nm over 360-830 nm, the tabulated illuminants
 at 5 nm and the daylight basis functions S0, S1, S2 at 5 nm, each value the double its CSV text reads as.
 
 Usage: tools/gen/gen_spectra.py [OUTPUT]   (default: the committed file)
@@ -30,13 +30,18 @@ def cmf(file):
 def text():
     out = [cie.banner("gen_spectra.py", "data/cie19*_cmf_1nm.csv, data/illuminants_5nm.csv, "
                       "data/daylight_basis_5nm.csv"), "#pragma once", "",
-           '#include "client/spectral_data.h"', "", "namespace calcframe::client {", "",
+           '#include <iterator>', "", '#include "client/spectral_data.h"', '#include "generated/observers.h"', "", "namespace calcframe::client {", "",
            f"static_assert(kSpectrumFirstNm == {CMF_FIRST} && kSpectrumLastNm == {CMF_LAST});", ""]
-    for degrees, (_, file, title) in cie.OBSERVERS.items():
-        out.append(f"// {title}: xbar, ybar, zbar at 1 nm from {CMF_FIRST} nm (data/{file}).")
-        out.append(f"inline constexpr CmfSample kCmf{degrees}Degree[kSpectrumSamples] = {{")
-        out += [f"    {{{x!r}, {y!r}, {z!r}}}," for x, y, z in cmf(file)]
+    for o in cie.observers():
+        out.append(f"// {o.title}: xbar, ybar, zbar at 1 nm from {CMF_FIRST} nm (data/{o.cmf_file}).")
+        out.append(f"inline constexpr CmfSample kCmf{o.symbol}[kSpectrumSamples] = {{")
+        out += [f"    {{{x!r}, {y!r}, {z!r}}}," for x, y, z in cmf(o.cmf_file)]
         out += ["};", ""]
+    out.append("// Each observer's colour-matching functions, by its index in kObservers (data/observers.csv).")
+    out.append("inline constexpr const CmfSample* kObserverCmfs[] = {"
+               + ", ".join(f"kCmf{o.symbol}" for o in cie.observers()) + "};")
+    out.append("static_assert(std::size(kObserverCmfs) == kObserverCount);")
+    out.append("")
     table = rows("illuminants_5nm.csv")
     for name in TABULATED:
         present = [(int(r["wavelength_nm"]), float(r[name])) for r in table if r[name].strip() != ""]

@@ -12,10 +12,11 @@ import cie_data as cie
 import gen_hue_regions
 import gen_locus
 import gen_monotone_whites
+import gen_observers
 import gen_spectra
 import gen_white_points
 
-GENERATORS = (gen_locus, gen_white_points, gen_monotone_whites, gen_hue_regions, gen_spectra)
+GENERATORS = (gen_observers, gen_locus, gen_white_points, gen_monotone_whites, gen_hue_regions, gen_spectra)
 
 
 def main():

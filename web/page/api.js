@@ -32,11 +32,8 @@ function makeCalcframe(engineFactory, wasmBinary) {
     }
     return String(white);
   }
-  function observerOf(options) {
-    const o = options.observer === undefined ? 2 : Number(options.observer);
-    if (o !== 2 && o !== 10) throw new RangeError('the observer is 2 or 10, not ' + options.observer);
-    return o;
-  }
+  // An observer as the host's --observer reads it: its field size (2, 10) or its name.
+  const observerText = (options) => (options.observer === undefined ? '2' : String(options.observer));
   function drawOptions(o) {
     const legend = { right: 0, below: 1, none: 2 }[o.legend || 'right'];
     const fill = { default: 0, colours: 1, colors: 1, grey: 2, gray: 2, none: 3 }[o.fill || 'default'];
@@ -66,16 +63,20 @@ function makeCalcframe(engineFactory, wasmBinary) {
     const [left, top, scale, x0, y1] = readDoubles(f, 5);
     M._free(f);
     api.frame = Object.freeze({ left, top, scale, x0, y1 });
+    api.observers = Object.freeze(M.UTF8ToString(M._cf_observers()).split(',').map((entry) => {
+      const at = entry.indexOf(':');
+      return Object.freeze({ degrees: Number(entry.slice(0, at)), label: entry.slice(at + 1) });
+    }));
     api.whites = Object.freeze(['E'].concat(M.UTF8ToString(M._cf_white_names()).split(',').filter((n) => n !== 'E')));
     return api;
   });
 
   // One sample's export, fn(a, b, observer, white, out) filling n doubles: [status, doubles, text].
   function sampleCall(fn, a, b, options, n) {
-    const observer = observerOf(options);
     const out = doubles(n);
     try {
-      const status = withStrings([whiteText(options.white)], (w) => fn(Number(a), Number(b), observer, w, out));
+      const status = withStrings([observerText(options), whiteText(options.white)],
+        (o, w) => fn(Number(a), Number(b), o, w, out));
       refused(status);
       return [status, readDoubles(out, n), M.UTF8ToString(M._cf_text())];
     } finally { M._free(out); }
@@ -105,11 +106,11 @@ function makeCalcframe(engineFactory, wasmBinary) {
 
   // The construction of (x, y) as `calcframe-host absolute --svg` draws it.
   api.diagramSvg = function (x, y, options = {}) {
-    const observer = observerOf(options);
     const draw = doubles(5);
     try {
       M.HEAPF64.set(drawOptions(options), draw >> 3);
-      const p = withStrings([whiteText(options.white)], (w) => M._cf_sample_svg(Number(x), Number(y), observer, w, draw));
+      const p = withStrings([observerText(options), whiteText(options.white)],
+        (o, w) => M._cf_sample_svg(Number(x), Number(y), o, w, draw));
       if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
       return M.UTF8ToString(p);
     } finally { M._free(draw); }
@@ -123,13 +124,12 @@ function makeCalcframe(engineFactory, wasmBinary) {
   // A batch run in pieces: feed(bytes) returns the output bytes completed so far, finish() the rest
   // and the outcome. Every byte as `calcframe-host batch` writes it for the same file and options.
   api.batchSession = function (options = {}) {
-    const observer = observerOf(options);
     const delimiter = delimiters[options.delimiter === undefined ? '' : options.delimiter];
     if (delimiter === undefined) throw new RangeError('delimiter is comma, semicolon or tab');
     const decimalComma = options.decimalComma === undefined || options.decimalComma === null ? -1 : options.decimalComma ? 1 : 0;
     const xyz = Array.isArray(options.xyzColumns) ? options.xyzColumns.join(',') : options.xyzColumns || '';
-    const b = withStrings([whiteText(options.white), options.xColumn || '', options.yColumn || '', xyz],
-      (w, xc, yc, xyzc) => M._cf_batch_begin(observer, w, delimiter, decimalComma, xc, yc, xyzc,
+    const b = withStrings([observerText(options), whiteText(options.white), options.xColumn || '', options.yColumn || '', xyz],
+      (o, w, xc, yc, xyzc) => M._cf_batch_begin(o, w, delimiter, decimalComma, xc, yc, xyzc,
         options.locus ? 1 : 0, Number(options.maxRecord || 0), options.diagram ? 1 : 0));
     if (b === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
     const taken = (p) => M.HEAPU8.slice(p, p + M._cf_batch_size(b));

@@ -130,6 +130,12 @@
 
   calcframe.ready.then(() => {
     handles = makeHandles($('handles'), calcframe.frame, handleHooks);
+    for (const { degrees, label } of calcframe.observers) {
+      const o = document.createElement('option');
+      o.value = String(degrees);
+      o.textContent = label.replace(/ observer$/, '');
+      $('observer').appendChild(o);
+    }
     for (const name of calcframe.whites) {
       const o = document.createElement('option');
       o.value = name;

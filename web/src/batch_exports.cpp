@@ -49,12 +49,12 @@ namespace client = calcframe::client;
 
 extern "C" {
 
-// A batch as `calcframe-host batch` runs it with these options: observer 2 or 10, white as --white
+// A batch as `calcframe-host batch` runs it with these options: observer as --observer, white as --white
 // ("" for E), delimiter 0 (as the file says) or ',' ';' '\t', decimal comma -1 (as the delimiter
 // implies), 0 or 1, the x and y columns ("" by the rules), the X,Y,Z columns ("" by the rules),
 // --locus, the longest record in bytes (0: 4 MiB). Null, with the reason as the text, when an option
 // is refused as the host refuses it.
-EMSCRIPTEN_KEEPALIVE Batch* cf_batch_begin(int observer, const char* white, int delimiter, int decimalComma,
+EMSCRIPTEN_KEEPALIVE Batch* cf_batch_begin(const char* observer, const char* white, int delimiter, int decimalComma,
                                            const char* xColumn, const char* yColumn, const char* xyzColumns,
                                            int locus, double maxRecord, int keepPoints) {
     auto b = std::make_unique<Batch>();

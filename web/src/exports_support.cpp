@@ -1,5 +1,6 @@
 #include "exports_support.h"
 
+#include "client/observer.h"
 #include "client/numbers.h"
 
 namespace calcframe::web {
@@ -16,13 +17,14 @@ const char* Give(std::string text) {
 
 const char* Held() { return held.c_str(); }
 
-bool ConditionsOf(int observer, const char* white, client::Conditions& c) {
+bool ConditionsOf(const char* observer, const char* white, client::Conditions& c) {
     c = client::Conditions{};
-    if (observer != 2 && observer != 10) {
-        Give("the observer is 2 or 10, not " + std::to_string(observer));
+    const std::string_view name = observer == nullptr ? "" : observer;
+    c.observer = client::FindObserver(name);
+    if (c.observer == nullptr) {
+        Give(client::UnknownObserver(name));
         return false;
     }
-    c.observerDegrees = observer;
     std::string error;
     const std::string_view text = client::Trimmed(white == nullptr ? "" : white);
     if (!text.empty() && !client::ParseWhite(text, c, error)) {

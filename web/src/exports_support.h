@@ -14,8 +14,8 @@ namespace calcframe::web {
 const char* Give(std::string text);
 const char* Held();
 
-// The observer (2 or 10) and the white as --white reads it ("" for E); false with the reason given.
-bool ConditionsOf(int observer, const char* white, client::Conditions& c);
+// The observer as --observer reads it and the white as --white does ("" for E); false with the reason given.
+bool ConditionsOf(const char* observer, const char* white, client::Conditions& c);
 
 // options: width, height, font scale, legend (0 right, 1 below, 2 none), fill (0 the diagram's
 // default, 1 colours, 2 grey, 3 none).

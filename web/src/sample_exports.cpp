@@ -24,7 +24,7 @@ extern "C" {
 //   0 wavelength, 1 purity, 2 sign (NaN without a result), 3 warning bits (client::Warning),
 //   4 reason code (client::Reason), 5 colorimetric purity, 6-7 locus point, 8-9 purple-line point,
 //   10-11 the white's chromaticity. The reason's or warnings' text is cf_absolute's text (cf_text).
-EMSCRIPTEN_KEEPALIVE int cf_absolute(double x, double y, int observer, const char* white, double* out) {
+EMSCRIPTEN_KEEPALIVE int cf_absolute(double x, double y, const char* observer, const char* white, double* out) {
     client::Conditions c;
     for (int i = 0; i < 16; ++i) out[i] = NAN;
     if (!web::ConditionsOf(observer, white, c)) return -100;  // not a status: the options are wrong
@@ -39,20 +39,20 @@ EMSCRIPTEN_KEEPALIVE int cf_absolute(double x, double y, int observer, const cha
         out[0] = o.result.wavelength;
         out[1] = o.result.purity;
         out[2] = o.result.sign;
-        const client::LocusPoints p = client::LocusPointsOf(c.observerDegrees, w, Xy{x, y}, o.status, o.result);
+        const client::LocusPoints p = client::LocusPointsOf(*c.observer, w, Xy{x, y}, o.status, o.result);
         out[5] = p.colorimetricPurity;
         out[6] = p.locus.x;
         out[7] = p.locus.y;
         out[8] = p.purple.x;
         out[9] = p.purple.y;
     }
-    web::Give(client::TextOf(e, c.observerDegrees));
+    web::Give(client::TextOf(e, *c.observer));
     return o.status;
 }
 
 // The point of a wavelength and purity: CalcFrame_Invert for white E, the client's inverse under
 // another white. out: x, y. The reason's text (for a status other than 1) is the text.
-EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, int observer, const char* white, double* out) {
+EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, const char* observer, const char* white, double* out) {
     client::Conditions c;
     out[0] = out[1] = NAN;
     if (!web::ConditionsOf(observer, white, c)) return -100;
@@ -61,13 +61,13 @@ EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, int observe
         out[0] = o.point.x;
         out[1] = o.point.y;
     }
-    web::Give(o.reason == client::Reason::None ? "" : client::ReasonText(o.reason, c.observerDegrees));
+    web::Give(o.reason == client::Reason::None ? "" : client::ReasonText(o.reason, *c.observer));
     return o.status;
 }
 
 // The construction of one sample as the host's `absolute --svg` draws it. options: width, height,
 // font scale, legend (0 right, 1 below, 2 none), fill (0 default, 1 colours, 2 grey, 3 none).
-EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, int observer, const char* white,
+EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* observer, const char* white,
                                                const double* options) {
     client::Conditions c;
     if (!web::ConditionsOf(observer, white, c)) return nullptr;
@@ -102,11 +102,18 @@ EMSCRIPTEN_KEEPALIVE const char* cf_rounded(double v) { return web::Give(client:
 EMSCRIPTEN_KEEPALIVE const char* cf_white_names() {
     std::string names;
     for (const client::WhitePoint* w = client::WhitePointsBegin(); w != client::WhitePointsEnd(); ++w) {
-        if (w->observerDegrees != 2) continue;
+        if (w->observer != kDefaultObserver.index) continue;
         if (!names.empty()) names += ',';
         names += w->name;
     }
     return web::Give(names);
+}
+
+// The observers, "degrees:label" joined by commas, in the table's order: the page's choices.
+EMSCRIPTEN_KEEPALIVE const char* cf_observers() {
+    std::string list;
+    for (const Observer& o : kObservers) list += (list.empty() ? "" : ",") + std::to_string(o.degrees) + ":" + o.label;
+    return web::Give(list);
 }
 
 // The reasons' and warnings' stable names, "code:name" joined by commas (warnings by bit).

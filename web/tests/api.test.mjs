@@ -104,8 +104,15 @@ test('refused options throw, as the host refuses them', async () => {
       tryIt(() => calcframe.batchResult('x,y\n0.4,0.4\n', { diagram: { height: -1 } })),
       tryIt(() => calcframe.absolute(0.4, 0.4, { white: 'D56' })),
       calcframe.invert(699, 50, { white: 'D65' }).status,
+      JSON.stringify(calcframe.observers),
+      calcframe.absolute(0.45, 0.41, { observer: 'cie1964-10' }).wavelength === calcframe.absolute(0.45, 0.41, { observer: 10 }).wavelength,
+      calcframe.absolute(0.45, 0.41, { observer: 'CIE 1931 2 Degree Standard Observer' }).wavelength === calcframe.absolute(0.45, 0.41).wavelength,
     ];
   });
+  // The observers come from the engine's table, with the names the host's --observer takes.
+  assert.equal(messages.at(-3), JSON.stringify([{ degrees: 2, label: 'CIE 1931 2° observer' }, { degrees: 10, label: 'CIE 1964 10° observer' }]));
+  assert.equal(messages.at(-2), true);
+  assert.equal(messages.at(-1), true);
   assert.match(messages[0], /^RangeError: the observer is 2 or 10/);
   assert.match(messages[1], /^RangeError: .*D99x/);
   assert.match(messages[2], /^RangeError: a white is a name/);

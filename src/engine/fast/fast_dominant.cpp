@@ -152,11 +152,12 @@ bool BracketBelow(HueOrder& order, const MonotoneRange& range, double theta, con
 
 }  // namespace
 
-int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white,
-                     std::int32_t observer, const MonotoneRange& range, DominantResult& result, double guard) {
+int FastFindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white,
+                     const MonotoneRange& range, DominantResult& result, double guard) {
     // The domain docs/fast-path.md (section 5) argues for; the reference path answers outside it.
     if (!(std::fabs(white.x) < 1e3 && std::fabs(white.y) < 1e3)) return kFastUndecided;
-    const int last = LastLocusIndex(observer);
+    const SpectralLocus& locus = observer.locus;
+    const int last = observer.lastIndex;
     const double dx = sample.x - white.x;
     const double dy = sample.y - white.y;
     if (dx == 0.0 && dy == 0.0) {
@@ -210,12 +211,11 @@ int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const 
 }
 
 int FastCheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
-                            std::int32_t observer) {
+                            const Observer& observer) {
     if (!UsableInputs(sample, white)) return FailDominant(result);
-    const SpectralLocus& locus = LocusFor(observer);
     const MonotoneRange range = SearchRange(observer, white);
-    if (!range.clear && OnLocusPoint(locus, white)) return FailDominant(result);
-    return FastFindDominant(locus, sample, white, observer, range, result);
+    if (!range.clear && OnLocusPoint(observer.locus, white)) return FailDominant(result);
+    return FastFindDominant(observer, sample, white, range, result);
 }
 
 }  // namespace calcframe

@@ -3,8 +3,6 @@
 // Why its answers are the reference's: docs/fast-path.md.
 #pragma once
 
-#include <cstdint>
-
 #include "calcframe/calcframe.h"
 #include "engine/fast/hue_order.h"
 #include "engine/fast/search_range.h"
@@ -15,13 +13,13 @@ constexpr int kFastUndecided = -2;  // the fast path cannot vouch for this input
 
 // Returns FindDominant's status with its result, or kFastUndecided. The white must be finite and not on
 // a locus point (CheckedFindDominant's own tests, done before); over `range` the table falls strictly.
-int FastFindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white,
-                     std::int32_t observer, const MonotoneRange& range, DominantResult& result,
+int FastFindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white,
+                     const MonotoneRange& range, DominantResult& result,
                      double guard = kHueGuard);
 
 // The reference's input tests, then FastFindDominant: the reference's status and result, or
 // kFastUndecided (result then unspecified).
 int FastCheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
-                            std::int32_t observer);
+                            const Observer& observer);
 
 }  // namespace calcframe

@@ -21,14 +21,14 @@ double ClampedAngle(HueOrder& order, const MonotoneRange& range, int i) {
 
 // PointFromDominant (the table path, which stays the reference) with its table entries looked up one
 // by one.
-int FastCheckedPointFromDominant(const DominantResult& record, double* output, std::int32_t observer) {
+int FastCheckedPointFromDominant(const DominantResult& record, double* output, const Observer& observer) {
     const YxyTriple& white = kEqualEnergyWhite;
     int status = 0;
     if (SettledPoint(record, white, observer, output, status)) return status;
-    const SpectralLocus& locus = LocusFor(observer);
+    const SpectralLocus& locus = observer.locus;
     HueOrder order(locus, white);
     const MonotoneRange range = MonotoneRangeFor(observer, white);  // the equal-energy white is listed
-    const int last = LastLocusIndex(observer);
+    const int last = observer.lastIndex;
     auto angle = [&](int i) { return i == 0 ? order.First() : ClampedAngle(order, range, i); };
     auto insidePurple = [&](double r, double q, double u) {
         if (!order.AfterFirst({r, q}, u)) return false;

@@ -2,8 +2,6 @@
 // from the two or three table entries it reads (why: docs/fast-path.md, section 7).
 #pragma once
 
-#include <cstdint>
-
 #include "calcframe/calcframe.h"
 #include "engine/fast/hue_order.h"
 #include "engine/fast/search_range.h"
@@ -15,6 +13,6 @@ namespace calcframe {
 double ClampedAngle(HueOrder& order, const MonotoneRange& range, int i);
 
 // CheckedPointFromDominant's result, with the entries it needs computed one by one.
-int FastCheckedPointFromDominant(const DominantResult& record, double* output, std::int32_t observer);
+int FastCheckedPointFromDominant(const DominantResult& record, double* output, const Observer& observer);
 
 }  // namespace calcframe

@@ -19,7 +19,7 @@
 
 #include "calcframe/calcframe.h"
 #include "engine/numeric.h"
-#include "locus/locus_selection.h"
+#include "locus/observer.h"
 
 namespace calcframe {
 

@@ -5,7 +5,7 @@
 namespace calcframe {
 
 struct MonotoneWhite {
-    bool tenDegree;
+    int observer;  // the observer's index in kObservers
     double x, y;  // the white's chromaticity as the engine computes it
     int up, down;
     const double* guide;  // the table's angles, as guesses to be checked, or nullptr

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <iterator>
 
 #include "calcframe/calcframe.h"
 #include "engine/fast/hue_order.h"
 #include "generated/hue_regions.h"
 #include "generated/monotone_whites.h"
-#include "locus/locus_selection.h"
+#include "locus/observer.h"
 
 namespace calcframe {
 
@@ -30,10 +29,9 @@ struct MonotoneRange {
 inline bool Known(const MonotoneRange& r) { return r.up != kAnchorIndex || r.down != kAnchorIndex; }
 
 // The range for this white, or none (the table's whole walk) for any other white.
-inline MonotoneRange MonotoneRangeFor(std::int32_t observer, const YxyTriple& white) {
-    const bool ten = IsTenDegree(observer);
+inline MonotoneRange MonotoneRangeFor(const Observer& observer, const YxyTriple& white) {
     const auto* w = std::find_if(std::begin(kMonotoneWhites), std::end(kMonotoneWhites), [&](const MonotoneWhite& m) {
-        return m.tenDegree == ten && m.x == white.x && m.y == white.y;
+        return m.observer == observer.index && m.x == white.x && m.y == white.y;
     });
     if (w == std::end(kMonotoneWhites)) return {};
     return {w->up, w->down, w->guide, true};
@@ -41,7 +39,7 @@ inline MonotoneRange MonotoneRangeFor(std::int32_t observer, const YxyTriple& wh
 
 // The range for a white in a cell; [550 nm, 550 nm] (none) outside the grid. `clear`: the cell holds
 // no locus point. The cell of x is floor(x * 64), exact in every rounding mode.
-inline void HueRegionRange(std::int32_t observer, const YxyTriple& white, int& up, int& down, bool& clear) {
+inline void HueRegionRange(const Observer& observer, const YxyTriple& white, int& up, int& down, bool& clear) {
     up = down = kAnchorIndex;
     clear = false;
     const double fx = std::floor(white.x * 64.0);
@@ -51,14 +49,13 @@ inline void HueRegionRange(std::int32_t observer, const YxyTriple& white, int& u
         return;
     }
     const int cell = (static_cast<int>(fx) - kHueRegionFirstColumn) * kHueRegionRows + (static_cast<int>(fy) - kHueRegionFirstRow);
-    const bool ten = IsTenDegree(observer);
-    const int stored = (ten ? kHueUp10 : kHueUp2)[cell];
-    clear = (ten ? kHueClear10 : kHueClear2)[cell] != 0;
-    up = stored == 255 ? LastLocusIndex(observer) : kAnchorIndex + stored;
-    down = (ten ? kHueDown10 : kHueDown2)[cell];
+    const int stored = observer.hueUp[cell];
+    clear = observer.hueClear[cell] != 0;
+    up = stored == 255 ? observer.lastIndex : kAnchorIndex + stored;
+    down = observer.hueDown[cell];
 }
 
-inline MonotoneRange SearchRange(std::int32_t observer, const YxyTriple& white) {
+inline MonotoneRange SearchRange(const Observer& observer, const YxyTriple& white) {
     MonotoneRange range = MonotoneRangeFor(observer, white);
     if (!Known(range)) HueRegionRange(observer, white, range.up, range.down, range.clear);
     return range;

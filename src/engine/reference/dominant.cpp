@@ -6,9 +6,10 @@
 #include "engine/numeric.h"
 
 namespace calcframe {
-int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white, std::int32_t observer,
+int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white,
                  const HueAngleTable& angles, DominantResult& result) {
-    const int last = LastLocusIndex(observer);
+    const SpectralLocus& locus = observer.locus;
+    const int last = observer.lastIndex;
     const double dx = sample.x - white.x;
     const double dy = sample.y - white.y;
     if (dx == 0.0 && dy == 0.0) {
@@ -65,12 +66,11 @@ int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyT
 }
 
 int CheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
-                        std::int32_t observer) {
+                        const Observer& observer) {
     if (!UsableInputs(sample, white)) return FailDominant(result);
-    const SpectralLocus& locus = LocusFor(observer);
     HueAngleTable angles;
-    if (BuildHueAngles(locus, white, angles) == 0) return FailDominant(result);
-    return FindDominant(locus, sample, white, observer, angles, result);
+    if (BuildHueAngles(observer.locus, white, angles) == 0) return FailDominant(result);
+    return FindDominant(observer, sample, white, angles, result);
 }
 
 }  // namespace calcframe

@@ -2,8 +2,6 @@
 // excitation purity, through the whole hue-angle table. The fast path must give its doubles.
 #pragma once
 
-#include <cstdint>
-
 #include "calcframe/calcframe.h"
 #include "engine/reference/hue_angles.h"
 
@@ -11,11 +9,11 @@ namespace calcframe {
 
 // The geometric core. Writes (wavelength >= 0, purity, sign) into result and returns 1, or a failure
 // triple and 0. Only x and y of sample and white are read.
-int FindDominant(const SpectralLocus& locus, const YxyTriple& sample, const YxyTriple& white, std::int32_t observer,
+int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white,
                  const HueAngleTable& angles, DominantResult& result);
 
 // Range test of sample and white, locus selection and hue-angle table, then FindDominant.
 int CheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
-                        std::int32_t observer);
+                        const Observer& observer);
 
 }  // namespace calcframe

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "calcframe/calcframe.h"
-#include "locus/locus_selection.h"
+#include "locus/observer.h"
 
 namespace calcframe {
 

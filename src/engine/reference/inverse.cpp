@@ -4,22 +4,21 @@
 
 namespace calcframe {
 
-int PointFromDominant(const SpectralLocus& locus, const HueAngleTable& angles, const DominantResult& record,
-                      const YxyTriple& white, std::int32_t observer, double* output) {
-    const int last = LastLocusIndex(observer);
+int PointFromDominant(const Observer& observer, const HueAngleTable& angles, const DominantResult& record,
+                      const YxyTriple& white, double* output) {
+    const int last = observer.lastIndex;
     return PointAlong(
-        locus, white, record, [&](int i) { return angles[i]; },
+        observer.locus, white, record, [&](int i) { return angles[i]; },
         [&](double, double, double u) { return u > angles[0] && !(u - 360.0 >= angles[last]); }, output);
 }
 
-int CheckedPointFromDominant(const DominantResult& record, double* output, std::int32_t observer) {
+int CheckedPointFromDominant(const DominantResult& record, double* output, const Observer& observer) {
     const YxyTriple& white = kEqualEnergyWhite;
     int status = 0;
     if (SettledPoint(record, white, observer, output, status)) return status;
-    const SpectralLocus& locus = LocusFor(observer);
     HueAngleTable angles;
-    if (BuildHueAngles(locus, white, angles) == 0) return RejectPoint(output, 0);
-    return PointFromDominant(locus, angles, record, white, observer, output);
+    if (BuildHueAngles(observer.locus, white, angles) == 0) return RejectPoint(output, 0);
+    return PointFromDominant(observer, angles, record, white, output);
 }
 
 }  // namespace calcframe
