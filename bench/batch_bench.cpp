@@ -25,6 +25,7 @@
 
 #include "client/conditions.h"
 #include "client/plugin_loader.h"
+#include "colour/white_text.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ std::vector<Call> WriteCsv(const std::string& path, size_t rows, Kind kind, bool
         if (kind == Kind::PerRowWhites) {
             calcframe::client::Conditions c;
             std::string error;
-            calcframe::client::ParseWhite(whites[i % 5], c, error);
+            calcframe::colour::ParseWhite(whites[i % 5], c, error);
             call.whiteSelect = c.whiteSelect;
             call.white = c.white;
             std::snprintf(line, sizeof line, "%zu,%.17g,%.17g,%s\n", i, x, y, whites[i % 5]);

@@ -12,11 +12,13 @@
 
 #include "client/conditions.h"
 #include "client/linked_plugin.h"
-#include "client/spectrum_result.h"
+#include "colour/spectrum_result.h"
+#include "colour/white_text.h"
 
 namespace {
 
 using namespace calcframe::client;
+using namespace calcframe::colour;
 
 struct Set {
     const char* name;

@@ -13,6 +13,7 @@
 #include "batch/csv_records.h"
 #include "fuzz_input.h"
 #include "batch/input_text.h"
+#include "colour/linked_explainer.h"
 
 using namespace calcframe_fuzz;
 using calcframe::batch::BatchOptions;
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data) + used, size - used);
 
     const calcframe::client::PluginExports& plugin = calcframe::client::LinkedPlugin();
-    const calcframe::client::ResultExplainer& explainer = calcframe::client::LinkedExplainer();
+    const calcframe::colour::ResultExplainer& explainer = calcframe::colour::LinkedExplainer();
 
     BatchOptions options;
     static const char kDelimiters[4] = {0, ',', ';', '\t'};

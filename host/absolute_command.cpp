@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "colour/observer.h"
 #include "command_line.h"
 #include "diagram.h"
 #include "batch/exit_codes.h"

@@ -34,7 +34,7 @@ struct BatchArguments {
 };
 
 // Returns an exit status from exit_codes.h; says why on standard error.
-int RunBatchCommand(const client::PluginExports& plugin, const client::ResultExplainer& explainer,
+int RunBatchCommand(const client::PluginExports& plugin, const colour::ResultExplainer& explainer,
                     const client::Conditions& conditions, BatchArguments& a) {
     BatchOptions options;
     options.conditions = conditions;

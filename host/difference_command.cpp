@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "colour/observer.h"
 #include "command_line.h"
 #include "batch/exit_codes.h"
 #include "result_text.h"
@@ -42,7 +42,7 @@ public:
         const client::AbsoluteOutcome sample = client::CallAbsolute(plugin, c, xy_[2], xy_[3]);
         const std::string referenceNote = s.explainer.Text(c, xy_[0], xy_[1], reference);
         const std::string sampleNote = s.explainer.Text(c, xy_[2], xy_[3], sample);
-        const std::string kinds = client::WarningText(client::DifferenceWarnings(reference, sample));
+        const std::string kinds = client::WarningText(colour::DifferenceWarnings(reference, sample));
         DominantResult d = {};
         plugin.difference(&reference.result, &sample.result, &d);
         const bool ok = reference.status == kStatusSuccess && sample.status == kStatusSuccess;

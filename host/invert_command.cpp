@@ -1,10 +1,10 @@
 // invert: the chromaticity of a signed wavelength and a purity, under any white.
 #include <cstdio>
 
-#include "client/explain.h"
-#include "client/invert_white.h"
+#include "colour/explain.h"
+#include "colour/invert_white.h"
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "colour/observer.h"
 #include "command_line.h"
 #include "batch/exit_codes.h"
 #include "result_text.h"
@@ -36,7 +36,7 @@ public:
     int Run(const Session& s) override {
         const client::Conditions& c = s.conditions;
         // The point whose forward result is the one asked for (CalcFrame_Invert's for white E, where it is).
-        const client::InverseOutcome inverse = client::InvertUnder(s.plugin, c, wavelength_, purity_);
+        const colour::InverseOutcome inverse = colour::InvertUnder(s.plugin, c, wavelength_, purity_);
         const int status = inverse.status;
         const double output[2] = {inverse.point.x, inverse.point.y};
         const std::string reason = status == kStatusSuccess ? ""
@@ -74,7 +74,7 @@ private:
     static std::string Warning(const Session& s, double x, double y) {
         const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, s.conditions, x, y);
         if (outcome.status != kStatusSuccess) return "";
-        return client::TextOf(s.explainer.Explain(s.conditions, x, y, outcome), *s.conditions.observer);
+        return colour::TextOf(s.explainer.Explain(s.conditions, x, y, outcome), *s.conditions.observer);
     }
 
     std::string wavelengthText_, purityText_;

@@ -1,12 +1,13 @@
 // calcframe-host: loads the plug-in by path, as the colour-data host does, and runs its calculations.
 #include <CLI/CLI.hpp>
 
-#include "client/observer.h"
+#include "colour/observer.h"
 #include "client/system_text.h"
 #include "command_line.h"
 #include "batch/exit_codes.h"
 #include "platform.h"
 #include "subcommand.h"
+#include "colour/white_text.h"
 
 namespace calcframe::host {
 
@@ -68,20 +69,20 @@ int Run(int argc, char** argv) {
     for (const auto& [command, subcommand] : added) {
         if (command->parsed()) chosen = subcommand;
     }
-    shared.observer = client::FindObserver(shared.observerText);  // checked by the option's validator
+    shared.observer = colour::FindObserver(shared.observerText);  // checked by the option's validator
     if (const int exit = chosen->ReadArguments(shared); exit != kExitOk) return exit;
 
     client::Conditions conditions;
     conditions.observer = shared.observer;
     std::string error;
-    if (!client::ParseWhite(shared.whiteText, conditions, error)) {
+    if (!colour::ParseWhite(shared.whiteText, conditions, error)) {
         Say(error);
         return kExitBadInput;
     }
     client::PluginLibrary library;
     client::PluginExports plugin;
     if (!LoadPlugin(shared.pluginPath, library, plugin)) return kExitBadInput;
-    const client::ResultExplainer explainer(plugin);
+    const colour::ResultExplainer explainer(plugin);
     return FinishStdout(chosen->Run({plugin, shared.pluginPath, explainer, conditions, shared}));
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/locus_points.h"
+#include "colour/locus_points.h"
 #include "client/numbers.h"
 #include "batch/exit_codes.h"
 
@@ -30,8 +30,8 @@ void AddConditions(JsonObject& o, const client::Conditions& c) {
 
 namespace {
 
-client::LocusPoints PointsOf(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o) {
-    return client::LocusPointsOf(*c.observer, client::WhiteChromaticity(c), Xy{x, y}, o.status, o.result);
+colour::LocusPoints PointsOf(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o) {
+    return colour::LocusPointsOf(*c.observer, client::WhiteChromaticity(c), Xy{x, y}, o.status, o.result);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ JsonObject SampleJson(const client::Conditions& c, double x, double y, const cli
     j.Number("x", x).Number("y", y).Integer("status", o.status);
     if (o.status == kStatusSuccess) {
         j.Number("wavelength", o.result.wavelength).Number("purity", o.result.purity).Number("sign", o.result.sign);
-        const client::LocusPoints points = PointsOf(c, x, y, o);
+        const colour::LocusPoints points = PointsOf(c, x, y, o);
         j.Number("colorimetric_purity", points.colorimetricPurity);
         j.Number("locus_x", points.locus.x).Number("locus_y", points.locus.y);
         if (o.result.sign < 0) j.Number("purple_x", points.purple.x).Number("purple_y", points.purple.y);
@@ -58,7 +58,7 @@ void PrintResult(const client::Conditions& c, double x, double y, const client::
                 client::Rounded(o.result.wavelength).c_str());
     std::printf("  %-26s %s %%\n", "excitation purity", client::Rounded(o.result.purity).c_str());
     std::printf("  %-26s %s (%s)\n", "sign", complementary ? "-1" : "+1", complementary ? "complementary" : "dominant");
-    const client::LocusPoints points = PointsOf(c, x, y, o);
+    const colour::LocusPoints points = PointsOf(c, x, y, o);
     std::printf("  %-26s %s %%\n", "colorimetric purity", client::Rounded(points.colorimetricPurity).c_str());
     std::printf("  %-26s (%s, %s)\n", "locus point", client::Rounded(points.locus.x).c_str(),
                 client::Rounded(points.locus.y).c_str());

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "client/numbers.h"
-#include "client/observer.h"
-#include "client/spectrum_result.h"
+#include "colour/observer.h"
+#include "colour/spectrum_result.h"
 #include "command_line.h"
 #include "diagram.h"
 #include "batch/exit_codes.h"
@@ -125,7 +125,7 @@ public:
     }
 
     int ReadArguments(const SharedOptions& shared) override {
-        if (!kindText_.empty() && !client::ParseSpectrumKind(kindText_, options_.kind)) {
+        if (!kindText_.empty() && !colour::ParseSpectrumKind(kindText_, options_.kind)) {
             Say("--kind is emission, reflectance or transmittance, not " + client::Excerpt(kindText_));
             return kExitBadInput;
         }
@@ -138,8 +138,8 @@ public:
         options_.observer = o.observer;
         std::string error;
         if (cct_ != 0.0) {
-            client::Spectrum1nm unused{};
-            if (!client::DaylightSpectrum(cct_, unused)) {
+            colour::Spectrum1nm unused{};
+            if (!colour::DaylightSpectrum(cct_, unused)) {
                 Say("--cct is a temperature from 4000 to 25000 K, not " + client::Shortest(cct_));
                 return kExitBadInput;
             }
@@ -156,10 +156,10 @@ public:
             Say(error);
             return kExitBadInput;
         }
-        client::SpectrumSetup setup;
+        colour::SpectrumSetup setup;
         const client::Conditions* white = white_->count() > 0 ? &s.conditions : nullptr;
         if (!illuminantFile_.empty() ? !PrepareWithIlluminantFile(white, setup, error)
-                                     : !client::PrepareSpectra(options_, white, setup, error)) {
+                                     : !colour::PrepareSpectra(options_, white, setup, error)) {
             Say(error);
             return kExitBadInput;
         }
@@ -187,9 +187,9 @@ public:
         bool allResults = true;
         for (std::size_t i = 0; i < table.spectra.size(); ++i) {
             const SpectrumTable::Spectrum& sp = table.spectra[i];
-            client::SpectrumResult r;
+            colour::SpectrumResult r;
             if (sp.error.empty()) {
-                r = client::ComputeSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
+                r = colour::ComputeSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
                                             table.wavelengths.size());
             } else {
                 r.error = sp.error;
@@ -227,7 +227,7 @@ public:
 
 private:
     // The input's records as a table of spectra, and what was read said on stderr.
-    bool ReadTable(const InputFile& input, const client::SpectrumSetup& setup, SpectrumTable& table, bool& bom,
+    bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, SpectrumTable& table, bool& bom,
                    std::string& error) const {
         std::vector<SpectrumLine> lines;
         if (!ReadLines(input, lines, bom, error)) return false;
@@ -249,7 +249,7 @@ private:
 
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
     static std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
-                              const client::SpectrumResult& r, int status, const std::string& reason) {
+                              const colour::SpectrumResult& r, int status, const std::string& reason) {
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv;
@@ -271,7 +271,7 @@ private:
 
     // One spectrum's JSON object; a name that is not UTF-8 is mended and said in its reason or warning.
     JsonObject JsonRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
-                       const client::SpectrumResult& r, int status, std::string reason) const {
+                       const colour::SpectrumResult& r, int status, std::string reason) const {
         JsonObject j;
         for (std::size_t k = 0; k < sp.ids.size(); ++k) j.Text(table.idNames[k], sp.ids[k]);
         j.Text("kind", kindText_.empty() ? "emission" : client::Trimmed(kindText_)).Text("illuminant", options_.illuminant);
@@ -295,7 +295,7 @@ private:
 
     // The user's own illuminant: a two-column file (wavelength in nm, relative power), read by the
     // spectra's own rules (header, delimiter, decimal mark), named by its file name.
-    bool PrepareWithIlluminantFile(const client::Conditions* white, client::SpectrumSetup& setup, std::string& error) {
+    bool PrepareWithIlluminantFile(const client::Conditions* white, colour::SpectrumSetup& setup, std::string& error) {
         InputFile file;
         std::vector<SpectrumLine> lines;
         bool bom = false;
@@ -316,15 +316,15 @@ private:
         const size_t slash = illuminantFile_.find_last_of("/\\");
         const std::string name = slash == std::string::npos ? illuminantFile_ : illuminantFile_.substr(slash + 1);
         options_.illuminant = name;
-        return client::PrepareSpectraWithIlluminant(options_, table.wavelengths.data(), table.spectra[0].values.data(),
+        return colour::PrepareSpectraWithIlluminant(options_, table.wavelengths.data(), table.spectra[0].values.data(),
                                                     table.wavelengths.size(), name, white, setup, error);
     }
 
     std::string KindText() const {
         switch (options_.kind) {
-            case client::SpectrumKind::Emission: return "emission";
-            case client::SpectrumKind::Reflectance: return "reflectance under " + options_.illuminant;
-            case client::SpectrumKind::Transmittance: return "transmittance under " + options_.illuminant;
+            case colour::SpectrumKind::Emission: return "emission";
+            case colour::SpectrumKind::Reflectance: return "reflectance under " + options_.illuminant;
+            case colour::SpectrumKind::Transmittance: return "transmittance under " + options_.illuminant;
         }
         return "";
     }
@@ -333,7 +333,7 @@ private:
     long long headerLine_ = 0;
     double cct_ = 0.0;
     CLI::Option* white_ = nullptr;
-    client::SpectrumOptions options_;
+    colour::SpectrumOptions options_;
 };
 
 }  // namespace

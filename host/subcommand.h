@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/conditions.h"
-#include "client/explain.h"
+#include "colour/explain.h"
 #include "client/plugin_loader.h"
 #include "diagram.h"
 
@@ -35,7 +35,7 @@ struct SharedOptions {
 struct Session {
     const client::PluginExports& plugin;
     const std::string& pluginPath;
-    const client::ResultExplainer& explainer;
+    const colour::ResultExplainer& explainer;
     const client::Conditions& conditions;
     const SharedOptions& options;
 };

@@ -1,7 +1,7 @@
 // The subcommands in the order --help lists them, and the options they share.
 #include "subcommand.h"
 
-#include "client/observer.h"
+#include "colour/observer.h"
 
 namespace calcframe::host {
 
@@ -26,12 +26,12 @@ std::vector<std::unique_ptr<Subcommand>> Subcommands() {
 void SharedOptions::AddObserver(CLI::App* command) {
     std::string ids;
     for (const Observer& o : kObservers) ids += (ids.empty() ? "" : ", ") + std::string(o.id);
-    const std::string help = "standard observer by field size: " + client::ObserverNumbers() + " (or id: " + ids +
+    const std::string help = "standard observer by field size: " + colour::ObserverNumbers() + " (or id: " + ids +
                              "; or colour-science's name)";
     command->add_option("--observer", observerText, help)
         ->check(CLI::Validator(
-            [](std::string& text) { return client::FindObserver(text) != nullptr ? std::string() : client::UnknownObserver(text); },
-            client::ObserverNumbers("|", "|")));
+            [](std::string& text) { return colour::FindObserver(text) != nullptr ? std::string() : colour::UnknownObserver(text); },
+            colour::ObserverNumbers("|", "|")));
 }
 
 void SharedOptions::AddDiagram(CLI::App* command, const std::string& what) {

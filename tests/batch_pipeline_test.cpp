@@ -12,6 +12,8 @@
 
 #include "batch/pipeline.h"
 #include "client/linked_plugin.h"
+#include "colour/white_text.h"
+#include "colour/linked_explainer.h"
 
 namespace calcframe::batch {
 namespace {
@@ -164,7 +166,7 @@ Outcome InMemory(const std::string& text, BatchOptions options) {
     Outcome o{};
     std::FILE* messages = std::tmpfile();
     options.messages = messages;
-    o.exit = RunBatchText(client::LinkedPlugin(), client::LinkedExplainer(), text, options, o.out, o.error);
+    o.exit = RunBatchText(client::LinkedPlugin(), colour::LinkedExplainer(), text, options, o.out, o.error);
     o.messages = Contents(messages);
     std::fclose(messages);
     return o;
@@ -209,7 +211,7 @@ Outcome ThroughFiles(const std::string& text, BatchOptions options) {
     options.messages = messages;
     FileSource source(in);
     FileSink sink(out);
-    o.exit = RunBatch(client::LinkedPlugin(), client::LinkedExplainer(), source, sink, options, o.error);
+    o.exit = RunBatch(client::LinkedPlugin(), colour::LinkedExplainer(), source, sink, options, o.error);
     std::fflush(out);
     o.out = Contents(out);
     o.messages = Contents(messages);
@@ -222,7 +224,7 @@ Outcome InPieces(const std::string& text, BatchOptions options, unsigned seed) {
     Outcome o{};
     std::FILE* messages = std::tmpfile();
     options.messages = messages;
-    BatchSession session(client::LinkedPlugin(), client::LinkedExplainer(), options);
+    BatchSession session(client::LinkedPlugin(), colour::LinkedExplainer(), options);
     std::mt19937 random(seed);
     for (size_t at = 0; at < text.size();) {
         const size_t n = std::min<size_t>(text.size() - at, random() % 3 == 0 ? 1 : random() % 5000);
@@ -259,7 +261,7 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
         options.maxRecordBytes = 256 + seed % 3 * 4096;  // some files have records over the limit
         std::string error;
         if (seed % 5 == 0) {
-            ASSERT_TRUE(client::ParseWhite("D65", options.conditions, error)) << error;
+            ASSERT_TRUE(colour::ParseWhite("D65", options.conditions, error)) << error;
         }
         if (seed % 7 == 0) options.delimiter = file.delimiter;  // forced, as --delimiter does
         if (seed % 11 == 0) options.decimalComma = 1;

@@ -6,17 +6,19 @@
 #include <random>
 
 #include "client/conditions.h"
-#include "client/invert_white.h"
+#include "colour/invert_white.h"
 #include "client/linked_plugin.h"
-#include "client/explain.h"
-#include "client/locus_hull.h"
-#include "client/locus_points.h"
-#include "client/spectrum_result.h"
-#include "client/observer.h"
-#include "client/white_points.h"
+#include "colour/explain.h"
+#include "colour/locus_hull.h"
+#include "colour/locus_points.h"
+#include "colour/spectrum_result.h"
+#include "colour/observer.h"
+#include "colour/white_points.h"
 #include "plugin/observer_argument.h"
+#include "colour/white_text.h"
 
 namespace calcframe::client {
+using namespace calcframe::colour;  // NOLINT: the tests read as the client code does
 namespace {
 
 const PluginExports& Plugin() { return LinkedPlugin(); }

@@ -9,14 +9,15 @@
 #include <random>
 #include <vector>
 
-#include "client/observer.h"
+#include "colour/observer.h"
 #include "client/linked_plugin.h"
-#include "client/spectrum.h"
-#include "client/spectrum_result.h"
+#include "colour/spectrum.h"
+#include "colour/spectrum_result.h"
 #include "generated/spectral_tables.h"
 #include "locus/chromaticity.h"
 
 namespace calcframe::client {
+using namespace calcframe::colour;  // NOLINT: the tests read as the client code does
 namespace {
 
 const PluginExports& Plugin() { return LinkedPlugin(); }

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "client/linked_plugin.h"
-#include "client/locus_outline.h"
+#include "colour/locus_outline.h"
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "colour/observer.h"
 
 namespace calcframe::client {
+using namespace calcframe::colour;  // NOLINT: the tests read as the client code does
 namespace {
 
 TEST(Numbers, AreReadByOneRule) {

@@ -14,11 +14,13 @@
 #include <string>
 
 #include "client/conditions.h"
-#include "client/observer.h"
-#include "client/explain.h"
-#include "client/invert_white.h"
+#include "colour/observer.h"
+#include "colour/explain.h"
+#include "colour/invert_white.h"
 #include "client/linked_plugin.h"
-#include "client/locus_points.h"
+#include "colour/locus_points.h"
+#include "colour/white_text.h"
+#include "colour/linked_explainer.h"
 
 namespace {
 
@@ -47,22 +49,22 @@ int main() {
         std::string observer;
         in >> kind >> a >> b >> observer >> white;
         client::Conditions c;
-        c.observer = client::FindObserver(observer);
+        c.observer = colour::FindObserver(observer);
         if (c.observer == nullptr) {
-            std::printf("error %s\n", client::UnknownObserver(observer).c_str());
+            std::printf("error %s\n", colour::UnknownObserver(observer).c_str());
             continue;
         }
         std::string error;
-        if (white != "E" && !client::ParseWhite(white, c, error)) {
+        if (white != "E" && !colour::ParseWhite(white, c, error)) {
             std::printf("error %s\n", error.c_str());
             continue;
         }
         if (kind == "A") {
             const double x = FromHex(a), y = FromHex(b);
             const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
-            const client::Explanation e = client::LinkedExplainer().Explain(c, x, y, o);
+            const colour::Explanation e = colour::LinkedExplainer().Explain(c, x, y, o);
             const Xy w = client::WhiteChromaticity(c);
-            const client::LocusPoints p = client::LocusPointsOf(*c.observer, w, Xy{x, y}, o.status, o.result);
+            const colour::LocusPoints p = colour::LocusPointsOf(*c.observer, w, Xy{x, y}, o.status, o.result);
             const bool ok = o.status == kStatusSuccess;
             std::printf("%d", o.status);
             for (double v : {ok ? o.result.wavelength : NAN, ok ? o.result.purity : NAN, ok ? o.result.sign : NAN,
@@ -71,7 +73,7 @@ int main() {
             }
             std::printf(" %u %d\n", e.warnings, static_cast<int>(e.reason));
         } else {
-            const client::InverseOutcome o = client::InvertUnder(client::LinkedPlugin(), c, FromHex(a), FromHex(b));
+            const colour::InverseOutcome o = colour::InvertUnder(client::LinkedPlugin(), c, FromHex(a), FromHex(b));
             std::printf("%d", o.status);
             PutHex(o.status == kStatusSuccess ? o.point.x : NAN);
             PutHex(o.status == kStatusSuccess ? o.point.y : NAN);

@@ -15,7 +15,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 ALLOWED = {
     "include/calcframe": [],
     "src/locus": ["calcframe/", "generated/observers.h"],
-    "src/generated": ["locus/", "engine/fast/monotone_white.h", "client/white_points.h", "client/spectral_data.h"],
+    "src/generated": ["locus/", "engine/fast/monotone_white.h", "colour/white_points.h", "colour/spectral_data.h"],
     "src/engine": ["calcframe/", "locus/", "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h",
                    "engine/dispatch.h"],
     "src/engine/reference": ["calcframe/", "locus/", "engine/forward_steps.h", "engine/inverse_steps.h",
@@ -23,14 +23,15 @@ ALLOWED = {
     "src/engine/fast": ["calcframe/", "locus/", "generated/hue_regions.h", "generated/monotone_whites.h",
                         "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h"],
     "src/plugin": ["calcframe/", "engine/dispatch.h", "locus/observers.h"],
-    "src/client": ["calcframe/", "locus/", "generated/white_points.h", "generated/spectral_tables.h"],
-    "src/diagram": ["calcframe/", "locus/", "client/"],
-    "src/batch": ["calcframe/", "client/", "diagram/"],
-    "host": ["calcframe/", "client/", "diagram/", "batch/"],
-    "python/src": ["calcframe/", "client/", "diagram/"],
-    "web/src": ["calcframe/", "client/", "diagram/", "batch/"],
+    "src/client": ["calcframe/", "locus/"],
+    "src/colour": ["calcframe/", "locus/", "client/", "generated/white_points.h", "generated/spectral_tables.h"],
+    "src/diagram": ["calcframe/", "locus/", "client/", "colour/"],
+    "src/batch": ["calcframe/", "client/", "colour/", "diagram/"],
+    "host": ["calcframe/", "client/", "colour/", "diagram/", "batch/"],
+    "python/src": ["calcframe/", "client/", "colour/", "diagram/"],
+    "web/src": ["calcframe/", "client/", "colour/", "diagram/", "batch/"],
     # The fuzzers drive the batch through its library and the engine's two paths side by side.
-    "fuzz": ["calcframe/", "client/", "batch/", "engine/fast/", "engine/reference/", "locus/observers.h"],
+    "fuzz": ["calcframe/", "client/", "colour/", "batch/", "engine/fast/", "engine/reference/", "locus/observers.h"],
 }
 # The dispatch is the one file that knows both engine paths.
 DISPATCH = {"src/engine/dispatch.cpp": ["engine/fast/", "engine/reference/"]}

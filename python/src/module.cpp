@@ -18,17 +18,20 @@
 #include "calcframe/calcframe.h"
 #include "client/reasons.h"
 #include "client/conditions.h"
-#include "client/explain.h"
-#include "client/invert_white.h"
+#include "colour/explain.h"
+#include "colour/invert_white.h"
 #include "client/linked_plugin.h"
-#include "client/locus_points.h"
-#include "client/observer.h"
-#include "client/spectrum_result.h"
-#include "client/white_points.h"
+#include "colour/locus_points.h"
+#include "colour/observer.h"
+#include "colour/spectrum_result.h"
+#include "colour/white_points.h"
 #include "diagram/diagram.h"
+#include "colour/white_text.h"
+#include "colour/linked_explainer.h"
 
 namespace py = pybind11;
 namespace client = calcframe::client;
+namespace colour = calcframe::colour;
 using calcframe::kObservers;
 using calcframe::Observer;
 
@@ -37,7 +40,7 @@ namespace {
 constexpr std::size_t kSerialBelow = 16384;  // smaller arrays stay on the calling thread
 
 const client::PluginExports& Plugin() { return client::LinkedPlugin(); }
-const client::ResultExplainer& Explainer() { return client::LinkedExplainer(); }
+const colour::ResultExplainer& Explainer() { return colour::LinkedExplainer(); }
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
@@ -137,8 +140,8 @@ void Split(std::size_t n, unsigned threads, const Body& body, std::size_t serial
 
 // The observer of a field size the Python layer has read (its _observer): the one conversion here.
 const Observer& ObserverArg(int degrees) {
-    const Observer* o = client::ObserverOfDegrees(degrees);
-    if (o == nullptr) throw py::value_error(client::UnknownObserver(std::to_string(degrees)));
+    const Observer* o = colour::ObserverOfDegrees(degrees);
+    if (o == nullptr) throw py::value_error(colour::UnknownObserver(std::to_string(degrees)));
     return *o;
 }
 
@@ -183,7 +186,7 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
 // The table of named whites: [(name, observer, (X, Y, Z)), ...].
 py::list WhitePoints() {
     py::list rows;
-    for (const auto* w = client::WhitePointsBegin(); w != client::WhitePointsEnd(); ++w) {
+    for (const auto* w = colour::WhitePointsBegin(); w != colour::WhitePointsEnd(); ++w) {
         rows.append(py::make_tuple(w->name, kObservers[w->observer].degrees, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z)));
     }
     return rows;
@@ -191,7 +194,7 @@ py::list WhitePoints() {
 
 // The illuminant `name` (case-insensitive) as (name, (X, Y, Z)), or None: the host's lookup.
 py::object FindWhite(const std::string& name, int observerDegrees) {
-    const client::WhitePoint* w = client::FindWhitePoint(name, ObserverArg(observerDegrees));
+    const colour::WhitePoint* w = colour::FindWhitePoint(name, ObserverArg(observerDegrees));
     if (w == nullptr) return py::none();
     return py::make_tuple(w->name, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z));
 }
@@ -202,7 +205,7 @@ py::tuple ParseWhite(const std::string& text, int observerDegrees) {
     client::Conditions c;
     c.observer = &ObserverArg(observerDegrees);
     std::string error;
-    if (!client::ParseWhite(text, c, error)) throw py::value_error(error);
+    if (!colour::ParseWhite(text, c, error)) throw py::value_error(error);
     return py::make_tuple(c.whiteSelect, py::make_tuple(c.white.X, c.white.Y, c.white.Z), c.whiteName);
 }
 
@@ -221,9 +224,9 @@ client::Conditions ConditionsOf(int observerDegrees, int whiteSelect, double X, 
 py::list Explain(const Doubles& xy, int observerDegrees, int whiteSelect, double X, double Y, double Z,
                  const std::string& name, const py::object& noChromaticity) {
     const client::PluginExports& plugin = Plugin();
-    const client::ResultExplainer& explainer = Explainer();
+    const colour::ResultExplainer& explainer = Explainer();
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
-    const client::Placement white = explainer.WhitePlacement(c);
+    const colour::Placement white = explainer.WhitePlacement(c);
     py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast> none;  // a tristimulus sample's fault
     if (!noChromaticity.is_none()) {
         none = noChromaticity.cast<py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>>();
@@ -236,7 +239,7 @@ py::list Explain(const Doubles& xy, int observerDegrees, int whiteSelect, double
         }
         const double x = xy.data()[2 * i], y = xy.data()[2 * i + 1];
         const client::AbsoluteOutcome o = client::CallAbsolute(plugin, c, x, y);
-        texts.append(client::TextOf(explainer.Explain(c, white, x, y, o), ObserverArg(observerDegrees)));
+        texts.append(colour::TextOf(explainer.Explain(c, white, x, y, o), ObserverArg(observerDegrees)));
     }
     return texts;
 }
@@ -312,7 +315,7 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 calcframe::Xy v{};
-                const client::Reason fault = client::TristimulusFault({in[3 * i], in[3 * i + 1], in[3 * i + 2]}, v);
+                const client::Reason fault = colour::TristimulusFault({in[3 * i], in[3 * i + 1], in[3 * i + 2]}, v);
                 no[i] = static_cast<std::uint8_t>(fault);
                 c[2 * i] = no[i] != 0 ? NAN : v.x;
                 c[2 * i + 1] = no[i] != 0 ? NAN : v.y;
@@ -342,8 +345,8 @@ py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double
     c.observer = &ObserverArg(observerDegrees);
     c.whiteSelect = whiteSelect;
     c.white = {X, Y, Z};
-    const client::ResultExplainer& explainer = Explainer();
-    const client::Placement place = explainer.WhitePlacement(c);
+    const colour::ResultExplainer& explainer = Explainer();
+    const colour::Placement place = explainer.WhitePlacement(c);
     const calcframe::Xy white = client::WhiteChromaticity(c);
     {
         py::gil_scoped_release release;
@@ -354,7 +357,7 @@ py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double
                 wa[i] = o.status == kStatusSuccess
                             ? static_cast<std::uint8_t>(explainer.Explain(c, place, sample.x, sample.y, o).warnings)
                             : 0;
-                const client::LocusPoints p = client::LocusPointsOf(ObserverArg(observerDegrees), white, sample, o.status, o.result);
+                const colour::LocusPoints p = colour::LocusPointsOf(ObserverArg(observerDegrees), white, sample, o.status, o.result);
                 lo[2 * i] = p.locus.x, lo[2 * i + 1] = p.locus.y;
                 pp[2 * i] = p.purple.x, pp[2 * i + 1] = p.purple.y;
                 cp[i] = p.colorimetricPurity;
@@ -364,7 +367,7 @@ py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double
     return py::make_tuple(warning, locus, purple, colorimetric);
 }
 
-// The inverse under any white, E included (client::InvertUnder): xy (n, 2), status (n, int8) and the
+// The inverse under any white, E included (colour::InvertUnder): xy (n, 2), status (n, int8) and the
 // reason codes (n, uint8).
 py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, int observerDegrees, int whiteSelect,
                             double X, double Y, double Z, unsigned threads) {
@@ -385,7 +388,7 @@ py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, in
         py::gil_scoped_release release;
         Split(n, threads, [&, wl, pu, out, st, why](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                const client::InverseOutcome o = client::InvertUnder(plugin, c, wl[i], pu[i]);
+                const colour::InverseOutcome o = colour::InvertUnder(plugin, c, wl[i], pu[i]);
                 const bool ok = o.status == kStatusSuccess;
                 out[2 * i] = ok ? o.point.x : NAN;
                 out[2 * i + 1] = ok ? o.point.y : NAN;
@@ -403,21 +406,21 @@ py::tuple WhiteNumbers(const std::vector<double>& values, const std::string& nam
     client::Conditions c;
     c.observer = &ObserverArg(observerDegrees);
     std::string error;
-    if (!client::WhiteFromNumbers(values.data(), values.size(), name, c, error)) throw py::value_error(error);
+    if (!colour::WhiteFromNumbers(values.data(), values.size(), name, c, error)) throw py::value_error(error);
     return py::make_tuple(c.whiteSelect, py::make_tuple(c.white.X, c.white.Y, c.white.Z), c.whiteName);
 }
 
 // The observer's field size as the host reads the text ("2", "10", an id or colour-science's name);
 // None for anything else.
 py::object ParseObserverText(const std::string& text) {
-    const Observer* o = client::FindObserver(text);
+    const Observer* o = colour::FindObserver(text);
     if (o == nullptr) return py::none();
     return py::int_(o->degrees);
 }
 
 // The field size of the observer whose field size equals the number; None for any other number.
 py::object ObserverDegrees(double degrees) {
-    const Observer* o = client::ObserverOfDegrees(degrees);
+    const Observer* o = colour::ObserverOfDegrees(degrees);
     if (o == nullptr) return py::none();
     return py::int_(o->degrees);
 }
@@ -443,8 +446,8 @@ py::list Warnings() {
 py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::string& kind,
                  const std::string& illuminant, int observerDegrees, bool percent, const py::object& white,
                  unsigned threads, const py::object& ownIlluminant) {
-    client::SpectrumOptions o;
-    if (!client::ParseSpectrumKind(kind, o.kind)) {
+    colour::SpectrumOptions o;
+    if (!colour::ParseSpectrumKind(kind, o.kind)) {
         throw py::value_error("kind must be \"emission\", \"reflectance\" or \"transmittance\", not \"" + kind + "\"");
     }
     o.illuminant = illuminant;
@@ -457,16 +460,16 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
         given = ConditionsOf(observerDegrees, w[0].cast<int>(), xyz[0].cast<double>(), xyz[1].cast<double>(),
                              xyz[2].cast<double>(), w[2].cast<std::string>());
     }
-    client::SpectrumSetup setup;
+    colour::SpectrumSetup setup;
     std::string error;
     bool prepared = false;
     if (ownIlluminant.is_none()) {
-        prepared = client::PrepareSpectra(o, white.is_none() ? nullptr : &given, setup, error);
+        prepared = colour::PrepareSpectra(o, white.is_none() ? nullptr : &given, setup, error);
     } else {  // (wavelengths, powers): the user's own illuminant
         const py::tuple own = ownIlluminant.cast<py::tuple>();
         const Doubles nm = own[0].cast<Doubles>(), powers = own[1].cast<Doubles>();
         if (nm.size() != powers.size()) throw py::value_error("the illuminant needs one power per wavelength");
-        prepared = client::PrepareSpectraWithIlluminant(o, nm.data(), powers.data(), static_cast<std::size_t>(nm.size()),
+        prepared = colour::PrepareSpectraWithIlluminant(o, nm.data(), powers.data(), static_cast<std::size_t>(nm.size()),
                                                         illuminant, white.is_none() ? nullptr : &given, setup, error);
     }
     if (!prepared) throw py::value_error(error);
@@ -478,7 +481,7 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
     py::array_t<std::int8_t> status(m);
     std::vector<std::string> texts(static_cast<std::size_t>(m));
     const client::PluginExports& plugin = Plugin();
-    const client::ResultExplainer& explainer = Explainer();
+    const colour::ResultExplainer& explainer = Explainer();
     const double* nm = wavelengths.data();
     const double* v = values.data();
     double *outXYZ = XYZ.mutable_data(), *outXy = xy.mutable_data(), *outWl = wl.mutable_data();
@@ -488,8 +491,8 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
         py::gil_scoped_release unlocked;  // each spectrum alone: any split gives the same results
         Split(static_cast<std::size_t>(m), threads, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                const client::SpectrumResult r =
-                    client::ComputeSpectrum(plugin, o, setup, nm, v + i * n, static_cast<std::size_t>(n));
+                const colour::SpectrumResult r =
+                    colour::ComputeSpectrum(plugin, o, setup, nm, v + i * n, static_cast<std::size_t>(n));
                 const bool ok = r.computed && r.outcome.status == kStatusSuccess;
                 const double nan = std::nan("");
                 outXYZ[3 * i] = r.computed ? r.XYZ.X : nan;

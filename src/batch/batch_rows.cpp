@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "client/locus_points.h"
+#include "colour/locus_points.h"
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "colour/observer.h"
 #include "client/reasons.h"
+#include "colour/white_text.h"
 
 namespace calcframe::batch {
 
@@ -155,14 +156,14 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
                                     [&](const CachedConditions& c) { return c.observer == observer && c.white == white; });
     if (known != conditions_.end()) return &known->conditions;
     client::Conditions c = options_.conditions;
-    if (!observer.empty() && (c.observer = client::FindObserver(observer)) == nullptr) {
+    if (!observer.empty() && (c.observer = colour::FindObserver(observer)) == nullptr) {
         reason = ColumnName(columns.observer) + ": observer " + client::Excerpt(Field(columns.observer)) +
-                 " is neither " + client::ObserverNumbers(", ", " nor ");
+                 " is neither " + colour::ObserverNumbers(", ", " nor ");
         return nullptr;
     }
     // A per-row observer changes the illuminant's (X, Y, Z) too, so the white is resolved again.
     if ((!white.empty() || c.observer != options_.conditions.observer) &&
-        !client::ParseWhite(white.empty() ? std::string_view(options_.conditions.whiteName) : white, c, reason,
+        !colour::ParseWhite(white.empty() ? std::string_view(options_.conditions.whiteName) : white, c, reason,
                             !white.empty() && layout_.dialect.decimalComma)) {
         reason = ColumnName(columns.white >= 0 ? columns.white : columns.observer) + ": " + reason;
         return nullptr;
@@ -207,7 +208,7 @@ bool RowWorker::ReadSample(Xy& xy, client::Reason& noChromaticity, std::string& 
     if (!columns.FromXyz()) return Read(columns.x, xy.x, reason) && Read(columns.y, xy.y, reason);
     XyzTriple t{};
     if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason)) return false;
-    noChromaticity = client::TristimulusFault(t, xy);
+    noChromaticity = colour::TristimulusFault(t, xy);
     return true;
 }
 
@@ -256,7 +257,7 @@ void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reas
 void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
                             const client::AbsoluteOutcome& outcome) {
     const char d = layout_.dialect.delimiter;
-    const client::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), xy.x, xy.y, outcome);
+    const colour::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), xy.x, xy.y, outcome);
     const std::string& reasonField = ReasonField(explanation, *conditions.observer);
     RowText out(text, InputRoom() + 11 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
                                   layout_.lineEnd.size());
@@ -279,7 +280,7 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
         }
         out.Put(d);
         if (options_.columns.locus) {
-            const client::LocusPoints points = client::LocusPointsOf(
+            const colour::LocusPoints points = colour::LocusPointsOf(
                 *conditions.observer, client::WhiteChromaticity(conditions), xy, outcome.status, outcome.result);
             for (const double v : {points.colorimetricPurity, points.locus.x, points.locus.y}) {
                 WriteNumber(out, v);
@@ -328,19 +329,19 @@ void RowWorker::WriteNumber(RowText& out, double v) const {
 }
 
 // The reason column's field for an explanation, made once per kind: a row allocates nothing for it.
-const std::string& RowWorker::ReasonField(const client::Explanation& e, const Observer& observer) {
+const std::string& RowWorker::ReasonField(const colour::Explanation& e, const Observer& observer) {
     const auto known = std::find_if(reasons_.begin(), reasons_.end(), [&](const CachedReason& c) {
         return c.reason == e.reason && c.warnings == e.warnings && c.notes == e.notes && c.observer == &observer;
     });
     if (known != reasons_.end()) return known->field;
     CachedReason made{e.reason, e.warnings, e.notes, &observer, {}};
-    AppendField(made.field, client::TextOf(e, observer), layout_.dialect.delimiter);
+    AppendField(made.field, colour::TextOf(e, observer), layout_.dialect.delimiter);
     reasons_.push_back(std::move(made));
     return reasons_.back().field;
 }
 
 // The white's place against the locus outline, kept while the rows' white stays the same.
-client::Placement RowWorker::WhitePlacement(const client::Conditions& c) {
+colour::Placement RowWorker::WhitePlacement(const client::Conditions& c) {
     const client::Conditions& p = placedFor_;
     if (!placed_ || c.observer != p.observer || c.whiteSelect != p.whiteSelect ||
         c.white.X != p.white.X || c.white.Y != p.white.Y || c.white.Z != p.white.Z) {

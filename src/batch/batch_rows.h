@@ -12,7 +12,7 @@
 #include "batch/byte_search.h"
 #include "batch/chunk_window.h"
 #include "batch/text_buffer.h"
-#include "client/explain.h"
+#include "colour/explain.h"
 
 namespace calcframe::batch {
 
@@ -41,7 +41,7 @@ private:
 // Parses, computes and formats every row of a chunk. One per worker thread.
 class RowWorker {
 public:
-    RowWorker(const client::PluginExports& plugin, const client::ResultExplainer& explainer, const Layout& layout,
+    RowWorker(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, const Layout& layout,
               const BatchOptions& options)
         : plugin_(plugin),
           explainer_(explainer),
@@ -74,7 +74,7 @@ private:
         record_ = {};
         count_ = 0;
     }
-    const std::string& ReasonField(const client::Explanation& e, const Observer& observer);
+    const std::string& ReasonField(const colour::Explanation& e, const Observer& observer);
     void Unreadable(Chunk& chunk, TextBuffer& out, long long line, const std::string& reason);
     bool Read(int column, double& value, std::string& reason) const;
     void FormatRow(Chunk& chunk, TextBuffer& out, long long line);
@@ -86,10 +86,10 @@ private:
     // The row's observer and white, when its columns name them; nullptr with the reason when they are
     // wrong; the batch's own when the row names neither.
     const client::Conditions* RowConditions(std::string& reason);
-    client::Placement WhitePlacement(const client::Conditions& c);
+    colour::Placement WhitePlacement(const client::Conditions& c);
 
     const client::PluginExports& plugin_;
-    const client::ResultExplainer& explainer_;
+    const colour::ResultExplainer& explainer_;
     const Layout& layout_;
     const BatchOptions& options_;
     bool plain_;  // the plain reference: fields copied, every field and number written the long way
@@ -109,7 +109,7 @@ private:
     };
     std::vector<CachedConditions> conditions_;  // the last observer and white pairs rows named
     client::Conditions placedFor_;
-    client::Placement placement_ = client::Placement::Inside;
+    colour::Placement placement_ = colour::Placement::Inside;
     bool placed_ = false;
     struct CachedReason {
         client::Reason reason;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "colour/observer.h"
 
 namespace calcframe::batch {
 

@@ -51,7 +51,7 @@ int Outcome(bool read, const std::string& readError, const BatchWriter& writer, 
 
 }  // namespace
 
-int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, ByteSource& in,
+int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, ByteSource& in,
              ByteSink& out, const BatchOptions& options, std::string& error) {
     const unsigned threads = std::max(1u, options.threads);
     Layout layout;
@@ -98,7 +98,7 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
 }
 
 struct BatchSession::Parts {
-    Parts(const client::PluginExports& plugin, const client::ResultExplainer& explainer, const BatchOptions& options,
+    Parts(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, const BatchOptions& options,
           std::string& output)
         : worker(plugin, explainer, layout, options), writer(output, options), sink(worker, writer),
           reader(sink, layout, options) {}
@@ -109,7 +109,7 @@ struct BatchSession::Parts {
     Reader reader;
 };
 
-BatchSession::BatchSession(const client::PluginExports& plugin, const client::ResultExplainer& explainer,
+BatchSession::BatchSession(const client::PluginExports& plugin, const colour::ResultExplainer& explainer,
                            const BatchOptions& options)
     : options_(options), parts_(std::make_unique<Parts>(plugin, explainer, options, output_)) {}
 
@@ -128,7 +128,7 @@ BatchSession::HeaderPlace BatchSession::Header() const {
     return {parts_->reader.HeaderLine(), parts_->reader.OutputBeforeHeader()};
 }
 
-int RunBatchText(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::string_view input,
+int RunBatchText(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, std::string_view input,
                  const BatchOptions& options, std::string& output, std::string& error,
                  BatchSession::HeaderPlace* header) {
     BatchSession session(plugin, explainer, options);

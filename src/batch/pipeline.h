@@ -10,14 +10,14 @@
 
 #include "batch/exit_codes.h"
 #include "batch/options.h"
-#include "client/explain.h"
+#include "colour/explain.h"
 
 namespace calcframe::batch {
 
 // Reads CSV from `in` and writes it to `out` with wavelength, purity, sign, status and reason appended
 // to every record, one output record per input record. Returns kExitOk (every row has a result),
 // kExitFailed (some row has none), kExitBadInput or kExitWriteFailed, and then says why in `error`.
-int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer& explainer, ByteSource& in,
+int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, ByteSource& in,
              ByteSink& out, const BatchOptions& options, std::string& error);
 
 // A batch on text in memory, on the calling thread alone (options.threads is not read), the input handed
@@ -25,7 +25,7 @@ int RunBatch(const client::PluginExports& plugin, const client::ResultExplainer&
 // keeps only a window of the text in memory (the web page's worker).
 class BatchSession {
 public:
-    BatchSession(const client::PluginExports& plugin, const client::ResultExplainer& explainer,
+    BatchSession(const client::PluginExports& plugin, const colour::ResultExplainer& explainer,
                  const BatchOptions& options);
     ~BatchSession();
     BatchSession(const BatchSession&) = delete;
@@ -55,7 +55,7 @@ private:
 
 // The same on text in memory, on the calling thread alone (options.threads is not read): the output is
 // appended to `output`. For tests and the fuzzer; the same bytes as RunBatch for the same input.
-int RunBatchText(const client::PluginExports& plugin, const client::ResultExplainer& explainer, std::string_view input,
+int RunBatchText(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, std::string_view input,
                  const BatchOptions& options, std::string& output, std::string& error,
                  BatchSession::HeaderPlace* header = nullptr);
 

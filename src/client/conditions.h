@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "calcframe/calcframe.h"
 #include "client/plugin_loader.h"
@@ -20,18 +19,6 @@ struct Conditions {
     XyzTriple givenWhite = {100.0, 100.0, 100.0};  // what the user wrote, as it is echoed
     std::string whiteName = "E";
 };
-
-// An illuminant name for the observer in `conditions`, or numbers: three are a white's (X, Y, Z), two
-// its chromaticity (x, y), separated by commas or blanks ("X,Y,Z", "X Y Z"; with `decimalComma` the
-// numbers are written 95,047 and only blanks separate them). On failure says why in `error`.
-bool ParseWhite(std::string_view text, Conditions& conditions, std::string& error, bool decimalComma = false);
-
-// A white from two numbers (x, y) or three (X, Y, Z); `name` is what the white is called in the output.
-// A chromaticity is given to the plug-in as (x, y, z) with (x + y) + z exactly 1, so that its
-// chromaticity is (x, y) to the bit; a positive (X, Y, Z) whose sum is too small or too large for the
-// plug-in is scaled by a power of two, which leaves its chromaticity as it is.
-bool WhiteFromNumbers(const double* values, size_t count, std::string name, Conditions& conditions,
-                      std::string& error);
 
 // The white's chromaticity as the plug-in computes it from the conditions (the ratios even where the
 // plug-in finds no chromaticity).

@@ -1,10 +1,9 @@
 // The exports of a plug-in linked into the program rather than loaded by path: for the Python core,
-// the fuzzers, the tests and the benchmarks, which link the plug-in itself. One table and one explainer
-// for the whole program.
+// the fuzzers, the tests and the benchmarks, which link the plug-in itself. One table for the whole
+// program.
 #pragma once
 
 #include "calcframe/calcframe.h"
-#include "client/explain.h"
 #include "client/plugin_loader.h"
 
 namespace calcframe::client {
@@ -14,12 +13,6 @@ inline const PluginExports& LinkedPlugin() {
                                          &CalcFrame_GetItem,          &CalcFrame_GetParameterDef,
                                          &CalcFrame_Difference,       &CalcFrame_Equation,   &CalcFrame_GetStringResult};
     return plugin;
-}
-
-// The explanations of the linked plug-in's results (its locus outlines are built once, on first use).
-inline const ResultExplainer& LinkedExplainer() {
-    static const ResultExplainer explainer(LinkedPlugin());
-    return explainer;
 }
 
 }  // namespace calcframe::client

@@ -1,7 +1,7 @@
 #include "client/reasons.h"
 
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "locus/observer.h"
 
 namespace calcframe::client {
 

@@ -9,9 +9,9 @@
 #include "diagram/chromaticity_colour.h"
 #include "diagram/svg_document.h"
 #include "calcframe/calcframe.h"
-#include "client/locus_hull.h"
+#include "colour/locus_hull.h"
 #include "client/numbers.h"
-#include "client/observer.h"
+#include "colour/observer.h"
 
 namespace calcframe::diagram {
 namespace {
@@ -41,7 +41,7 @@ namespace {
 
 // A result with purity above 100 % outside the hull of its observer's locus points: no real colour.
 bool Unreal(const SampleResult& s) {
-    return s.status == 1 && s.purity > 100.0 + 1e-9 && client::HullFor(*s.observer).Outside({s.x, s.y});
+    return s.status == 1 && s.purity > 100.0 + 1e-9 && colour::HullFor(*s.observer).Outside({s.x, s.y});
 }
 
 bool InFrame(Xy p) { return p.x >= kXMin && p.x <= kXMax && p.y >= kYMin && p.y <= kYMax; }

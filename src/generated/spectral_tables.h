@@ -3,10 +3,10 @@
 
 #include <iterator>
 
-#include "client/spectral_data.h"
+#include "colour/spectral_data.h"
 #include "generated/observers.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 static_assert(kSpectrumFirstNm == 360 && kSpectrumLastNm == 830);
 
@@ -1362,4 +1362,4 @@ inline constexpr DaylightBasis kDaylightBasis[] = {
     {61.9, -9.8, 6.5},
 };
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

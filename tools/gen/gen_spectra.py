@@ -30,7 +30,7 @@ def cmf(file):
 def text():
     out = [cie.banner("gen_spectra.py", "data/cie19*_cmf_1nm.csv, data/illuminants_5nm.csv, "
                       "data/daylight_basis_5nm.csv"), "#pragma once", "",
-           '#include <iterator>', "", '#include "client/spectral_data.h"', '#include "generated/observers.h"', "", "namespace calcframe::client {", "",
+           '#include <iterator>', "", '#include "colour/spectral_data.h"', '#include "generated/observers.h"', "", "namespace calcframe::colour {", "",
            f"static_assert(kSpectrumFirstNm == {CMF_FIRST} && kSpectrumLastNm == {CMF_LAST});", ""]
     for o in cie.observers():
         out.append(f"// {o.title}: xbar, ybar, zbar at 1 nm from {CMF_FIRST} nm (data/{o.cmf_file}).")
@@ -65,7 +65,7 @@ def text():
     out.append(f"inline constexpr int kDaylightBasisFirstNm = {first};")
     out.append("inline constexpr DaylightBasis kDaylightBasis[] = {")
     out += [f"    {{{float(r['S0'])!r}, {float(r['S1'])!r}, {float(r['S2'])!r}}}," for r in basis]
-    out += ["};", "", "}  // namespace calcframe::client", ""]
+    out += ["};", "", "}  // namespace calcframe::colour", ""]
     return "\n".join(out)
 
 

@@ -14,13 +14,13 @@ FILE = "src/generated/white_points.h"
 
 def text():
     out = [cie.banner("gen_white_points.py", "data/white_points.csv"), "#pragma once", "",
-           '#include "client/white_points.h"', "", "namespace calcframe::client {", "",
+           '#include "colour/white_points.h"', "", "namespace calcframe::colour {", "",
            "// Illuminant, observer (its index in kObservers), (X, Y, Z) with Y = 100.",
            "inline constexpr WhitePoint kWhitePoints[] = {"]
     for name, degrees, (X, Y, Z) in cie.white_points():
         o = cie.by_degrees(degrees)
         out.append(f'    {{"{name}", {o.index}, {{{X!r}, {Y!r}, {Z!r}}}}},  // {o.id}')
-    out += ["};", "", "}  // namespace calcframe::client", ""]
+    out += ["};", "", "}  // namespace calcframe::colour", ""]
     return "\n".join(out)
 
 

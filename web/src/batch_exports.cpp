@@ -13,6 +13,7 @@
 #include "client/linked_plugin.h"
 #include "diagram/diagram.h"
 #include "exports_support.h"
+#include "colour/linked_explainer.h"
 
 namespace calcframe::web {
 namespace {
@@ -46,6 +47,7 @@ const char* Take(Batch& b) {
 using calcframe::web::Batch;
 namespace batch = calcframe::batch;
 namespace client = calcframe::client;
+namespace colour = calcframe::colour;
 
 extern "C" {
 
@@ -77,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE Batch* cf_batch_begin(const char* observer, const char* whi
     b->options.outputName = "the result";
     b->options.messages = open_memstream(&b->messageText, &b->messageSize);
     if (keepPoints != 0) b->options.points = &b->points;
-    b->session = std::make_unique<batch::BatchSession>(client::LinkedPlugin(), client::LinkedExplainer(), b->options);
+    b->session = std::make_unique<batch::BatchSession>(client::LinkedPlugin(), colour::LinkedExplainer(), b->options);
     return b.release();
 }
 

@@ -1,7 +1,8 @@
 #include "exports_support.h"
 
-#include "client/observer.h"
+#include "colour/observer.h"
 #include "client/numbers.h"
+#include "colour/white_text.h"
 
 namespace calcframe::web {
 namespace {
@@ -20,14 +21,14 @@ const char* Held() { return held.c_str(); }
 bool ConditionsOf(const char* observer, const char* white, client::Conditions& c) {
     c = client::Conditions{};
     const std::string_view name = observer == nullptr ? "" : observer;
-    c.observer = client::FindObserver(name);
+    c.observer = colour::FindObserver(name);
     if (c.observer == nullptr) {
-        Give(client::UnknownObserver(name));
+        Give(colour::UnknownObserver(name));
         return false;
     }
     std::string error;
     const std::string_view text = client::Trimmed(white == nullptr ? "" : white);
-    if (!text.empty() && !client::ParseWhite(text, c, error)) {
+    if (!text.empty() && !colour::ParseWhite(text, c, error)) {
         Give(error);
         return false;
     }

@@ -6,15 +6,16 @@
 #include <string>
 
 #include "client/conditions.h"
-#include "client/explain.h"
-#include "client/invert_white.h"
+#include "colour/explain.h"
+#include "colour/invert_white.h"
 #include "client/linked_plugin.h"
-#include "client/locus_points.h"
+#include "colour/locus_points.h"
 #include "client/numbers.h"
 #include "client/reasons.h"
-#include "client/white_points.h"
+#include "colour/white_points.h"
 #include "diagram/diagram.h"
 #include "exports_support.h"
+#include "colour/linked_explainer.h"
 
 using namespace calcframe;  // NOLINT(google-build-using-namespace): the exports' bodies only
 
@@ -29,7 +30,7 @@ EMSCRIPTEN_KEEPALIVE int cf_absolute(double x, double y, const char* observer, c
     for (int i = 0; i < 16; ++i) out[i] = NAN;
     if (!web::ConditionsOf(observer, white, c)) return -100;  // not a status: the options are wrong
     const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
-    const client::Explanation e = client::LinkedExplainer().Explain(c, x, y, o);
+    const colour::Explanation e = colour::LinkedExplainer().Explain(c, x, y, o);
     const Xy w = client::WhiteChromaticity(c);
     out[10] = w.x;
     out[11] = w.y;
@@ -39,14 +40,14 @@ EMSCRIPTEN_KEEPALIVE int cf_absolute(double x, double y, const char* observer, c
         out[0] = o.result.wavelength;
         out[1] = o.result.purity;
         out[2] = o.result.sign;
-        const client::LocusPoints p = client::LocusPointsOf(*c.observer, w, Xy{x, y}, o.status, o.result);
+        const colour::LocusPoints p = colour::LocusPointsOf(*c.observer, w, Xy{x, y}, o.status, o.result);
         out[5] = p.colorimetricPurity;
         out[6] = p.locus.x;
         out[7] = p.locus.y;
         out[8] = p.purple.x;
         out[9] = p.purple.y;
     }
-    web::Give(client::TextOf(e, *c.observer));
+    web::Give(colour::TextOf(e, *c.observer));
     return o.status;
 }
 
@@ -56,7 +57,7 @@ EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, const char*
     client::Conditions c;
     out[0] = out[1] = NAN;
     if (!web::ConditionsOf(observer, white, c)) return -100;
-    const client::InverseOutcome o = client::InvertUnder(client::LinkedPlugin(), c, wavelength, purity);
+    const colour::InverseOutcome o = colour::InvertUnder(client::LinkedPlugin(), c, wavelength, purity);
     if (o.status == kStatusSuccess) {
         out[0] = o.point.x;
         out[1] = o.point.y;
@@ -78,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* o
         return nullptr;
     }
     const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
-    const std::string reason = client::LinkedExplainer().Text(c, x, y, o);
+    const std::string reason = colour::LinkedExplainer().Text(c, x, y, o);
     return web::Give(diagram::SampleSvg(diagram::DrawingConditions(c), diagram::SampleOf(x, y, o), reason, draw));
 }
 
@@ -101,7 +102,7 @@ EMSCRIPTEN_KEEPALIVE const char* cf_rounded(double v) { return web::Give(client:
 // The white table's names, comma-separated, in its order.
 EMSCRIPTEN_KEEPALIVE const char* cf_white_names() {
     std::string names;
-    for (const client::WhitePoint* w = client::WhitePointsBegin(); w != client::WhitePointsEnd(); ++w) {
+    for (const colour::WhitePoint* w = colour::WhitePointsBegin(); w != colour::WhitePointsEnd(); ++w) {
         if (w->observer != kDefaultObserver.index) continue;
         if (!names.empty()) names += ',';
         names += w->name;

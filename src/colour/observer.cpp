@@ -1,8 +1,8 @@
-#include "client/observer.h"
+#include "colour/observer.h"
 
 #include "client/numbers.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 namespace {
 
@@ -25,12 +25,12 @@ const Observer* ObserverOfDegrees(double degrees) {
 }
 
 const Observer* FindObserver(std::string_view text) {
-    const std::string_view name = Trimmed(text);
+    const std::string_view name = client::Trimmed(text);
     for (const Observer& o : kObservers) {
         if (SameIgnoringCase(name, o.id) || SameIgnoringCase(name, o.colourScienceName)) return &o;
     }
     double value = 0.0;  // by the one number rule: "10", " 10", "10.0" and "1e1" are all ten
-    return ParseNumber(text, value) ? ObserverOfDegrees(value) : nullptr;
+    return client::ParseNumber(text, value) ? ObserverOfDegrees(value) : nullptr;
 }
 
 std::string ObserverNumbers(const char* between, const char* last) {
@@ -45,4 +45,4 @@ std::string UnknownObserver(std::string_view text) {
     return "the observer is " + ObserverNumbers() + ", not " + std::string(text);
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

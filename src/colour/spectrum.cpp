@@ -1,4 +1,4 @@
-#include "client/spectrum.h"
+#include "colour/spectrum.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "client/numbers.h"
 #include "generated/spectral_tables.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 namespace {
 
 constexpr double kSameNm = 1e-9;           // wavelengths and steps equal within this, nm
@@ -56,12 +56,12 @@ double Linear5nm(const double* values, std::size_t count, int first, int nm) {
     return values[j] + (values[j + 1] - values[j]) * r / 5.0;
 }
 
-std::string Nm(double v) { return Shortest(v) + " nm"; }
+std::string Nm(double v) { return client::Shortest(v) + " nm"; }
 
 }  // namespace
 
 bool ParseSpectrumKind(std::string_view text, SpectrumKind& kind) {
-    text = Trimmed(text);
+    text = client::Trimmed(text);
     if (SameIgnoringCase(text, "emission")) {
         kind = SpectrumKind::Emission;
     } else if (SameIgnoringCase(text, "reflectance")) {
@@ -206,7 +206,7 @@ std::string DaylightSuggestion(std::string_view digits) {
         if (d == sorted && digits != n + 1) named = n;
     }
     double value = 0.0;
-    ParseNumber(digits, value);
+    client::ParseNumber(digits, value);
     if (named.empty() && digits.size() == 2) {  // else the nearest named one
         double nearest = INFINITY;
         for (const char* n : kNamedDaylight) {
@@ -220,7 +220,7 @@ std::string DaylightSuggestion(std::string_view digits) {
     if (!named.empty()) text = named;
     if (series) {
         const std::string d = "D" + std::string(digits) + "00";
-        text += (text.empty() ? "" : ", or ") + d + " for " + Shortest(kelvin) + " K daylight";
+        text += (text.empty() ? "" : ", or ") + d + " for " + client::Shortest(kelvin) + " K daylight";
     }
     return text.empty() ? "" : ": did you mean " + text + "?";
 }
@@ -228,7 +228,7 @@ std::string DaylightSuggestion(std::string_view digits) {
 }  // namespace
 
 std::string CanonicalIlluminant(std::string_view name) {
-    name = Trimmed(name);
+    name = client::Trimmed(name);
     std::string upper(name);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // F1-F12 are FL1-FL12: CIE 015's names and the older ones alike.
@@ -243,15 +243,15 @@ bool DaylightTemperature(std::string_view name, double& kelvin, std::string& err
     const std::string_view whole = number.substr(0, number.find('.'));
     if (std::find(std::begin(kNamedDaylight), std::end(kNamedDaylight), n) != std::end(kNamedDaylight)) {
         kelvin = std::stod(std::string(whole)) * 100.0;
-    } else if (AllDigits(whole) && (whole.size() == 4 || whole.size() == 5) && ParseNumber(number, kelvin)) {
+    } else if (AllDigits(whole) && (whole.size() == 4 || whole.size() == 5) && client::ParseNumber(number, kelvin)) {
         // D followed by the temperature in kelvin: D5600, D6504, D10000, D6500.5
     } else {
-        error = "unknown illuminant " + Excerpt(name) + (AllDigits(number) ? DaylightSuggestion(number) : "") +
+        error = "unknown illuminant " + client::Excerpt(name) + (AllDigits(number) ? DaylightSuggestion(number) : "") +
                 " (daylight is D50, D55, D60, D65, D75, D93, or D and a temperature in kelvin, D4000 to D25000)";
         return false;
     }
     if (kelvin >= 4000.0 && kelvin <= 25000.0) return true;
-    error = "daylight " + Excerpt(name) + ": the daylight series runs from 4000 to 25000 K, not " + Shortest(kelvin) + " K";
+    error = "daylight " + client::Excerpt(name) + ": the daylight series runs from 4000 to 25000 K, not " + client::Shortest(kelvin) + " K";
     return false;
 }
 
@@ -280,7 +280,7 @@ bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& er
     double kelvin = 0.0;
     error.clear();
     if (DaylightTemperature(name, kelvin, error) && DaylightSpectrum(kelvin, out)) return true;
-    if (error.empty()) error = "unknown illuminant " + Excerpt(Trimmed(name)) + " (known: " + IlluminantNames() + ")";
+    if (error.empty()) error = "unknown illuminant " + client::Excerpt(client::Trimmed(name)) + " (known: " + IlluminantNames() + ")";
     return false;
 }
 
@@ -350,7 +350,7 @@ std::string CheckValues(SpectrumKind kind, const double* wl, const double* value
         if (values[i] < -kNoiseShare * largest && (lowest == count || values[i] < values[lowest])) lowest = i;
     }
     if (lowest < count) {
-        warning = "a value below zero beyond noise: " + Shortest(values[lowest]) + " at " + Nm(wl[lowest]) +
+        warning = "a value below zero beyond noise: " + client::Shortest(values[lowest]) + " at " + Nm(wl[lowest]) +
                   " (more than 1 % of the largest value below zero); used as measured";
     }
     if (kind != SpectrumKind::Emission && high) {
@@ -361,4 +361,4 @@ std::string CheckValues(SpectrumKind kind, const double* wl, const double* value
     return "";
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

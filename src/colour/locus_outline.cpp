@@ -1,12 +1,12 @@
-#include "client/locus_outline.h"
+#include "colour/locus_outline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "client/observer.h"
+#include "colour/observer.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 namespace {
 
 constexpr int kGridSize = 256;       // cells along each axis
@@ -37,7 +37,7 @@ bool SegmentMeetsBox(Xy a, Xy b, double x0, double y0, double x1, double y1) {
 
 }  // namespace
 
-LocusOutline::LocusOutline(const PluginExports& plugin, const Observer& observer) {
+LocusOutline::LocusOutline(const client::PluginExports& plugin, const Observer& observer) {
     const int lastNm = static_cast<int>(observer.lastNm);
     for (int nm = 360; nm <= lastNm; ++nm) {
         const double input[2] = {static_cast<double>(nm), 100.0};
@@ -133,4 +133,4 @@ Placement LocusOutline::LocateByRayCast(Xy p) const {
     return inside ? Placement::Inside : Placement::Outside;
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

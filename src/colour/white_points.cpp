@@ -1,12 +1,12 @@
-#include "client/white_points.h"
+#include "colour/white_points.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "client/spectrum.h"
+#include "colour/spectrum.h"
 #include "generated/white_points.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 const WhitePoint* WhitePointsBegin() { return std::begin(kWhitePoints); }
 const WhitePoint* WhitePointsEnd() { return std::end(kWhitePoints); }
@@ -29,4 +29,4 @@ std::string WhitePointNames() {
     return names;
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

@@ -6,7 +6,7 @@
 
 #include "locus/observers.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 // The observer a text names: a number equal to its field size ("2", "10", "10.0"; blanks around it
 // aside), its id ("cie1964-10") or colour-science's name for it ("CIE 1964 10 Degree Standard
@@ -22,4 +22,4 @@ std::string ObserverNumbers(const char* between = ", ", const char* last = " or 
 // "the observer is 2 or 10, not <text>": the message for a text FindObserver refuses.
 std::string UnknownObserver(std::string_view text);
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

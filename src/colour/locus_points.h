@@ -6,7 +6,7 @@
 #include "locus/chromaticity.h"
 #include "locus/observers.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 struct LocusPoints {
     Xy locus;                   // on the locus chord of the wavelength; NaN without a result
@@ -23,4 +23,4 @@ struct LocusPoints {
 // other status gives NaN throughout.
 LocusPoints LocusPointsOf(const Observer& observer, Xy white, Xy sample, int status, const DominantResult& result);
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

@@ -1,12 +1,12 @@
-#include "client/locus_hull.h"
+#include "colour/locus_hull.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
-#include "client/observer.h"
+#include "colour/observer.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 namespace {
 
 double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -46,4 +46,4 @@ const LocusHull& HullFor(const Observer& observer) {
     return hulls[observer.index];
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

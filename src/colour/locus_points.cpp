@@ -1,12 +1,12 @@
-#include "client/locus_points.h"
+#include "colour/locus_points.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "client/observer.h"
+#include "colour/observer.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -44,4 +44,4 @@ LocusPoints LocusPointsOf(const Observer& observer, Xy white, Xy sample, int sta
     return p;
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

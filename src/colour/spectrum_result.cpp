@@ -1,18 +1,20 @@
-#include "client/spectrum_result.h"
+#include "colour/spectrum_result.h"
+
+#include "colour/white_text.h"
 
 #include "locus/chromaticity.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 namespace {
 
 // The white of the setup's illuminant (already on the grid), or the one given.
-bool WhiteOf(const SpectrumOptions& options, const std::string& name, const Conditions* white, SpectrumSetup& setup,
+bool WhiteOf(const SpectrumOptions& options, const std::string& name, const client::Conditions* white, SpectrumSetup& setup,
              std::string& error) {
     if (white != nullptr) {
         setup.conditions = *white;
     } else if (options.kind == SpectrumKind::Emission) {
-        setup.conditions = Conditions{};  // the plug-in's equal-energy white
+        setup.conditions = client::Conditions{};  // the plug-in's equal-energy white
     } else {
         const SpectrumColour w = IlluminantWhite(setup.illuminant, *options.observer);
         const double xyz[3] = {w.XYZ.X, w.XYZ.Y, w.XYZ.Z};
@@ -27,14 +29,14 @@ bool WhiteOf(const SpectrumOptions& options, const std::string& name, const Cond
 
 }  // namespace
 
-bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, SpectrumSetup& setup,
+bool PrepareSpectra(const SpectrumOptions& options, const client::Conditions* white, SpectrumSetup& setup,
                     std::string& error) {
     if (!IlluminantSpectrum(options.illuminant, setup.illuminant, error)) return false;
     return WhiteOf(options, CanonicalIlluminant(options.illuminant), white, setup, error);
 }
 
 bool PrepareSpectraWithIlluminant(const SpectrumOptions& options, const double* wavelengths, const double* powers,
-                                  std::size_t count, const std::string& name, const Conditions* white,
+                                  std::size_t count, const std::string& name, const client::Conditions* white,
                                   SpectrumSetup& setup, std::string& error) {
     std::string warning;
     error = CheckValues(SpectrumKind::Emission, wavelengths, powers, count, false, warning);
@@ -46,7 +48,7 @@ bool PrepareSpectraWithIlluminant(const SpectrumOptions& options, const double* 
     return WhiteOf(options, name, white, setup, error);
 }
 
-SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOptions& options,
+SpectrumResult ComputeSpectrum(const client::PluginExports& plugin, const SpectrumOptions& options,
                                const SpectrumSetup& setup, const double* wavelengths, const double* values,
                                std::size_t count) {
     SpectrumResult r;
@@ -69,8 +71,8 @@ SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOption
     r.computed = true;
     r.XYZ = c.XYZ;
     ChromaticityOf(r.XYZ, r.xy);
-    r.outcome = CallAbsolute(plugin, setup.conditions, r.xy.x, r.xy.y);
+    r.outcome = client::CallAbsolute(plugin, setup.conditions, r.xy.x, r.xy.y);
     return r;
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

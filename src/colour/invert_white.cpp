@@ -1,12 +1,12 @@
-#include "client/invert_white.h"
+#include "colour/invert_white.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "client/observer.h"
+#include "colour/observer.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -34,8 +34,8 @@ struct Probe {
 
 class ChordSearch {
 public:
-    ChordSearch(const PluginExports& plugin, const Conditions& c, const Want& want)
-        : plugin_(plugin), c_(c), want_(want), w_(WhiteChromaticity(c)) {
+    ChordSearch(const client::PluginExports& plugin, const client::Conditions& c, const Want& want)
+        : plugin_(plugin), c_(c), want_(want), w_(client::WhiteChromaticity(c)) {
         const SpectralLocus& locus = c.observer->locus;
         const int last = c.observer->lastIndex;
         const int k = std::min(static_cast<int>(want.nm) - kFirstWavelength, last - 1);
@@ -109,7 +109,7 @@ private:
         if (want_.complementary && !PurpleCrossing(s, target)) return p;
         const double f = want_.purity / 100.0;
         p.point = {w_.x + f * (target.x - w_.x), w_.y + f * (target.y - w_.y)};
-        const AbsoluteOutcome o = CallAbsolute(plugin_, c_, p.point.x, p.point.y);
+        const client::AbsoluteOutcome o = client::CallAbsolute(plugin_, c_, p.point.x, p.point.y);
         if (o.status != kStatusSuccess || (o.result.sign < 0) != want_.complementary) return p;
         p.valid = true;
         p.key = std::fabs(o.result.wavelength);
@@ -129,8 +129,8 @@ private:
         return true;
     }
 
-    const PluginExports& plugin_;
-    const Conditions& c_;
+    const client::PluginExports& plugin_;
+    const client::Conditions& c_;
     Want want_;
     Xy w_;
     double closest_ = kInfinity;
@@ -139,8 +139,8 @@ private:
 };
 
 // Whether the plug-in takes `point` back to the wavelength and purity asked for.
-bool RoundTrips(const PluginExports& plugin, const Conditions& c, const Want& want, const Xy& point) {
-    const AbsoluteOutcome o = CallAbsolute(plugin, c, point.x, point.y);
+bool RoundTrips(const client::PluginExports& plugin, const client::Conditions& c, const Want& want, const Xy& point) {
+    const client::AbsoluteOutcome o = client::CallAbsolute(plugin, c, point.x, point.y);
     return o.status == kStatusSuccess && (o.result.sign < 0) == want.complementary &&
            std::fabs(std::fabs(o.result.wavelength) - want.nm) <= kInverseTolerance &&
            std::fabs(o.result.purity - want.purity) <= kInverseTolerance;
@@ -148,35 +148,35 @@ bool RoundTrips(const PluginExports& plugin, const Conditions& c, const Want& wa
 
 }  // namespace
 
-InverseOutcome InvertUnder(const PluginExports& plugin, const Conditions& c, double wavelength, double purity) {
-    const auto refused = [](int status, Reason reason) { return InverseOutcome{status, {kInvalid, kInvalid}, reason}; };
+InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Conditions& c, double wavelength, double purity) {
+    const auto refused = [](int status, client::Reason reason) { return InverseOutcome{status, {kInvalid, kInvalid}, reason}; };
     // CalcFrame_Invert's ranges: a wavelength below 0 is complementary; -0.0 is not, and fails.
     const Want want = {wavelength < 0 ? -wavelength : wavelength, purity, wavelength < 0};
     if (!(want.nm >= kFirstWavelength && want.nm <= c.observer->lastNm)) {
-        return refused(-1, Reason::InverseWavelength);
+        return refused(-1, client::Reason::InverseWavelength);
     }
-    if (!(purity >= 0.0 && purity <= 120.0)) return refused(-1, Reason::InversePurity);
+    if (!(purity >= 0.0 && purity <= 120.0)) return refused(-1, client::Reason::InversePurity);
     if (c.whiteSelect == 0) {
         const double input[2] = {wavelength, purity};
         double output[2] = {kInvalid, kInvalid};
         const int status = plugin.invert(c.observer->abiCode, 0, input, output);
-        if (status == 0) return refused(0, Reason::InverseNoTable);
+        if (status == 0) return refused(0, client::Reason::InverseNoTable);
         const Xy point = {output[0], output[1]};
         // Purity 0 is the white itself, which has no wavelength to check.
         if (status == kStatusSuccess && (purity == 0.0 || RoundTrips(plugin, c, want, point))) {
-            return {kStatusSuccess, point, Reason::None};
+            return {kStatusSuccess, point, client::Reason::None};
         }
     } else if (purity == 0.0) {
-        return {kStatusSuccess, WhiteChromaticity(c), Reason::None};
+        return {kStatusSuccess, client::WhiteChromaticity(c), client::Reason::None};
     }
     Xy point{};
     ChordSearch search(plugin, c, want);
     if (!search.Find(point)) {
-        return refused(-1, search.Closest() <= kUnresolved ? Reason::InverseNotResolved
-                           : want.complementary           ? Reason::InverseNotPurple
-                                                          : Reason::InverseNoPoint);
+        return refused(-1, search.Closest() <= kUnresolved ? client::Reason::InverseNotResolved
+                           : want.complementary           ? client::Reason::InverseNotPurple
+                                                          : client::Reason::InverseNoPoint);
     }
-    return {kStatusSuccess, point, Reason::None};
+    return {kStatusSuccess, point, client::Reason::None};
 }
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

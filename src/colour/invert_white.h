@@ -5,12 +5,12 @@
 #include "client/conditions.h"
 #include "client/reasons.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 struct InverseOutcome {
     int status;     // as CalcFrame_Invert's: 1, -1 (out of range, or no such point), 0
     Xy point;       // kInvalid twice unless status is 1
-    Reason reason;  // Reason::None for status 1, else why
+    client::Reason reason;  // Reason::None for status 1, else why
 };
 
 // The largest difference a returned point's forward result may have from the wavelength (nm) and the
@@ -22,7 +22,7 @@ constexpr double kInverseTolerance = 1e-9;
 // forward check; for any white (E too, where CalcFrame_Invert's point fails it) the point found by
 // bisection along the locus chord that brackets the wavelength. Status 1 only for a point that
 // CalcFrame_Absolute takes back to the wavelength and purity within kInverseTolerance.
-InverseOutcome InvertUnder(const PluginExports& plugin, const Conditions& conditions, double wavelength,
+InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Conditions& conditions, double wavelength,
                            double purity);
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

@@ -8,7 +8,7 @@
 #include "calcframe/calcframe.h"
 #include "locus/observer.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 struct WhitePoint {
     const char* name;
@@ -26,4 +26,4 @@ const WhitePoint* FindWhitePoint(std::string_view name, const Observer& observer
 // "A, C, D50, ..." for messages.
 std::string WhitePointNames();
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

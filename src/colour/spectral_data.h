@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 inline constexpr int kSpectrumFirstNm = 360;  // every sum runs over 360 to 830 nm in 1-nm steps
 inline constexpr int kSpectrumLastNm = 830;
@@ -25,4 +25,4 @@ struct DaylightBasis {
     double s0, s1, s2;  // relative spectral power of the basis functions
 };
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "calcframe/calcframe.h"
-#include "client/spectral_data.h"
+#include "colour/spectral_data.h"
 #include "locus/observers.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 using Spectrum1nm = std::array<double, kSpectrumSamples>;  // 360, 361, ..., 830 nm
 
@@ -81,4 +81,4 @@ SpectrumColour IlluminantWhite(const Spectrum1nm& illuminant, const Observer& ob
 std::string CheckValues(SpectrumKind kind, const double* wl, const double* values, std::size_t count, bool percent,
                         std::string& warning);
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

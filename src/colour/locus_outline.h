@@ -12,7 +12,7 @@
 #include "locus/chromaticity.h"
 #include "locus/observers.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 enum class Placement { Inside, OnBoundary, Outside };
 
@@ -20,7 +20,7 @@ class LocusOutline {
 public:
     // The points of every whole wavelength from 360 nm to the observer's last, from the plug-in's
     // inverse at purity 100 %.
-    LocusOutline(const PluginExports& plugin, const Observer& observer);
+    LocusOutline(const client::PluginExports& plugin, const Observer& observer);
     // Any closed polygon by its corners (the locus's convex hull): the same grid and ray cast.
     explicit LocusOutline(std::vector<Xy> corners) : points_(std::move(corners)) {}
 
@@ -47,4 +47,4 @@ private:
     std::unique_ptr<Grid> grid_ = std::make_unique<Grid>();
 };
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

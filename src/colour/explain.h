@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "client/conditions.h"
-#include "client/locus_outline.h"
+#include "colour/locus_outline.h"
 #include "client/reasons.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 struct Explanation {
-    Reason reason = Reason::None;  // for a failure
+    client::Reason reason = client::Reason::None;  // for a failure
     unsigned warnings = 0;         // for a success: Warning bits
     unsigned notes = 0;            // for a success: Note bits
 };
@@ -22,7 +22,7 @@ std::string TextOf(const Explanation& explanation, const Observer& observer = kD
 
 class ResultExplainer {
 public:
-    explicit ResultExplainer(const PluginExports& plugin) {
+    explicit ResultExplainer(const client::PluginExports& plugin) {
         for (const Observer& o : kObservers) outlines_.emplace_back(plugin, o);
     }
 
@@ -30,21 +30,21 @@ public:
     // points, where no real colour is) or the white lies outside the spectral locus or the wavelength
     // outside the locus's range, and a note where a purity above 100 % lies between the tabulated
     // polyline and its hull.
-    [[nodiscard]] Explanation Explain(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
+    [[nodiscard]] Explanation Explain(const client::Conditions& conditions, double x, double y, const client::AbsoluteOutcome& outcome) const {
         return Explain(conditions, WhitePlacement(conditions), x, y, outcome);
     }
     // The same with the white's placement known: a batch shares it between the rows of one white.
-    [[nodiscard]] Explanation Explain(const Conditions& conditions, Placement whitePlace, double x, double y,
-                        const AbsoluteOutcome& outcome) const;
+    [[nodiscard]] Explanation Explain(const client::Conditions& conditions, Placement whitePlace, double x, double y,
+                        const client::AbsoluteOutcome& outcome) const;
 
     // The explanation's text: the reason, or the warnings ("" for a sound result).
-    [[nodiscard]] std::string Text(const Conditions& conditions, double x, double y, const AbsoluteOutcome& outcome) const {
+    [[nodiscard]] std::string Text(const client::Conditions& conditions, double x, double y, const client::AbsoluteOutcome& outcome) const {
         return TextOf(Explain(conditions, x, y, outcome));
     }
 
     // Where the conditions' white lies against the observer's locus outline.
-    [[nodiscard]] Placement WhitePlacement(const Conditions& conditions) const {
-        return Outline(*conditions.observer).Locate(WhiteChromaticity(conditions));
+    [[nodiscard]] Placement WhitePlacement(const client::Conditions& conditions) const {
+        return Outline(*conditions.observer).Locate(client::WhiteChromaticity(conditions));
     }
 
     [[nodiscard]] const LocusOutline& Outline(const Observer& observer) const { return outlines_[observer.index]; }
@@ -55,9 +55,9 @@ private:
 
 // Why a tristimulus sample has no chromaticity (Reason::None when it has one, written to `xy`): its sum
 // not positive, or X, Y, Z or the sum not finite.
-Reason TristimulusFault(const XyzTriple& t, Xy& xy);
+client::Reason TristimulusFault(const XyzTriple& t, Xy& xy);
 
 // kWarningKindsDiffer when one result is dominant and the other complementary; 0 otherwise.
-unsigned DifferenceWarnings(const AbsoluteOutcome& reference, const AbsoluteOutcome& sample);
+unsigned DifferenceWarnings(const client::AbsoluteOutcome& reference, const client::AbsoluteOutcome& sample);
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

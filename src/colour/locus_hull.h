@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "client/locus_outline.h"
+#include "colour/locus_outline.h"
 #include "locus/chromaticity.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 class LocusHull {
 public:
@@ -32,4 +32,4 @@ private:
 // The hull of the observer's locus, made once.
 const LocusHull& HullFor(const Observer& observer);
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour

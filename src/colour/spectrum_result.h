@@ -6,9 +6,9 @@
 #include <string>
 
 #include "client/conditions.h"
-#include "client/spectrum.h"
+#include "colour/spectrum.h"
 
-namespace calcframe::client {
+namespace calcframe::colour {
 
 struct SpectrumOptions {
     SpectrumKind kind = SpectrumKind::Emission;
@@ -20,12 +20,12 @@ struct SpectrumOptions {
 // What the spectra of one run share: the illuminant on the 1-nm grid and the white the results are for.
 struct SpectrumSetup {
     Spectrum1nm illuminant{};
-    Conditions conditions;  // E for emission, else the illuminant's own white; or the white given
+    client::Conditions conditions;  // E for emission, else the illuminant's own white; or the white given
 };
 
 // The setup for `options`; `white` (when not null) replaces the white the kind implies. False with
 // the reason in `error` (an unknown illuminant).
-bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, SpectrumSetup& setup,
+bool PrepareSpectra(const SpectrumOptions& options, const client::Conditions* white, SpectrumSetup& setup,
                     std::string& error);
 
 // The same with the user's own illuminant, a measured spectrum (`count` wavelengths in nm and their
@@ -33,7 +33,7 @@ bool PrepareSpectra(const SpectrumOptions& options, const Conditions* white, Spe
 // white is its own by the same sums. False with the reason for a spectrum that is not one (the
 // sample's faults, or no power the eye sees).
 bool PrepareSpectraWithIlluminant(const SpectrumOptions& options, const double* wavelengths, const double* powers,
-                                  std::size_t count, const std::string& name, const Conditions* white,
+                                  std::size_t count, const std::string& name, const client::Conditions* white,
                                   SpectrumSetup& setup, std::string& error);
 
 struct SpectrumResult {
@@ -42,11 +42,11 @@ struct SpectrumResult {
     std::string warning;     // about the spectrum (a short grid, values probably in percent); "" if none
     XyzTriple XYZ = {};
     Xy xy = {kInvalid, kInvalid};
-    AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};  // CalcFrame_Absolute's for xy
+    client::AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};  // CalcFrame_Absolute's for xy
 };
 
-SpectrumResult ComputeSpectrum(const PluginExports& plugin, const SpectrumOptions& options,
+SpectrumResult ComputeSpectrum(const client::PluginExports& plugin, const SpectrumOptions& options,
                                const SpectrumSetup& setup, const double* wavelengths, const double* values,
                                std::size_t count);
 
-}  // namespace calcframe::client
+}  // namespace calcframe::colour
