@@ -2,7 +2,7 @@
 # Sets up a Debian machine for calcframe and runs one of its jobs.
 #   ./build.sh example   build, then run calcframe-host on a worked example
 #   ./build.sh test      every check CI runs: tests (Linux, Windows DLL under Wine, ASan+UBSan, TSan),
-#                        the fuzzers side by side for FUZZ_SECONDS (default 60), clang-tidy and cppcheck
+#                        the fuzzers side by side for FUZZ_SECONDS (default 60), clang-tidy, cppcheck, clang-format
 #   ./build.sh test quick  the edit-test loop: the release build and its tests, a small differential sample
 #   ./build.sh windows   the Windows x64 DLL alone: cross-built, inspected, its tests run under Wine
 #   ./build.sh python    build the Python package and install it for Debian's python3 (import calcframe)
@@ -16,7 +16,7 @@ job=${1:-example}
 packages=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev libfmt-dev libfast-float-dev nlohmann-json3-dev zlib1g-dev librsvg2-dev
   libcairo2-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
-hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck)
+hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck clang-format)
 bench_packages=(libbenchmark-dev)
 web_packages=(emscripten chromium)  # and Node.js with npm: the machine's, else Debian's
 python_packages=(python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask
@@ -89,7 +89,9 @@ fuzz_leg() {
 }
 
 analysis_leg() {
-  leg "static analysis: clang-tidy and cppcheck on src/ and include/"
+  leg "static analysis: clang-tidy and cppcheck on src/ and include/, clang-format on every source"
+  git ls-files '*.c' '*.cpp' '*.h' | grep -v '^src/generated/' | xargs clang-format --dry-run --Werror || return 1
+  echo "clang-format: every source follows .clang-format"
   cmake --preset analysis >/dev/null
   run-clang-tidy -p build/analysis -quiet "$PWD/src/" >build/analysis/clang-tidy.log 2>&1 ||
     { grep -E 'warning:|error:' build/analysis/clang-tidy.log; return 1; }

@@ -47,8 +47,8 @@ Child Spawn(const std::vector<std::string>& args) {
     rusage usage = {};
     wait4(pid, &status, 0, &usage);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
-                       usage.ru_stime.tv_usec * 1e-6;
+    const double cpu =
+        usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
     return {wall, cpu, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
@@ -155,7 +155,10 @@ std::vector<Call> WriteCsv(const std::string& path, size_t rows, Kind kind, bool
     const char* whites[] = {"D65", "A", "F11", "94.811 100 107.304", "D50"};
     std::vector<Call> calls;
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fputs(kind == Kind::WhiteE ? "id,x,y,label\n" : kind == Kind::DecimalCommas ? "id;x;y;label\n" : "id,x,y,white\n", f);
+    std::fputs(kind == Kind::WhiteE          ? "id,x,y,label\n"
+               : kind == Kind::DecimalCommas ? "id;x;y;label\n"
+                                             : "id,x,y,white\n",
+               f);
     char line[160];
     for (size_t i = 0; i < rows; ++i) {
         const double x = xs(random), y = ys(random);
@@ -261,14 +264,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("calcframe-host batch against the plug-in's calls alone, %zu rows, %u cores, best of %d rounds, "
-                "files in %s\n", rows, cores, rounds, dir.c_str());
-    std::printf("%-22s %9s %9s %9s %9s %10s %10s %9s\n", "file", "batch 1", "calls 1", "batch N", "calls N",
-                "1: ratio", "N: share", "peak MiB");
+    std::printf(
+        "calcframe-host batch against the plug-in's calls alone, %zu rows, %u cores, best of %d rounds, "
+        "files in %s\n",
+        rows, cores, rounds, dir.c_str());
+    std::printf("%-22s %9s %9s %9s %9s %10s %10s %9s\n", "file", "batch 1", "calls 1", "batch N", "calls N", "1: ratio",
+                "N: share", "peak MiB");
     const struct {
         const char* name;
         Kind kind;
-    } files[] = {{"white E, 2 deg", Kind::WhiteE}, {"; and decimal commas", Kind::DecimalCommas},
+    } files[] = {{"white E, 2 deg", Kind::WhiteE},
+                 {"; and decimal commas", Kind::DecimalCommas},
                  {"a white in every row", Kind::PerRowWhites}};
     for (const auto& file : files) {
         const std::vector<Call> calls = WriteCsv(input, rows, file.kind);
@@ -277,8 +283,8 @@ int main(int argc, char** argv) {
             best.calls1 = std::min(best.calls1, CallSeconds(plugin, calls, 1));
             const Child one = launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output, "--threads", "1"});
             best.callsN = std::min(best.callsN, CallSeconds(plugin, calls, cores));
-            const Child all = launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output, "--threads",
-                                       std::to_string(cores)});
+            const Child all =
+                launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output, "--threads", std::to_string(cores)});
             if (one.exit != 0 || all.exit != 0) {
                 std::fprintf(stderr, "calcframe-host exited %d / %d\n", one.exit, all.exit);
                 return 1;
@@ -296,16 +302,20 @@ int main(int argc, char** argv) {
         std::printf("%-22s %8.2fM %8.2fM %8.2fM %8.2fM  rows/s; speed-ups %.2f (batch), %.2f (calls)\n", "",
                     rows / best.batch1 / 1e6, rows / best.calls1 / 1e6, rows / best.batchN / 1e6,
                     rows / best.callsN / 1e6, best.batch1 / best.batchN, best.calls1 / best.callsN);
-        std::printf("%-22s files alone %.3fs (read, write, fsync, rename): the batch's speed-up is at most %.2f, "
-                    "its share at most %.2f\n", "", best.files, best.batch1 / best.files,
-                    std::min(1.0, (best.batch1 / best.files) / (best.calls1 / best.callsN)));
+        std::printf(
+            "%-22s files alone %.3fs (read, write, fsync, rename): the batch's speed-up is at most %.2f, "
+            "its share at most %.2f\n",
+            "", best.files, best.batch1 / best.files,
+            std::min(1.0, (best.batch1 / best.files) / (best.calls1 / best.callsN)));
     }
     // Streaming: four times the rows, the same memory.
     WriteCsv(input, 4 * rows, Kind::WhiteE, false);
     const Child big = launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output});
-    const Child piped = launcher.Run({"/bin/sh", "-c", "cat '" + input + "' | '" CALCFRAME_HOST_PATH "' batch - > '" + output + "'"});
-    std::printf("%zu rows, all cores: %.3f s, peak %.1f MiB; through standard input and output: %.3f s, peak %.1f MiB\n",
-                4 * rows, big.wall, big.maxRssKiB / 1024.0, piped.wall, piped.maxRssKiB / 1024.0);
+    const Child piped =
+        launcher.Run({"/bin/sh", "-c", "cat '" + input + "' | '" CALCFRAME_HOST_PATH "' batch - > '" + output + "'"});
+    std::printf(
+        "%zu rows, all cores: %.3f s, peak %.1f MiB; through standard input and output: %.3f s, peak %.1f MiB\n",
+        4 * rows, big.wall, big.maxRssKiB / 1024.0, piped.wall, piped.maxRssKiB / 1024.0);
     std::remove(input.c_str());
     std::remove(output.c_str());
     return 0;

@@ -132,7 +132,8 @@ public:
     }
 
     void Print(const std::vector<std::string>& order) const {
-        std::printf("\n%-44s %10s %12s %9s\n", "call (fastest of 7 repetitions)", "fast ns", "reference ns", "speed-up");
+        std::printf("\n%-44s %10s %12s %9s\n", "call (fastest of 7 repetitions)", "fast ns", "reference ns",
+                    "speed-up");
         for (const std::string& name : order) {
             const auto f = times_.find("fast/" + name), r = times_.find("reference/" + name);
             if (f == times_.end() || r == times_.end()) continue;

@@ -48,7 +48,8 @@ Set Emissions(std::mt19937_64& random, int count) {
     for (int i = 0; i < count; ++i) {
         const double peak = 450 + 200 * u(random), width = 8 + 20 * u(random);
         std::vector<double> v;
-        for (const double nm : s.nm) v.push_back(std::exp(-((nm - peak) / width) * ((nm - peak) / width)) + 0.001 * (u(random) - 0.5));
+        for (const double nm : s.nm)
+            v.push_back(std::exp(-((nm - peak) / width) * ((nm - peak) / width)) + 0.001 * (u(random) - 0.5));
         s.spectra.push_back(std::move(v));
     }
     return s;
@@ -65,7 +66,8 @@ double Run(unsigned threads, size_t n, const std::function<void(size_t, size_t)>
     return Seconds([&] {
         std::vector<std::thread> pool;
         const size_t step = (n + threads - 1) / threads;
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, std::min(n, t * step), std::min(n, (t + 1) * step));
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back(work, std::min(n, t * step), std::min(n, (t + 1) * step));
         for (std::thread& t : pool) t.join();
     });
 }
@@ -116,13 +118,16 @@ int main() {
             const unsigned threads = t == 0 ? 1 : cores;
             best[0][t] = std::min(best[0][t], Run(threads, xs.size(), chromaticities) / xs.size());
             for (int k = 0; k < 2; ++k) {
-                best[k + 1][t] = std::min(best[k + 1][t], Run(threads, sets[k].spectra.size(), spectra(k)) / sets[k].spectra.size());
+                best[k + 1][t] =
+                    std::min(best[k + 1][t], Run(threads, sets[k].spectra.size(), spectra(k)) / sets[k].spectra.size());
             }
         }
     }
-    std::printf("spectra (best of %d rounds, %u cores)            per second, 1 thread   all cores   x a chromaticity\n",
-                kRounds, cores);
-    std::printf("%-48s %14.0f %14.0f %10s\n", "chromaticity only (x, y) -> CalcFrame_Absolute", 1 / best[0][0], 1 / best[0][1], "1");
+    std::printf(
+        "spectra (best of %d rounds, %u cores)            per second, 1 thread   all cores   x a chromaticity\n",
+        kRounds, cores);
+    std::printf("%-48s %14.0f %14.0f %10s\n", "chromaticity only (x, y) -> CalcFrame_Absolute", 1 / best[0][0],
+                1 / best[0][1], "1");
     for (int k = 0; k < 2; ++k) {
         std::printf("%-48s %14.0f %14.0f %10.1f\n", sets[k].name, 1 / best[k + 1][0], 1 / best[k + 1][1],
                     best[k + 1][0] / best[0][0]);

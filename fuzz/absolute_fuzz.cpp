@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         const bool allInvalid = Same(r.wavelength, kInvalid) && Same(r.purity, kInvalid) && Same(r.sign, kInvalid);
         const bool atWhite = Same(r.wavelength, kInvalid) && Same(r.purity, 0.0) && Same(r.sign, 1.0);
         Check(allInvalid || atWhite, "failure without the failure values");
-        if (atWhite) Check(kind == 3 && !std::isnan(sample.x) && !std::isnan(sample.y), "at-white failure for no sample");
+        if (atWhite)
+            Check(kind == 3 && !std::isnan(sample.x) && !std::isnan(sample.y), "at-white failure for no sample");
     } else {
         Check(kind == 3, "success for a kind other than 3");
         Check(!Same(r.wavelength, Unwritten()) && !Same(r.purity, Unwritten()) && !Same(r.sign, Unwritten()),

@@ -28,7 +28,7 @@ namespace {
 struct Table {
     bool header = false;
     char delimiter = 0;
-    long long records = 0;   // after the header
+    long long records = 0;  // after the header
 };
 
 Table Model(std::string_view text, char forcedDelimiter, long long headerLine) {
@@ -151,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         // From the output's header on: the header and one row per record, each row with the header's
         // number of fields (a blank line keeps its place as a blank line).
         Check(header.outputOffset < out.size(), "no header in the output");
-        const std::vector<size_t> counts = FieldCounts(std::string_view(out).substr(header.outputOffset), table.delimiter);
+        const std::vector<size_t> counts =
+            FieldCounts(std::string_view(out).substr(header.outputOffset), table.delimiter);
         Check(static_cast<long long>(counts.size()) == 1 + table.records,
               "the output's lines are not the header and one row per record");
         const size_t width = counts[0];
@@ -164,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         plain.plainReference = true;
         std::string plainOut, plainError;
         const int plainExit = calcframe::batch::RunBatchText(plugin, explainer, text, plain, plainOut, plainError);
-        Check(plainExit == exit && plainOut == out && plainError == error, "the pipeline and the plain reference differ");
+        Check(plainExit == exit && plainOut == out && plainError == error,
+              "the pipeline and the plain reference differ");
     }
     return 0;
 }

@@ -60,8 +60,10 @@ struct Guarded {
     Guarded() { std::memset(static_cast<void*>(this), kPattern, sizeof *this); }
 
     bool GuardsIntact() const {
-        for (unsigned char b : before) if (b != kPattern) return false;
-        for (unsigned char b : after) if (b != kPattern) return false;
+        for (unsigned char b : before)
+            if (b != kPattern) return false;
+        for (unsigned char b : after)
+            if (b != kPattern) return false;
         return true;
     }
 };

@@ -112,24 +112,32 @@ public:
         shared.AddWhite(batch);
         batch->add_option("--threads", threadsText_, "calculation threads, 1 to 256 (default: all cores)");
         batch->add_option("--max-record", maxRecordText_, "longest record read; a longer one becomes an error row");
-        batch->add_option("--delimiter", delimiterText_, "comma, semicolon or tab (default: a first line sep=X, "
-                                                         "else the header's)");
-        batch->add_option("--x-column", arguments_.columns.x, "the column of the chromaticity x (default: the one "
-                                                                "named x)");
+        batch->add_option("--delimiter", delimiterText_,
+                          "comma, semicolon or tab (default: a first line sep=X, "
+                          "else the header's)");
+        batch->add_option("--x-column", arguments_.columns.x,
+                          "the column of the chromaticity x (default: the one "
+                          "named x)");
         batch->add_option("--y-column", arguments_.columns.y, "the column of the chromaticity y (default: y)");
-        batch->add_option("--xyz-columns", xyzText_, "read tristimulus values from these columns, as X,Y,Z "
-                                                     "(default: X, Y and Z when there is no x and y)");
-        batch->add_flag("--locus", arguments_.columns.locus, "also write colorimetric_purity (%) and the locus point "
-                                                             "locus_x, locus_y");
-        batch->add_flag("--conditions", arguments_.columns.conditions, "also write each row's white (white_x, "
-                                                                       "white_y) and observer");
-        batch->add_option("--header-line", arguments_.headerLine, "the header is this line (from 1); the lines above "
-                                                                  "it are copied as they are (default: the first line "
-                                                                  "that names x and y or X, Y and Z)")
+        batch->add_option("--xyz-columns", xyzText_,
+                          "read tristimulus values from these columns, as X,Y,Z "
+                          "(default: X, Y and Z when there is no x and y)");
+        batch->add_flag("--locus", arguments_.columns.locus,
+                        "also write colorimetric_purity (%) and the locus point "
+                        "locus_x, locus_y");
+        batch->add_flag("--conditions", arguments_.columns.conditions,
+                        "also write each row's white (white_x, "
+                        "white_y) and observer");
+        batch
+            ->add_option("--header-line", arguments_.headerLine,
+                         "the header is this line (from 1); the lines above "
+                         "it are copied as they are (default: the first line "
+                         "that names x and y or X, Y and Z)")
             ->check(CLI::Range(1LL, 1000000LL));
         shared.AddDiagram(batch, "every row");
-        auto* comma = batch->add_flag("--decimal-comma", decimalComma_, "numbers are written 0,45 (default: when the "
-                                                                         "delimiter is not a comma)");
+        auto* comma = batch->add_flag("--decimal-comma", decimalComma_,
+                                      "numbers are written 0,45 (default: when the "
+                                      "delimiter is not a comma)");
         batch->add_flag("--decimal-point", decimalPoint_, "numbers are written 0.45, whatever the delimiter")
             ->excludes(comma);
         batch->footer(

@@ -48,7 +48,8 @@ bool UnknownSubcommand(int argc, char** argv, const std::vector<std::string>& na
             if (d < best) best = d, nearest = name;
         }
         std::string list;
-        for (size_t k = 0; k < names.size(); ++k) list += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+        for (size_t k = 0; k < names.size(); ++k)
+            list += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
         std::string message = "unknown subcommand '" + client::Printable(arg) + "'";
         message += nearest.empty() ? " (" + list + ")" : " (did you mean '" + std::string(nearest) + "'?)";
         Say(message + "; --help lists them");
@@ -71,7 +72,8 @@ bool ReadThreads(const std::string& text, unsigned& threads) {
         threads = static_cast<unsigned>(n);
         return true;
     }
-    Say("--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) + ", not " + client::Excerpt(text, 16));
+    Say("--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) + ", not " +
+        client::Excerpt(text, 16));
     return false;
 }
 

@@ -14,19 +14,21 @@ std::string DiagramSvg(const client::Conditions& conditions, double x, double y,
 }
 
 bool DiagramTargetsUsable(DiagramFiles& files, bool stdoutTaken, std::string& error) {
-    const std::pair<const char*, const std::string*> targets[3] = {{"--svg", &files.svg}, {"--png", &files.png},
-                                                                   {"--pdf", &files.pdf}};
+    const std::pair<const char*, const std::string*> targets[3] = {
+        {"--svg", &files.svg}, {"--png", &files.png}, {"--pdf", &files.pdf}};
     int toStdout = 0;
     for (int i = 0; i < 3; ++i) {
         const auto& [option, path] = targets[i];
         if (*path == "-" && (stdoutTaken || ++toStdout > 1)) {
-            error = std::string(option) + (stdoutTaken ? " - would mix the diagram into the results on standard output"
-                                                       : " - would mix two diagrams on standard output") +
+            error = std::string(option) +
+                    (stdoutTaken ? " - would mix the diagram into the results on standard output"
+                                 : " - would mix two diagrams on standard output") +
                     ": name a file (nothing was written)";
             return false;
         }
         for (int j = 0; j < i; ++j) {
-            if (!path->empty() && *path != "-" && !targets[j].second->empty() && SameOutput(*path, *targets[j].second)) {
+            if (!path->empty() && *path != "-" && !targets[j].second->empty() &&
+                SameOutput(*path, *targets[j].second)) {
                 error = std::string(targets[j].first) + " and " + option + " name the same file " + *path +
                         " (nothing was written)";
                 return false;
@@ -42,7 +44,8 @@ bool DiagramTargetsUsable(DiagramFiles& files, bool stdoutTaken, std::string& er
     if (files.legendText == "right") files.draw.legend = Legend::Right;
     else if (files.legendText == "below") files.draw.legend = Legend::Below;
     else if (files.legendText == "none") files.draw.legend = Legend::None;
-    else if (!files.legendText.empty() && error.empty()) error = "--legend is right, below or none, not " + files.legendText;
+    else if (!files.legendText.empty() && error.empty())
+        error = "--legend is right, below or none, not " + files.legendText;
     if (files.noLegend) files.draw.legend = Legend::None;
     if (error.empty()) error = diagram::DrawOptionsFault(files.draw);
     if (error.empty() && !(files.dpi >= 24 && files.dpi <= 1200)) error = "--dpi takes 24 to 1200";
@@ -66,8 +69,10 @@ bool DiagramOutputs::Write(const std::string& svg, std::string& error) {
     std::string png, pdf;
     if (!files_->png.empty() && !RenderPng(svg, files_->dpi, png, error)) return false;
     if (!files_->pdf.empty() && !RenderPdf(svg, pdf, error)) return false;
-    for (const auto& [path, file, bytes] : {std::tuple<const std::string&, OutputFile&, const std::string&>{files_->svg, svg_, svg},
-                                            {files_->png, png_, png}, {files_->pdf, pdf_, pdf}}) {
+    for (const auto& [path, file, bytes] :
+         {std::tuple<const std::string&, OutputFile&, const std::string&>{files_->svg, svg_, svg},
+          {files_->png, png_, png},
+          {files_->pdf, pdf_, pdf}}) {
         if (path.empty()) continue;
         if (!WriteAll(file.Stream(), bytes)) {
             error = "cannot write " + path + ": " + platform::ErrorText(errno);

@@ -12,11 +12,11 @@ namespace calcframe::host {
 // Where a diagram goes and how it is drawn: --svg, --png, --pdf and the drawing options.
 struct DiagramFiles {
     std::string svg, png, pdf;  // "" when not asked for; "-" standard output
-    double dpi = 192.0;         // the PNG's pixels per inch of the SVG's size (96 px an inch): 2x by default
+    double dpi = 192.0;  // the PNG's pixels per inch of the SVG's size (96 px an inch): 2x by default
     diagram::DrawOptions draw;
-    std::string fillText;       // --fill as written
-    std::string legendText;     // --legend as written
-    bool noLegend = false;      // --no-legend
+    std::string fillText;  // --fill as written
+    std::string legendText;  // --legend as written
+    bool noLegend = false;  // --no-legend
     [[nodiscard]] bool Any() const { return !svg.empty() || !png.empty() || !pdf.empty(); }
 };
 

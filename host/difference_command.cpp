@@ -46,7 +46,8 @@ public:
         DominantResult d = {};
         plugin.difference(&reference.result, &sample.result, &d);
         const bool ok = reference.status == kStatusSuccess && sample.status == kStatusSuccess;
-        const int status = ok ? kStatusSuccess : (reference.status != kStatusSuccess ? reference.status : sample.status);
+        const int status =
+            ok ? kStatusSuccess : (reference.status != kStatusSuccess ? reference.status : sample.status);
         // The host's two difference items show the wavelength and the purity slots of the difference.
         ItemRecord wavelengthItem = {}, purityItem = {};
         plugin.getItem(2, &wavelengthItem);

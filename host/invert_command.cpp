@@ -58,7 +58,8 @@ public:
             std::printf("%s wavelength %s nm, purity %s %%, CIE %s observer, %s\n",
                         wavelength_ < 0 ? "complementary" : "dominant", client::Shortest(wavelength_).c_str(),
                         client::Shortest(purity_).c_str(), c.observer->shortName,
-                        c.whiteSelect == 0 ? "equal-energy white E (0.333333, 0.333333)" : ("white " + client::WhiteLabel(c)).c_str());
+                        c.whiteSelect == 0 ? "equal-energy white E (0.333333, 0.333333)"
+                                           : ("white " + client::WhiteLabel(c)).c_str());
             std::printf("  x  %s\n  y  %s\n", client::Rounded(output[0]).c_str(), client::Rounded(output[1]).c_str());
         }
         if (status != kStatusSuccess) {

@@ -21,9 +21,10 @@ void Describe(CLI::App& app, SharedOptions& shared) {
     app.allow_windows_style_options(false);  // one syntax everywhere: a /path is a path, not an option
     app.fallthrough();
     app.require_subcommand(1);
-    app.footer("Exit status: 0 success; 1 the plug-in gave no result or a batch row could not be read; 2 bad "
-               "arguments, input or plug-in; 3 the output could not be written; 130, 143, 141 stopped by SIGINT, "
-               "SIGTERM, SIGPIPE.");
+    app.footer(
+        "Exit status: 0 success; 1 the plug-in gave no result or a batch row could not be read; 2 bad "
+        "arguments, input or plug-in; 3 the output could not be written; 130, 143, 141 stopped by SIGINT, "
+        "SIGTERM, SIGPIPE.");
     app.add_option("--plugin", shared.pluginPath, "the plug-in library (default: the one beside this program)");
 }
 

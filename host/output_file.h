@@ -41,7 +41,7 @@ private:
     std::string name_, finalPath_, tempPath_;
     platform::FileIdentity target_;
     bool direct_ = false;  // standard output, a device or a pipe
-    int slot_ = -1;        // the stop handler's slot for the temporary file
+    int slot_ = -1;  // the stop handler's slot for the temporary file
 };
 
 // Whether two output paths name one file: the same file once it exists, the same text before.

@@ -33,7 +33,8 @@ void Say(const char* text) {
 
 extern "C" void OnStopSignal(int signal) {
     bool removed = false;
-    for (int i = 0; i < kStopSlots; ++i) removed = (g_haveRemoveOnStop[i] != 0 && ::unlink(g_removeOnStop[i]) == 0) || removed;
+    for (int i = 0; i < kStopSlots; ++i)
+        removed = (g_haveRemoveOnStop[i] != 0 && ::unlink(g_removeOnStop[i]) == 0) || removed;
     // A reader that went away (head, less) is how pipelines end: silent, as other pipeline tools are.
     if (signal != SIGPIPE) {
         Say(signal == SIGINT   ? "\ncalcframe-host: interrupted (SIGINT)"

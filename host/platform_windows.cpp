@@ -65,7 +65,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
         removed = (g_haveRemoveOnStop[i] != 0 && ::DeleteFileW(g_removeOnStop[i]) != 0) || removed;
     }
     const char* what = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? "\ncalcframe-host: interrupted (Ctrl-C)"
-                                                                         : "\ncalcframe-host: terminated";
+                                                                          : "\ncalcframe-host: terminated";
     DWORD ignored;
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
     ::WriteFile(err, what, static_cast<DWORD>(std::strlen(what)), &ignored, nullptr);
@@ -84,8 +84,9 @@ void PrepareStandardStreams() {
 }
 
 std::FILE* OpenRead(const std::string& path, std::string& error) {
-    const HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = SystemMessage(::GetLastError());
         return nullptr;

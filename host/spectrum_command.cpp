@@ -96,31 +96,38 @@ bool ReadLines(const InputFile& input, std::vector<SpectrumLine>& lines, bool& b
 class SpectrumCommand : public Subcommand {
 public:
     CLI::App* Add(CLI::App& app, SharedOptions& shared) override {
-        CLI::App* c = app.add_subcommand("spectrum", "measured spectra in a CSV file to dominant wavelength and purity");
+        CLI::App* c =
+            app.add_subcommand("spectrum", "measured spectra in a CSV file to dominant wavelength and purity");
         c->add_option("INPUT", input_, "CSV of spectra, - for standard input")->required();
         c->add_option("-o,--output", output_, "CSV output, written whole or not at all (default: standard output)");
         c->add_option("--kind", kindText_, "emission (default), reflectance or transmittance");
-        c->add_option("--illuminant", options_.illuminant, "for reflectance and transmittance: A, C, D50, D55, D65 "
-                                                          "(default), D75, FL1-FL12, E, or daylight D4000-D25000");
+        c->add_option("--illuminant", options_.illuminant,
+                      "for reflectance and transmittance: A, C, D50, D55, D65 "
+                      "(default), D75, FL1-FL12, E, or daylight D4000-D25000");
         c->add_option("--cct", cct_, "the daylight illuminant of this correlated colour temperature, K");
-        c->add_option("--illuminant-file", illuminantFile_, "for reflectance and transmittance: your own illuminant, "
-                                                           "a two-column CSV (wavelength in nm, relative power)");
+        c->add_option("--illuminant-file", illuminantFile_,
+                      "for reflectance and transmittance: your own illuminant, "
+                      "a two-column CSV (wavelength in nm, relative power)");
         c->add_flag("--percent", options_.percent, "reflectance or transmittance values are in percent");
-        c->add_option("--layout", layout_, "long (wavelengths in the first column) or wide (wavelengths in the "
-                                           "header); default: the one the file reads as (a file that reads as both "
-                                           "is refused)")
+        c->add_option("--layout", layout_,
+                      "long (wavelengths in the first column) or wide (wavelengths in the "
+                      "header); default: the one the file reads as (a file that reads as both "
+                      "is refused)")
             ->check(CLI::IsMember({"long", "wide"}));
-        c->add_option("--header-line", headerLine_, "the header is this line (from 1); the lines above it are copied "
-                                                    "as they are (default: the first line that reads as a header)")
+        c->add_option("--header-line", headerLine_,
+                      "the header is this line (from 1); the lines above it are copied "
+                      "as they are (default: the first line that reads as a header)")
             ->check(CLI::Range(1LL, 1000000LL));
         shared.AddObserver(c);
-        white_ = c->add_option("--white", shared.whiteText, "the white for the dominant wavelength (default: E for emission, "
-                                                   "the illuminant's own white otherwise): a name, X,Y,Z or x,y");
+        white_ = c->add_option("--white", shared.whiteText,
+                               "the white for the dominant wavelength (default: E for emission, "
+                               "the illuminant's own white otherwise): a name, X,Y,Z or x,y");
         shared.AddJson(c);
         shared.AddDiagram(c, "every spectrum");
-        c->footer("Output: the identifiers (wide) or the spectrum's name (long), white, X, Y, Z, x, y, wavelength\n"
-                  "(nm, negative when complementary), purity (%), sign, status, reason. Exit status 1 when any\n"
-                  "spectrum has no result. Method: docs/spectra.md.");
+        c->footer(
+            "Output: the identifiers (wide) or the spectrum's name (long), white, X, Y, Z, x, y, wavelength\n"
+            "(nm, negative when complementary), purity (%), sign, status, reason. Exit status 1 when any\n"
+            "spectrum has no result. Method: docs/spectra.md.");
         return c;
     }
 
@@ -214,7 +221,8 @@ public:
         // Every output written and on the disk before any is put in place: all of them, or none.
         if (!WriteAll(out.Stream(), o.json ? json : csv) || !out.Finish(error) ||
             (files.Any() &&
-             !diagrams.Write(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points, files.draw), error)) ||
+             !diagrams.Write(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points, files.draw),
+                             error)) ||
             !out.Publish(error) || !diagrams.Publish(error)) {
             if (error.empty()) error = "cannot write " + out.Name() + ": " + platform::ErrorText(errno);
             out.Discard();
@@ -232,7 +240,9 @@ private:
         std::vector<SpectrumLine> lines;
         if (!ReadLines(input, lines, bom, error)) return false;
         SpectrumReading reading;
-        reading.layout = layout_.empty() ? SpectrumLayout::Either : layout_ == "wide" ? SpectrumLayout::Wide : SpectrumLayout::Long;
+        reading.layout = layout_.empty()     ? SpectrumLayout::Either
+                         : layout_ == "wide" ? SpectrumLayout::Wide
+                                             : SpectrumLayout::Long;
         reading.headerLine = headerLine_;
         if (!ReadSpectrumTable(lines, reading, table, error)) {
             error = input.name + ": " + error;
@@ -242,14 +252,15 @@ private:
             Say(HeaderFoundText(table.headerLine, static_cast<long long>(table.above.size())));
         }
         Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
-            " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() +
-            ", white " + client::WhiteLabel(setup.conditions));
+            " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() + ", white " +
+            client::WhiteLabel(setup.conditions));
         return true;
     }
 
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
-    static std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
-                              const colour::SpectrumResult& r, int status, const std::string& reason) {
+    static std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp,
+                              const client::Conditions& c, const colour::SpectrumResult& r, int status,
+                              const std::string& reason) {
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv;
@@ -274,7 +285,8 @@ private:
                        const colour::SpectrumResult& r, int status, std::string reason) const {
         JsonObject j;
         for (std::size_t k = 0; k < sp.ids.size(); ++k) j.Text(table.idNames[k], sp.ids[k]);
-        j.Text("kind", kindText_.empty() ? "emission" : client::Trimmed(kindText_)).Text("illuminant", options_.illuminant);
+        j.Text("kind", kindText_.empty() ? "emission" : client::Trimmed(kindText_))
+            .Text("illuminant", options_.illuminant);
         AddConditions(j, c);
         if (r.computed) {
             j.Number("X", r.XYZ.X).Number("Y", r.XYZ.Y).Number("Z", r.XYZ.Z).Number("x", r.xy.x).Number("y", r.xy.y);
@@ -286,7 +298,8 @@ private:
             j.Number("sign", r.outcome.result.sign);
         }
         if (j.Replaced()) {
-            reason += std::string(reason.empty() ? "" : "; ") + "bytes of the input that are not UTF-8 replaced by U+FFFD";
+            reason +=
+                std::string(reason.empty() ? "" : "; ") + "bytes of the input that are not UTF-8 replaced by U+FFFD";
         }
         if (!reason.empty()) j.Text(ok ? "warning" : "reason", reason);
         j.Object("units", Units());
@@ -305,12 +318,12 @@ private:
         reading.layout = SpectrumLayout::Long;
         if (!ReadSpectrumTable(lines, reading, table, error) || table.spectra.size() != 1 ||
             !table.spectra[0].error.empty()) {
-            error = "--illuminant-file " + illuminantFile_ + ": " +
-                    (!error.empty() ? error
-                     : table.spectra.size() != 1
-                         ? "a two-column file is wanted (wavelength in nm, relative power), not " +
-                               std::to_string(table.spectra.size()) + " spectra"
-                         : table.spectra[0].error);
+            error =
+                "--illuminant-file " + illuminantFile_ + ": " +
+                (!error.empty()              ? error
+                 : table.spectra.size() != 1 ? "a two-column file is wanted (wavelength in nm, relative power), not " +
+                                                   std::to_string(table.spectra.size()) + " spectra"
+                                             : table.spectra[0].error);
             return false;
         }
         const size_t slash = illuminantFile_.find_last_of("/\\");
@@ -322,9 +335,12 @@ private:
 
     std::string KindText() const {
         switch (options_.kind) {
-            case colour::SpectrumKind::Emission: return "emission";
-            case colour::SpectrumKind::Reflectance: return "reflectance under " + options_.illuminant;
-            case colour::SpectrumKind::Transmittance: return "transmittance under " + options_.illuminant;
+            case colour::SpectrumKind::Emission:
+                return "emission";
+            case colour::SpectrumKind::Reflectance:
+                return "reflectance under " + options_.illuminant;
+            case colour::SpectrumKind::Transmittance:
+                return "transmittance under " + options_.illuminant;
         }
         return "";
     }

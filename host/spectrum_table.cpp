@@ -123,8 +123,8 @@ bool ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std:
         for (const int i : k.idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
         if (k.idColumns.empty()) s.ids.push_back(std::to_string(table.spectra.size() + 1));
         if (count > names.size()) {
-            s.error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) + " fields, the header has " +
-                      std::to_string(names.size());
+            s.error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) +
+                      " fields, the header has " + std::to_string(names.size());
         }
         for (std::size_t w = 0; w < k.wavelengthColumns.size(); ++w) {
             const int i = k.wavelengthColumns[w];
@@ -153,15 +153,17 @@ bool ReadLong(const std::vector<SpectrumLine>& lines, std::size_t at, const std:
     std::vector<std::string> fields;
     std::size_t count = 0;
     table.idNames = {"spectrum"};
-    for (std::size_t i = 1; i < names.size(); ++i) table.spectra.push_back({{std::string(client::Trimmed(names[i]))}, {}, ""});
+    for (std::size_t i = 1; i < names.size(); ++i)
+        table.spectra.push_back({{std::string(client::Trimmed(names[i]))}, {}, ""});
     for (std::size_t r = at + 1; r < lines.size(); ++r) {
         if (Skipped(lines[r])) continue;
         SplitFields(lines[r].bytes, table.dialect.delimiter, fields, count);
         while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
         if (EmptyFields(fields, count)) continue;
         if (count > names.size()) {  // a value without a spectrum: no guess which column it belongs to
-            error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) + " fields, the header has " +
-                    std::to_string(names.size()) + " (a long file's rows hold one value per spectrum); nothing was written";
+            error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) +
+                    " fields, the header has " + std::to_string(names.size()) +
+                    " (a long file's rows hold one value per spectrum); nothing was written";
             return false;
         }
         double nm = 0.0;
@@ -210,22 +212,26 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
         if (reading.headerLine == 0 && Skipped(l) && table.above.empty()) continue;
         table.above.push_back(l.bytes);
         if (reading.headerLine == 0 && static_cast<long long>(table.above.size()) >= kMostLinesAboveHeader) {
-            error = "no line of the first " + std::to_string(kMostLinesAboveHeader) + " reads as a header (a wavelength "
+            error = "no line of the first " + std::to_string(kMostLinesAboveHeader) +
+                    " reads as a header (a wavelength "
                     "column's name over a first column of wavelengths, or a header of two or more wavelengths; "
                     "--header-line N names it)";
             return false;
         }
     }
     if (at == lines.size()) {
-        error = reading.headerLine > 0 ? "the file has no line " + std::to_string(reading.headerLine) + " (--header-line)"
-                : table.above.empty() ? "the file has no header and no spectra"
-                                      : "no line reads as a header (a wavelength column's name over a first column of "
-                                        "wavelengths, or a header of two or more wavelengths; --header-line N names it)";
+        error =
+            reading.headerLine > 0 ? "the file has no line " + std::to_string(reading.headerLine) + " (--header-line)"
+            : table.above.empty()  ? "the file has no header and no spectra"
+                                   : "no line reads as a header (a wavelength column's name over a first column of "
+                                     "wavelengths, or a header of two or more wavelengths; --header-line N names it)";
         return false;
     }
     const SpectrumLine& header = lines[at];
     table.headerLine = header.line;
-    table.lineEnd = header.end == RecordSplitter::LineEnd::CrLf ? "\r\n" : header.end == RecordSplitter::LineEnd::Cr ? "\r" : "\n";
+    table.lineEnd = header.end == RecordSplitter::LineEnd::CrLf ? "\r\n"
+                    : header.end == RecordSplitter::LineEnd::Cr ? "\r"
+                                                                : "\n";
     table.dialect.delimiter = delimiter != 0 ? delimiter : DetectDelimiter(header.bytes);
     table.readComma = table.dialect.delimiter != ',';
     const std::vector<std::string> names = FieldsOf(header.bytes, table.dialect.delimiter);
@@ -256,7 +262,8 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
         error = "the file reads two ways: wide (one spectrum a row, " + std::to_string(k.headerNm.size()) +
                 " wavelengths " + Range(k.headerNm.front(), k.headerNm.back()) + " in the header) or long (column " +
                 client::Excerpt(client::Trimmed(names[0])) + " of wavelengths " + Range(k.firstNm, k.lastNm) + ", " +
-                std::to_string(names.size() - 1) + " spectra named by numbers); say which with --layout wide or "
+                std::to_string(names.size() - 1) +
+                " spectra named by numbers); say which with --layout wide or "
                 "--layout long (nothing was written)";
         return false;
     }

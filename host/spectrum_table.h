@@ -15,18 +15,18 @@ namespace calcframe::host {
 using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 
 struct SpectrumTable {
-    CsvDialect dialect;       // as the output is written
-    bool readComma = false;   // a ',' in a number is a decimal mark (';' and tab files)
+    CsvDialect dialect;  // as the output is written
+    bool readComma = false;  // a ',' in a number is a decimal mark (';' and tab files)
     std::string lineEnd = "\n";
     bool wide = false;
-    long long headerLine = 0;          // the input line the header is on
-    std::vector<std::string> above;    // the lines above the header (an instrument's), copied to the output
+    long long headerLine = 0;  // the input line the header is on
+    std::vector<std::string> above;  // the lines above the header (an instrument's), copied to the output
     std::vector<std::string> idNames;  // the output's identifier columns: "spectrum" (long) or the header's
-    std::vector<double> wavelengths;   // nm, shared by every spectrum
+    std::vector<double> wavelengths;  // nm, shared by every spectrum
     struct Spectrum {
         std::vector<std::string> ids;
         std::vector<double> values;  // one per wavelength
-        std::string error;           // a value that cannot be read: the spectrum's error row
+        std::string error;  // a value that cannot be read: the spectrum's error row
     };
     std::vector<Spectrum> spectra;
 };
@@ -34,16 +34,16 @@ struct SpectrumTable {
 // One record of the input, as the record scanner cut it.
 struct SpectrumLine {
     std::string bytes;
-    long long line;                   // from 1
+    long long line;  // from 1
     RecordSplitter::LineEnd end;
 };
 
 enum class SpectrumLayout { Either, Long, Wide };
 
 struct SpectrumReading {
-    char delimiter = 0;                            // 0: a first line sep=X, else the header's
+    char delimiter = 0;  // 0: a first line sep=X, else the header's
     SpectrumLayout layout = SpectrumLayout::Either;  // --layout
-    long long headerLine = 0;                      // --header-line; 0: the first line that reads as a header
+    long long headerLine = 0;  // --header-line; 0: the first line that reads as a header
 };
 
 // The table of the input's records. False, with the reason in `error`, when the file has no spectra, its

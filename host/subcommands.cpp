@@ -30,7 +30,9 @@ void SharedOptions::AddObserver(CLI::App* command) {
                              "; or colour-science's name)";
     command->add_option("--observer", observerText, help)
         ->check(CLI::Validator(
-            [](std::string& text) { return colour::FindObserver(text) != nullptr ? std::string() : colour::UnknownObserver(text); },
+            [](std::string& text) {
+                return colour::FindObserver(text) != nullptr ? std::string() : colour::UnknownObserver(text);
+            },
             colour::ObserverNumbers("|", "|")));
 }
 
@@ -38,14 +40,17 @@ void SharedOptions::AddDiagram(CLI::App* command, const std::string& what) {
     command->add_option("--svg", diagram.svg, "write a chromaticity diagram of " + what + " to FILE");
     command->add_option("--png", diagram.png, "render the diagram to FILE as a PNG picture (sRGB)");
     command->add_option("--pdf", diagram.pdf, "render the diagram to FILE as a vector PDF page");
-    command->add_option("--width", diagram.draw.width, "the diagram's width in px (96 an inch; default 806), the "
-                                                       "drawing scaled");
+    command->add_option("--width", diagram.draw.width,
+                        "the diagram's width in px (96 an inch; default 806), the "
+                        "drawing scaled");
     command->add_option("--height", diagram.draw.height, "the diagram's height in px (default: from the width)");
-    command->add_option("--font-scale", diagram.draw.fontScale, "every text's size, 0.5 to 2 (default 1: 8-9 pt at "
-                                                                 "17 cm wide)");
+    command->add_option("--font-scale", diagram.draw.fontScale,
+                        "every text's size, 0.5 to 2 (default 1: 8-9 pt at "
+                        "17 cm wide)");
     command->add_option("--dpi", diagram.dpi, "the PNG's pixels per inch of the diagram's size (default 192)");
-    command->add_option("--fill", diagram.fillText, "inside the locus: colours, grey or none (default: colours for "
-                                                     "a sample, grey for many)");
+    command->add_option("--fill", diagram.fillText,
+                        "inside the locus: colours, grey or none (default: colours for "
+                        "a sample, grey for many)");
     command->add_option("--legend", diagram.legendText, "right (default), below or none");
     command->add_flag("--no-legend", diagram.noLegend, "draw no legend (as --legend none)");
 }

@@ -166,8 +166,14 @@ TEST(Absolute, FailuresReportStatusZeroAndInvalidSlots) {
         {"sample at the white", 1, 0, false, 3, {50, kThird, kThird}, {}, kAtWhite},
         {"sample at the white, 10 deg", 2, 0, false, 3, {50, kThird, kThird}, {}, kAtWhite},
         {"white (100,100,100) and sample at it", 1, 1, false, 3, {50, kThird, kThird}, {100, 100, 100}, kAtWhite},
-        {"white on the 2 deg 701 nm point, sample there", 1, 1, false, 3, {50, end2x, end2y},
-         {end2x, end2y, 1.0 - end2x - end2y}, kAllInvalid},
+        {"white on the 2 deg 701 nm point, sample there",
+         1,
+         1,
+         false,
+         3,
+         {50, end2x, end2y},
+         {end2x, end2y, 1.0 - end2x - end2y},
+         kAllInvalid},
         // Mended: a white with no chromaticity, or a non-finite one, fails instead of succeeding.
         {"white sum zero", 1, 1, false, 3, {50, 0.45, 0.41}, {0, 0, 0}, kAllInvalid},
         {"white sum negative", 1, 1, false, 3, {50, 0.45, 0.41}, {-1, -2, -3}, kAllInvalid},
@@ -180,15 +186,21 @@ TEST(Absolute, FailuresReportStatusZeroAndInvalidSlots) {
         {"white Z infinite alone", 2, 1, false, 3, {50, 0.45, 0.41}, {0, 0, kInf}, kAllInvalid},
         {"sample x NaN", 1, 0, false, 3, {50, kNaN, 0.41}, {}, kAllInvalid},
         {"sample y NaN", 2, 0, false, 3, {50, 0.45, kNaN}, {}, kAllInvalid},
-        {"white far below the locus: no direction brackets the sample", 1, 1, false, 3, {50, 0.5, -1.0},
-         {25, -75, 150}, kAllInvalid},
+        {"white far below the locus: no direction brackets the sample",
+         1,
+         1,
+         false,
+         3,
+         {50, 0.5, -1.0},
+         {25, -75, 150},
+         kAllInvalid},
         {"null data", 1, 0, true, 3, {}, {}, kAllInvalid},
     };
     for (const FailureCase& c : cases) {
         const ColorData data = {c.kind, &c.sample};
         DominantResult result = {-1.0, -1.0, -1.0};
-        const int status = Plugin().absolute(c.observer, c.whiteSelect, c.nullData ? nullptr : &data, nullptr,
-                                             &c.white, &result);
+        const int status =
+            Plugin().absolute(c.observer, c.whiteSelect, c.nullData ? nullptr : &data, nullptr, &c.white, &result);
         EXPECT_EQ(status, 0) << c.title;
         ExpectResult(c.title, c.expected, result, true);
     }
@@ -197,8 +209,8 @@ TEST(Absolute, FailuresReportStatusZeroAndInvalidSlots) {
 // Every white of 16 special values in each of X, Y and Z: whenever (X + Y) + Z is not a finite number of
 // at least DBL_EPSILON, the call fails with three kInvalid, whatever the sample.
 TEST(Absolute, AWhiteWithoutAFiniteSumIsNoWhite) {
-    const double special[16] = {0.0, -0.0, 1.0, -1.0, 100.0, 1e-17, DBL_MIN, 4.9e-324, 1e308, -1e308, DBL_MAX,
-                                -DBL_MAX, kInf, -kInf, kNaN, 0.3};
+    const double special[16] = {0.0,   -0.0,   1.0,     -1.0,     100.0, 1e-17, DBL_MIN, 4.9e-324,
+                                1e308, -1e308, DBL_MAX, -DBL_MAX, kInf,  -kInf, kNaN,    0.3};
     int failures = 0;
     for (const double X : special) {
         for (const double Y : special) {

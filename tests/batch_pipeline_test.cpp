@@ -56,8 +56,8 @@ private:
     void MakeHeader() {
         names_.clear();
         xyz_ = Pick(4) == 0;
-        std::vector<std::string> pool = xyz_ ? std::vector<std::string>{"X", "Y", "Z"}
-                                             : std::vector<std::string>{"x", "y"};
+        std::vector<std::string> pool =
+            xyz_ ? std::vector<std::string>{"X", "Y", "Z"} : std::vector<std::string>{"x", "y"};
         pool.insert(pool.end(), {"id", "label"});
         if (Pick(2) == 0) pool.emplace_back("white");
         if (Pick(2) == 0) pool.emplace_back("Observer");
@@ -70,10 +70,18 @@ private:
     std::string Number(double v) {
         char text[64];
         switch (Pick(4)) {
-            case 0: std::snprintf(text, sizeof text, "%.17g", v); break;
-            case 1: std::snprintf(text, sizeof text, "%.4f", v); break;
-            case 2: std::snprintf(text, sizeof text, "%.6e", v); break;
-            default: std::snprintf(text, sizeof text, " %.3f ", v); break;
+            case 0:
+                std::snprintf(text, sizeof text, "%.17g", v);
+                break;
+            case 1:
+                std::snprintf(text, sizeof text, "%.4f", v);
+                break;
+            case 2:
+                std::snprintf(text, sizeof text, "%.6e", v);
+                break;
+            default:
+                std::snprintf(text, sizeof text, " %.3f ", v);
+                break;
         }
         std::string s = text;
         if (comma_) {
@@ -96,8 +104,8 @@ private:
             return Number(std::uniform_real_distribution<double>(Pick(20) == 0 ? -5.0 : 0.0, 100.0)(random_));
         }
         if (name == "white") {
-            static const char* const kWhites[] = {"", "E", "D65", "d50", "A", "C", "F11", "nowhere", "0.3127 0.329",
-                                                  "\"95.047 100 108.883\""};
+            static const char* const kWhites[] = {"",  "E",   "D65",     "d50",          "A",
+                                                  "C", "F11", "nowhere", "0.3127 0.329", "\"95.047 100 108.883\""};
             return kWhites[Pick(10)];
         }
         if (name == "Observer") {
@@ -108,12 +116,18 @@ private:
         if (name == "wavelength") return Number(500);
         // free text: plain, quoted with the delimiter, a quote or a line break inside, or blanks
         switch (Pick(6)) {
-            case 0: return "sample " + std::to_string(Pick(1000));
-            case 1: return "\"lamp" + std::string(1, d_) + " red\"";
-            case 2: return "\"the \"\"warm\"\" one\"";
-            case 3: return "\"two" + std::string(end_) + "lines\"";
-            case 4: return "  spaced  ";
-            default: return "";
+            case 0:
+                return "sample " + std::to_string(Pick(1000));
+            case 1:
+                return "\"lamp" + std::string(1, d_) + " red\"";
+            case 2:
+                return "\"the \"\"warm\"\" one\"";
+            case 3:
+                return "\"two" + std::string(end_) + "lines\"";
+            case 4:
+                return "  spaced  ";
+            default:
+                return "";
         }
     }
 
@@ -192,7 +206,9 @@ private:
 class FileSink : public ByteSink {
 public:
     explicit FileSink(std::FILE* f) : f_(f) {}
-    bool Write(std::string_view bytes) override { return std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size(); }
+    bool Write(std::string_view bytes) override {
+        return std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size();
+    }
     bool Flush() override { return std::fflush(f_) == 0; }
     [[nodiscard]] std::string Failure() const override { return "write error"; }
     [[nodiscard]] bool ReaderGone() const override { return false; }
@@ -248,8 +264,8 @@ void ExpectSame(const Outcome& got, const Outcome& want, const std::string& what
         size_t at = 0;
         while (at < got.out.size() && at < want.out.size() && got.out[at] == want.out[at]) ++at;
         const size_t from = at < 80 ? 0 : at - 80;
-        ADD_FAILURE() << what << ": outputs differ at byte " << at << "\nreference: "
-                      << ::testing::PrintToString(want.out.substr(from, 200))
+        ADD_FAILURE() << what << ": outputs differ at byte " << at
+                      << "\nreference: " << ::testing::PrintToString(want.out.substr(from, 200))
                       << "\npipeline:  " << ::testing::PrintToString(got.out.substr(from, 200));
     }
 }

@@ -30,8 +30,8 @@ void PutF64(Bytes& b, size_t offset, double v) {
 ::testing::AssertionResult SameBytes(const std::string& title, const Bytes& expected, const Bytes& actual) {
     for (size_t i = 0; i < expected.size(); ++i) {
         if (expected[i] != actual[i]) {
-            return ::testing::AssertionFailure() << title << ": byte " << i << " expected " << int(expected[i])
-                                                 << ", actual " << int(actual[i]);
+            return ::testing::AssertionFailure()
+                   << title << ": byte " << i << " expected " << int(expected[i]) << ", actual " << int(actual[i]);
         }
     }
     return ::testing::AssertionSuccess();

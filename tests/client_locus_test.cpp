@@ -23,7 +23,6 @@ namespace {
 
 const PluginExports& Plugin() { return LinkedPlugin(); }
 
-
 // For white E the locus point of a result is CalcFrame_Invert's point at purity 100 (to rounding: the
 // inverse goes through the hue angle, the locus point through the sample's direction), and the
 // purple-line point is the sample scaled to purity 100.
@@ -38,7 +37,8 @@ TEST(LocusPoints, ForWhiteEAreTheInversesPointsAtFullPurity) {
             const double x = xs(random), y = ys(random);
             const AbsoluteOutcome o = CallAbsolute(Plugin(), c, x, y);
             if (o.status != kStatusSuccess || o.result.purity > 100.0) continue;  // inside the locus
-            const LocusPoints p = LocusPointsOf(*ObserverOfDegrees(degrees), WhiteChromaticity(c), {x, y}, o.status, o.result);
+            const LocusPoints p =
+                LocusPointsOf(*ObserverOfDegrees(degrees), WhiteChromaticity(c), {x, y}, o.status, o.result);
             const double input[2] = {std::fabs(o.result.wavelength), 100.0};
             double full[2];
             ASSERT_EQ(Plugin().invert(ObserverOfDegrees(degrees)->abiCode, 0, input, full), kStatusSuccess);
@@ -95,7 +95,8 @@ TEST(LocusPoints, AWavelengthFarBeyondTheLocusTakesTheLastChord) {
     EXPECT_TRUE(std::isfinite(p.locus.x) && std::isfinite(p.colorimetricPurity));
     for (const double nm : {7.7375e10, 1e300, -1e300}) {
         const DominantResult far = {nm, 50.0, nm < 0 ? -1.0 : 1.0};
-        const LocusPoints q = LocusPointsOf(*ObserverOfDegrees(10), WhiteChromaticity(odd), {0.8, 0.15}, kStatusSuccess, far);
+        const LocusPoints q =
+            LocusPointsOf(*ObserverOfDegrees(10), WhiteChromaticity(odd), {0.8, 0.15}, kStatusSuccess, far);
         EXPECT_FALSE(std::isinf(q.locus.x)) << nm;
     }
 }
@@ -131,8 +132,10 @@ Conditions Named(const char* white, int degrees) {
 // refused with their reason. Near the white (1 %) the 10-degree locus's last points, 1e-5 apart, are
 // finer than the doubles around the white resolve: refused as such.
 TEST(InvertUnder, EveryWavelengthOfEveryWhiteRoundTripsOrIsRefused) {
-    const char* whites[] = {"E", "D65", "A", "C", "D50", "F11", "D5600", "D10000", "0.3127,0.329", "0.25,0.3",
-                            "0.45,0.4", "109.85,100,35.58"};
+    const char* whites[] = {"E",        "D65",      "A",
+                            "C",        "D50",      "F11",
+                            "D5600",    "D10000",   "0.3127,0.329",
+                            "0.25,0.3", "0.45,0.4", "109.85,100,35.58"};
     long trips = 0, complementary = 0, unresolved = 0;
     for (const int degrees : {2, 10}) {
         for (const char* name : whites) {
@@ -165,8 +168,8 @@ TEST(InvertUnder, EveryWavelengthOfEveryWhiteRoundTripsOrIsRefused) {
                                           << ReasonText(inv.reason, *ObserverOfDegrees(degrees));
                         } else {
                             EXPECT_EQ(inv.reason, Reason::InverseNotPurple) << where;
-                            EXPECT_FALSE(nm > low + 0.01 && nm < high - 0.01) << where << ": inside the band "
-                                                                              << low << " to " << high;
+                            EXPECT_FALSE(nm > low + 0.01 && nm < high - 0.01)
+                                << where << ": inside the band " << low << " to " << high;
                         }
                     }
                 }
@@ -185,8 +188,12 @@ TEST(InvertUnder, TheLocusEndsUnderAnyWhite) {
         int degrees;
         double nm;
     };
-    for (const Case& k : {Case{"D65", 2, 699.0}, {"D65", 10, 701.0}, {"0.3127,0.329", 10, 360.0},
-                          {"0.3127,0.329", 2, 360.0}, {"A", 2, 699.0}, {"D50", 10, 701.0}}) {
+    for (const Case& k : {Case{"D65", 2, 699.0},
+                          {"D65", 10, 701.0},
+                          {"0.3127,0.329", 10, 360.0},
+                          {"0.3127,0.329", 2, 360.0},
+                          {"A", 2, 699.0},
+                          {"D50", 10, 701.0}}) {
         const Conditions c = Named(k.white, k.degrees);
         const InverseOutcome inv = InvertUnder(Plugin(), c, k.nm, 50.0);
         ASSERT_EQ(inv.status, kStatusSuccess) << k.white << " " << k.nm;
@@ -220,10 +227,14 @@ TEST(InvertUnder, RangesAndTheWhiteItself) {
         double nm, purity;
         Reason reason;
     };
-    for (const Case& k : {Case{359.9999, 10.0, Reason::InverseWavelength}, {699.0001, 10.0, Reason::InverseWavelength},
-                          {550.0, 120.0001, Reason::InversePurity}, {550.0, -1e-4, Reason::InversePurity},
-                          {-0.0, 10.0, Reason::InverseWavelength}, {NAN, 10.0, Reason::InverseWavelength},
-                          {550.0, NAN, Reason::InversePurity}, {-600.0, 30.0, Reason::InverseNotPurple}}) {
+    for (const Case& k : {Case{359.9999, 10.0, Reason::InverseWavelength},
+                          {699.0001, 10.0, Reason::InverseWavelength},
+                          {550.0, 120.0001, Reason::InversePurity},
+                          {550.0, -1e-4, Reason::InversePurity},
+                          {-0.0, 10.0, Reason::InverseWavelength},
+                          {NAN, 10.0, Reason::InverseWavelength},
+                          {550.0, NAN, Reason::InversePurity},
+                          {-600.0, 30.0, Reason::InverseNotPurple}}) {
         for (const Conditions& c : {d65, Conditions{}}) {
             const InverseOutcome inv = InvertUnder(Plugin(), c, k.nm, k.purity);
             EXPECT_EQ(inv.status, -1) << k.nm << " " << k.purity;

@@ -60,8 +60,14 @@ SpectrumSetup SetupFor(const SpectrumOptions& o) {
 }
 
 TEST(Spectrum, SpragueKeepsMeasuredValuesAndIsExactForQuartics) {
-    const auto quartic = [](double nm) { const double t = (nm - 600.0) / 100.0; return 1.0 + t * (0.5 + t * (-2.0 + t * (0.75 + 0.3 * t))); };
-    const auto quintic = [&](double nm) { const double t = (nm - 600.0) / 100.0; return quartic(nm) + t * t * t * t * t; };
+    const auto quartic = [](double nm) {
+        const double t = (nm - 600.0) / 100.0;
+        return 1.0 + t * (0.5 + t * (-2.0 + t * (0.75 + 0.3 * t)));
+    };
+    const auto quintic = [&](double nm) {
+        const double t = (nm - 600.0) / 100.0;
+        return quartic(nm) + t * t * t * t * t;
+    };
     const Sampled q = Sample(380.0, 5.0, 81, quartic);  // 380 to 780 nm
     const Spectrum1nm on = Resample(q, Interpolation::Sprague);
     double quinticError = 0.0;
@@ -138,7 +144,10 @@ TEST(Spectrum, CoarserSamplingOfOneCurveGivesCloseResults) {
     }
     const double within[] = {0, 1e-7, 3e-6, 1e-4};  // |x difference| from the 1-nm result, by step
     for (size_t i = 1; i < results.size(); ++i) {
-        std::printf("step %d: x %+.2e  y %+.2e  wavelength %+.4f nm  purity %+.4f %%\n", i == 1 ? 5 : i == 2 ? 10 : 20,
+        std::printf("step %d: x %+.2e  y %+.2e  wavelength %+.4f nm  purity %+.4f %%\n",
+                    i == 1   ? 5
+                    : i == 2 ? 10
+                             : 20,
                     results[i].xy.x - results[0].xy.x, results[i].xy.y - results[0].xy.y,
                     results[i].outcome.result.wavelength - results[0].outcome.result.wavelength,
                     results[i].outcome.result.purity - results[0].outcome.result.purity);
@@ -212,11 +221,13 @@ TEST(Spectrum, DaylightOfAnyTemperature) {
     std::string error;
     ASSERT_TRUE(IlluminantSpectrum("D65", table, error));
     ASSERT_TRUE(IlluminantSpectrum("D6504", computed, error));
-    for (int nm = 380; nm <= 780; ++nm) EXPECT_NEAR(At(computed, nm), At(table, nm), 0.05) << nm;  // the table's rounding
+    for (int nm = 380; nm <= 780; ++nm)
+        EXPECT_NEAR(At(computed, nm), At(table, nm), 0.05) << nm;  // the table's rounding
     ASSERT_TRUE(IlluminantSpectrum("d60", computed, error));
     ASSERT_TRUE(IlluminantSpectrum("D6500.5", computed, error)) << "--cct 6500.5";
     // D60 is 6000 K and D93 9300 K exactly; D and four or five digits is kelvin.
-    for (const auto& [name, kelvin] : {std::pair{"D60", 6000.0}, {"d93", 9300.0}, {"D5600", 5600.0}, {"D10000", 10000.0}}) {
+    for (const auto& [name, kelvin] :
+         {std::pair{"D60", 6000.0}, {"d93", 9300.0}, {"D5600", 5600.0}, {"D10000", 10000.0}}) {
         Spectrum1nm direct{};
         ASSERT_TRUE(IlluminantSpectrum(name, computed, error)) << name;
         ASSERT_TRUE(DaylightSpectrum(kelvin, direct));
@@ -225,10 +236,15 @@ TEST(Spectrum, DaylightOfAnyTemperature) {
     const struct {
         const char* name;
         const char* says;
-    } bad[] = {{"D3999", "runs from 4000 to 25000 K"}, {"D25001", "runs from 4000 to 25000 K"},
-               {"D56", "did you mean D65, or D5600 for 5600 K daylight?"}, {"D45", "did you mean D50, or D4500"},
-               {"D123", "did you mean D12300 for 12300 K daylight?"}, {"D6.5", "D and a temperature in kelvin"},
-               {"FL13", "known: A, C, D50"}, {"F0", "known: A, C, D50"}, {"daylight", "known: A, C, D50"},
+    } bad[] = {{"D3999", "runs from 4000 to 25000 K"},
+               {"D25001", "runs from 4000 to 25000 K"},
+               {"D56", "did you mean D65, or D5600 for 5600 K daylight?"},
+               {"D45", "did you mean D50, or D4500"},
+               {"D123", "did you mean D12300 for 12300 K daylight?"},
+               {"D6.5", "D and a temperature in kelvin"},
+               {"FL13", "known: A, C, D50"},
+               {"F0", "known: A, C, D50"},
+               {"daylight", "known: A, C, D50"},
                {"", "known: A, C, D50"}};
     for (const auto& b : bad) {
         EXPECT_FALSE(IlluminantSpectrum(b.name, computed, error)) << b.name;
@@ -260,7 +276,10 @@ TEST(Spectrum, FaultsAreErrorsNeverNumbers) {
         {"decreasing", SpectrumKind::Emission, {500, 600, 550}, {1, 1, 1}, "550 nm follows 600 nm"},
         {"wavelength not finite", SpectrumKind::Emission, {500, nan}, {1, 1}, "wavelength 2 is not a finite"},
         {"no overlap", SpectrumKind::Emission, {200, 250, 300}, {1, 1, 1}, "no measured wavelength in 360-830 nm"},
-        {"around the range, none in it", SpectrumKind::Emission, {300, 359, 831, 900}, {1, 1, 1, 1},
+        {"around the range, none in it",
+         SpectrumKind::Emission,
+         {300, 359, 831, 900},
+         {1, 1, 1, 1},
          "no measured wavelength in 360-830 nm (the spectrum covers 300 nm to 900 nm)"},
         {"beyond 100000 nm", SpectrumKind::Emission, {500, 600, 100001}, {1, 1, 1}, "wavelength 100001 nm is not one"},
         {"falling, then rising", SpectrumKind::Emission, {600, 550, 560}, {1, 1, 1}, "breaks the falling order"},
@@ -313,7 +332,8 @@ TEST(Spectrum, FallingWavelengthsAreTheSameSpectrum) {
         std::reverse(down.nm.begin(), down.nm.end());
         std::reverse(down.values.begin(), down.values.end());
         const SpectrumResult a = ComputeSpectrum(Plugin(), o, setup, up.nm.data(), up.values.data(), up.nm.size());
-        const SpectrumResult b = ComputeSpectrum(Plugin(), o, setup, down.nm.data(), down.values.data(), down.nm.size());
+        const SpectrumResult b =
+            ComputeSpectrum(Plugin(), o, setup, down.nm.data(), down.values.data(), down.nm.size());
         ASSERT_TRUE(a.computed && b.computed) << a.error << b.error;
         EXPECT_EQ(a.XYZ.X, b.XYZ.X) << step;
         EXPECT_EQ(a.XYZ.Y, b.XYZ.Y) << step;

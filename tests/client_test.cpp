@@ -29,12 +29,15 @@ TEST(Numbers, AreReadByOneRule) {
         bool ok;
         double value;
     } cases[] = {
-        {"0.45", false, true, 0.45},   {" 0.45\t", false, true, 0.45}, {"+0.45", false, true, 0.45},
-        {"-1e-3", false, true, -1e-3}, {"0,45", true, true, 0.45},     {"0.45", true, true, 0.45},
-        {"0,45", false, false, 0},     {"", false, false, 0},          {"  ", false, false, 0},
-        {"nan", false, false, 0},      {"-inf", false, false, 0},      {"infinity", false, false, 0},
-        {"1e400", false, false, 0},    {"0x1p3", false, false, 0},     {"1 2", false, false, 0},
-        {"++1", false, false, 0},      {"0.45abc", false, false, 0},   {"1e-400", false, false, 0},  // below the smallest double
+        {"0.45", false, true, 0.45},  {" 0.45\t", false, true, 0.45},
+        {"+0.45", false, true, 0.45}, {"-1e-3", false, true, -1e-3},
+        {"0,45", true, true, 0.45},   {"0.45", true, true, 0.45},
+        {"0,45", false, false, 0},    {"", false, false, 0},
+        {"  ", false, false, 0},      {"nan", false, false, 0},
+        {"-inf", false, false, 0},    {"infinity", false, false, 0},
+        {"1e400", false, false, 0},   {"0x1p3", false, false, 0},
+        {"1 2", false, false, 0},     {"++1", false, false, 0},
+        {"0.45abc", false, false, 0}, {"1e-400", false, false, 0},  // below the smallest double
     };
     for (const auto& c : cases) {
         double v = -99;
@@ -68,15 +71,34 @@ TEST(Observer, IsAFieldSizeAnIdOrAName) {
     const struct {
         const char* text;
         int degrees;  // 0: refused
-    } cases[] = {{"2", 2}, {"10", 10}, {" 10 ", 10}, {"10.0", 10}, {"2.000", 2}, {"1e1", 10}, {"+2", 2},
-                 {"cie1931-2", 2}, {"CIE1964-10", 10}, {" cie1964-10 ", 10},
-                 {"CIE 1931 2 Degree Standard Observer", 2}, {"cie 1964 10 degree standard observer", 10},
-                 {"10.5", 0}, {"ten", 0}, {"", 0}, {"4", 0}, {"0x2", 0}, {"10,0", 0}, {"nan", 0}, {"cie1931", 0},
-                 {"CIE 1931 2 Degree Standard Observer.", 0}, {"1931 2 deg", 0}};
+    } cases[] = {{"2", 2},
+                 {"10", 10},
+                 {" 10 ", 10},
+                 {"10.0", 10},
+                 {"2.000", 2},
+                 {"1e1", 10},
+                 {"+2", 2},
+                 {"cie1931-2", 2},
+                 {"CIE1964-10", 10},
+                 {" cie1964-10 ", 10},
+                 {"CIE 1931 2 Degree Standard Observer", 2},
+                 {"cie 1964 10 degree standard observer", 10},
+                 {"10.5", 0},
+                 {"ten", 0},
+                 {"", 0},
+                 {"4", 0},
+                 {"0x2", 0},
+                 {"10,0", 0},
+                 {"nan", 0},
+                 {"cie1931", 0},
+                 {"CIE 1931 2 Degree Standard Observer.", 0},
+                 {"1931 2 deg", 0}};
     for (const auto& c : cases) {
         const Observer* o = FindObserver(c.text);
         EXPECT_EQ(o != nullptr, c.degrees != 0) << c.text;
-        if (o != nullptr) EXPECT_EQ(o->degrees, c.degrees) << c.text;
+        if (o != nullptr) {
+            EXPECT_EQ(o->degrees, c.degrees) << c.text;
+        }
     }
     EXPECT_EQ(UnknownObserver("4"), "the observer is 2 or 10, not 4");
     EXPECT_EQ(ObserverNumbers("|", "|"), "2|10");
@@ -125,14 +147,34 @@ TEST(Numbers, AreReadAsFromCharsReadsThem) {
         const std::uint64_t bits = random();
         std::memcpy(&v, &bits, sizeof v);
         static const char* const kFormats[] = {"%.17g", "%.3g", "%.25e", "%.0f", "%a", "%.40g"};
-        const double tiny = std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(random), -(n % 1100));  // to subnormals
+        const double tiny =
+            std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(random), -(n % 1100));  // to subnormals
         std::snprintf(printed, sizeof printed, kFormats[n % 6], n % 2 == 0 ? v : tiny);
         check(printed);
     }
-    for (const char* edge : {"2e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "4.9e-324", "1e-400",
-                             "0e-400", "0.000e5", "-0", "1.7976931348623157e308", "1.7976931348623159e308", "1e309",
-                             "00000000000000000000000000000000000000000000000000000000001", "1.", ".5", ".", "-.e1",
-                             "+-1", "1e", "1e+", "1,5e3,2", "1.2,5", "0,45", "  1,5\t"}) {
+    for (const char* edge : {"2e-324",
+                             "2.4703282292062327e-324",
+                             "2.4703282292062328e-324",
+                             "4.9e-324",
+                             "1e-400",
+                             "0e-400",
+                             "0.000e5",
+                             "-0",
+                             "1.7976931348623157e308",
+                             "1.7976931348623159e308",
+                             "1e309",
+                             "00000000000000000000000000000000000000000000000000000000001",
+                             "1.",
+                             ".5",
+                             ".",
+                             "-.e1",
+                             "+-1",
+                             "1e",
+                             "1e+",
+                             "1,5e3,2",
+                             "1.2,5",
+                             "0,45",
+                             "  1,5\t"}) {
         check(edge);
     }
     EXPECT_EQ(differing, 0);
@@ -160,8 +202,8 @@ TEST(LocusOutline, TheGridAnswersAsTheRayCastDoes) {
             ++points;
             nearTheOutline += reference == Placement::OnBoundary;
             if (fast != reference) {
-                ADD_FAILURE() << observer.id << ", (" << std::hexfloat << p.x << ", " << p.y << "): "
-                              << static_cast<int>(fast) << " vs " << static_cast<int>(reference);
+                ADD_FAILURE() << observer.id << ", (" << std::hexfloat << p.x << ", " << p.y
+                              << "): " << static_cast<int>(fast) << " vs " << static_cast<int>(reference);
             }
         };
         for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
@@ -218,19 +260,41 @@ TEST(Numbers, ShortestTextIsToCharsText) {
         std::memcpy(&v, &bits, sizeof v);
         check(v);
         check(std::uniform_real_distribution<double>(-1000, 1000)(random));
-        check(std::ldexp(std::uniform_real_distribution<double>(1, 2)(random), static_cast<int>(random() % 2100) - 1075));
+        check(
+            std::ldexp(std::uniform_real_distribution<double>(1, 2)(random), static_cast<int>(random() % 2100) - 1075));
         check(static_cast<double>(static_cast<std::int64_t>(random() >> (random() % 64))));
     }
     for (int p = -330; p <= 310; ++p) {
         for (const double m : {1.0, 2.0, 5.0, 1.5, 9.999999999999999, 123.456}) {
             const double v = m * std::pow(10.0, p);
-            for (const double w : {v, -v, std::nextafter(v, 0.0), std::nextafter(v, std::numeric_limits<double>::infinity())}) check(w);
+            for (const double w :
+                 {v, -v, std::nextafter(v, 0.0), std::nextafter(v, std::numeric_limits<double>::infinity())})
+                check(w);
         }
     }
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    for (const double v : {0.0, -0.0, 5e-324, -5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 0x1p53,
-                           0x1p53 - 1, 0x1p53 + 2, 1e15, 1e16, 1e17, 1e21, 1e22, 1e23, 0.1, 0.3, 1e-5, 1e-4, kInf,
-                           -kInf, std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double v : {0.0,
+                           -0.0,
+                           5e-324,
+                           -5e-324,
+                           2.2250738585072014e-308,
+                           1.7976931348623157e308,
+                           0x1p53,
+                           0x1p53 - 1,
+                           0x1p53 + 2,
+                           1e15,
+                           1e16,
+                           1e17,
+                           1e21,
+                           1e22,
+                           1e23,
+                           0.1,
+                           0.3,
+                           1e-5,
+                           1e-4,
+                           kInf,
+                           -kInf,
+                           std::numeric_limits<double>::quiet_NaN()}) {
         check(v);
     }
     std::string comma;

@@ -69,21 +69,38 @@ TEST(CsvRecords, LineEndsQuotesAndLimits) {
         size_t limit;
         std::vector<Seen> records;
     } cases[] = {
-        {"LF, CRLF, CR", "a\nb\r\nc\rd", 100, {{"a", 1, S::Complete, 0}, {"b", 2, S::Complete, 0},
-                                              {"c", 3, S::Complete, 0}, {"d", 4, S::Complete, 0}}},
-        {"blank lines are records", "a\n\n\r\n\rb\n", 100,
-         {{"a", 1, S::Complete, 0}, {"", 2, S::Complete, 0}, {"", 3, S::Complete, 0}, {"", 4, S::Complete, 0},
+        {"LF, CRLF, CR",
+         "a\nb\r\nc\rd",
+         100,
+         {{"a", 1, S::Complete, 0}, {"b", 2, S::Complete, 0}, {"c", 3, S::Complete, 0}, {"d", 4, S::Complete, 0}}},
+        {"blank lines are records",
+         "a\n\n\r\n\rb\n",
+         100,
+         {{"a", 1, S::Complete, 0},
+          {"", 2, S::Complete, 0},
+          {"", 3, S::Complete, 0},
+          {"", 4, S::Complete, 0},
           {"b", 5, S::Complete, 0}}},
-        {"line breaks inside quotes", "h\n\"x\ny\r\nz\",1\n2\n", 100,
+        {"line breaks inside quotes",
+         "h\n\"x\ny\r\nz\",1\n2\n",
+         100,
          {{"h", 1, S::Complete, 0}, {"\"x\ny\r\nz\",1", 2, S::Complete, 0}, {"2", 5, S::Complete, 0}}},
-        {"a doubled quote stays inside", "h\n\"a\"\"\nb\"\n", 100,
+        {"a doubled quote stays inside",
+         "h\n\"a\"\"\nb\"\n",
+         100,
          {{"h", 1, S::Complete, 0}, {"\"a\"\"\nb\"", 2, S::Complete, 0}}},
-        {"a quote mid-field is text", "h\nab\"c\nd\n", 100,
+        {"a quote mid-field is text",
+         "h\nab\"c\nd\n",
+         100,
          {{"h", 1, S::Complete, 0}, {"ab\"c", 2, S::Complete, 0}, {"d", 3, S::Complete, 0}}},
-        {"never closed", "h\n1\n\"2\n3\n", 100,
+        {"never closed",
+         "h\n1\n\"2\n3\n",
+         100,
          {{"h", 1, S::Complete, 0}, {"1", 2, S::Complete, 0}, {"", 3, S::Unterminated, 3}}},
         {"closed at the very end", "h\n\"2\"", 100, {{"h", 1, S::Complete, 0}, {"\"2\"", 2, S::Complete, 0}}},
-        {"too long, then on", "h\n123456789\n12\n", 4,
+        {"too long, then on",
+         "h\n123456789\n12\n",
+         4,
          {{"h", 1, S::Complete, 0}, {"", 2, S::TooLong, 0}, {"12", 3, S::Complete, 0}}},
         {"exactly the limit", "h\n1234\n", 4, {{"h", 1, S::Complete, 0}, {"1234", 2, S::Complete, 0}}},
     };
@@ -138,7 +155,11 @@ TEST(CsvRecords, TheHeaderShowsTheDelimiter) {
         const char* header;
         char delimiter;
     } cases[] = {
-        {"x,y", ','}, {"x;y;white", ';'}, {"x\ty", '\t'}, {"x", ','}, {"\"a;b;c\",x,y", ','},
+        {"x,y", ','},
+        {"x;y;white", ';'},
+        {"x\ty", '\t'},
+        {"x", ','},
+        {"\"a;b;c\",x,y", ','},
         {"x;y,z", ','},  // a tie: the comma
         {"id\tx\ty;note", '\t'},
     };
@@ -289,7 +310,8 @@ TEST(CsvRecords, FieldViewsAreTheCopiedFields) {
             for (char& c : field) c = alphabet[random() % (sizeof alphabet - 1)];  // no line break
             if (random() % 3 == 0) {
                 std::string inside;
-                for (char c : field + (random() % 2 ? "\n" : "")) inside += c == '"' ? std::string("\"\"") : std::string(1, c);
+                for (char c : field + (random() % 2 ? "\n" : ""))
+                    inside += c == '"' ? std::string("\"\"") : std::string(1, c);
                 field = "\"" + inside + "\"" + (random() % 4 == 0 ? "x" : "");
             } else if (!field.empty() && field[0] == '"') {
                 field[0] = 'q';

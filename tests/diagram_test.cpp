@@ -62,14 +62,16 @@ std::vector<Rect> LabelBoxes(const std::string& name, const std::string& svg, Re
         const std::string name = prefix + "label-" + std::to_string(i);
         if (svg.find("id=\"" + name + "\"") == std::string::npos) break;
         RsvgRectangle r;
-        EXPECT_TRUE(rsvg_handle_get_geometry_for_layer(h, ("#" + name).c_str(), &viewport, &r, &logical, &error)) << name;
+        EXPECT_TRUE(rsvg_handle_get_geometry_for_layer(h, ("#" + name).c_str(), &viewport, &r, &logical, &error))
+            << name;
         boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
     }
 
     const std::filesystem::path dir = std::filesystem::path(CALCFRAME_DIAGRAM_OUT);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / (name + ".svg"), std::ios::binary) << svg;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w * 2), static_cast<int>(hh * 2));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w * 2), static_cast<int>(hh * 2));
     cairo_t* cr = cairo_create(surface);
     const RsvgRectangle scaled = {0, 0, w * 2, hh * 2};
     EXPECT_TRUE(rsvg_handle_render_document(h, cr, &scaled, &error)) << name;
@@ -126,9 +128,9 @@ void ExpectReadable(const std::string& name, const std::string& svg) {
     const std::string prefix = IdPrefixOf(svg);
     EXPECT_EQ(prefix.size(), 11u) << name << ": every id carries the diagram's prefix";
     const bool legend = svg.find(">spectral locus") != std::string::npos;  // unless drawn without one
-    for (const std::string& part : {std::string("<title>"), std::string("<desc>"),
-                                    legend ? "id=\"" + prefix + "legend\"" : std::string("<svg"),
-                                    "id=\"" + prefix + "purple-line\"", "id=\"" + prefix + "label-20\""}) {
+    for (const std::string& part :
+         {std::string("<title>"), std::string("<desc>"), legend ? "id=\"" + prefix + "legend\"" : std::string("<svg"),
+          "id=\"" + prefix + "purple-line\"", "id=\"" + prefix + "label-20\""}) {
         EXPECT_NE(svg.find(part), std::string::npos) << name << " lacks " << part;
     }
     if (svg.find("<image") != std::string::npos) {
@@ -162,15 +164,27 @@ TEST(Diagram, OneSampleStaysReadable) {
         const char* reason;
         const char* expected;
     } cases[] = {
-        {"dominant_2deg_d65", kD65, {0.45, 0.41, 1, 583.857203035546, 61.060328499347804, 1}, "",
+        {"dominant_2deg_d65",
+         kD65,
+         {0.45, 0.41, 1, 583.857203035546, 61.060328499347804, 1},
+         "",
          "dominant wavelength 583.86 nm"},
-        {"complementary_2deg", kE2, {0.30, 0.20, 1, -563.7167220281572, 46.26869505269429, -1}, "",
+        {"complementary_2deg",
+         kE2,
+         {0.30, 0.20, 1, -563.7167220281572, 46.26869505269429, -1},
+         "",
          "563.72 nm (complementary)"},
         {"red_end_10deg", kE10, {0.62, 0.33, 1, 627.3, 92.1, 1}, "", "627.30 nm"},
         {"complementary_10deg", kE10, {0.35, 0.15, 1, -551.2, 70.0, -1}, "", "551.20 nm (complementary)"},
-        {"outlier", kE2, {3.0, 3.0, 1, 578.055123548, 1604.626014236, 1},
-         "sample outside the spectral locus (purity above 100 %)", "sample (3, 3)"},
-        {"failed", kE2, {1.0 / 3.0, 1.0 / 3.0, 0, 3.4e38, 3.4e38, 3.4e38}, "sample at the white point",
+        {"outlier",
+         kE2,
+         {3.0, 3.0, 1, 578.055123548, 1604.626014236, 1},
+         "sample outside the spectral locus (purity above 100 %)",
+         "sample (3, 3)"},
+        {"failed",
+         kE2,
+         {1.0 / 3.0, 1.0 / 3.0, 0, 3.4e38, 3.4e38, 3.4e38},
+         "sample at the white point",
          "no result: sample at the white point"},
     };
     for (const auto& c : cases) {
@@ -196,8 +210,8 @@ TEST(Diagram, ABatchIsDotsWithCountsAndStaysSmall) {
         EXPECT_LT(svg.size(), 400u * 1024) << name;
         std::printf("%s: %zu bytes\n", name.c_str(), svg.size());
         EXPECT_NE(TextOf(svg).find("unreadable, not drawn: 1"), std::string::npos) << name;
-        const std::string shown = rows <= BatchPoints::kDefaultLimit ? "rows in the frame drawn"
-                                                                     : "every row counted in the density";
+        const std::string shown =
+            rows <= BatchPoints::kDefaultLimit ? "rows in the frame drawn" : "every row counted in the density";
         const std::string text = TextOf(svg);
         EXPECT_NE(text.find(shown), std::string::npos) << name << ": " << text;
         EXPECT_NE(text.find("not drawn: " + Count(points.OutsideFrame())), std::string::npos) << name << ": " << text;
@@ -255,7 +269,8 @@ TEST(Diagram, TwoDiagramsShareNoId) {
 TEST(Diagram, TheDrawingOptionsStayReadable) {
     using Legend = DrawOptions::Legend;
     BatchPoints batch;
-    for (int i = 0; i < 300; ++i) batch.Add({0.1 + i * 0.002, 0.2 + (i % 17) * 0.03, 1, 550.0, 50.0, i % 3 == 0 ? -1.0 : 1.0});
+    for (int i = 0; i < 300; ++i)
+        batch.Add({0.1 + i * 0.002, 0.2 + (i % 17) * 0.03, 1, 550.0, 50.0, i % 3 == 0 ? -1.0 : 1.0});
     const struct {
         const char* name;
         DrawOptions options;
@@ -266,8 +281,10 @@ TEST(Diagram, TheDrawingOptionsStayReadable) {
         {"small_type_below", {400, 0, 0.7, Legend::Below, DrawOptions::Fill::Colours}},
     };
     for (const auto& c : cases) {
-        ExpectReadable(std::string(c.name) + "_sample", SampleSvg(kD65, {0.45, 0.41, 1, 583.86, 61.06, 1}, "", c.options));
-        ExpectReadable(std::string(c.name) + "_complementary", SampleSvg(kE2, {0.30, 0.20, 1, -563.72, 46.27, -1}, "", c.options));
+        ExpectReadable(std::string(c.name) + "_sample",
+                       SampleSvg(kD65, {0.45, 0.41, 1, 583.86, 61.06, 1}, "", c.options));
+        ExpectReadable(std::string(c.name) + "_complementary",
+                       SampleSvg(kE2, {0.30, 0.20, 1, -563.72, 46.27, -1}, "", c.options));
         ExpectReadable(std::string(c.name) + "_batch", BatchSvg(kE2, batch, c.options));
     }
 }

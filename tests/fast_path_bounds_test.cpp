@@ -41,15 +41,20 @@ public:
 
 private:
     Direction Any() {
-        const SpectralLocus& locus = ObserverFromArgument(random_() % 2 == 0 ? kObserver2Degree : kObserver10Degree).locus;
+        const SpectralLocus& locus =
+            ObserverFromArgument(random_() % 2 == 0 ? kObserver2Degree : kObserver10Degree).locus;
         const LocusPoint& p = locus[random_() % kLocusSize];
         const double scale = std::ldexp(1.0, -static_cast<int>(random_() % 60));
         switch (random_() % 4) {
-            case 0: return {p.x - Uniform(-1e3, 1e3), p.y - Uniform(-1e3, 1e3)};
-            case 1: return {p.x - (p.x + scale * Uniform(-1, 1)), p.y - (p.y + scale * Uniform(-1, 1))};
-            case 2: return {std::ldexp(Uniform(-1, 1), -400 + static_cast<int>(random_() % 400)),
-                            std::ldexp(Uniform(-1, 1), -400 + static_cast<int>(random_() % 400))};
-            default: return {p.x - Uniform(0.0, 0.8), p.y - Uniform(0.0, 0.9)};
+            case 0:
+                return {p.x - Uniform(-1e3, 1e3), p.y - Uniform(-1e3, 1e3)};
+            case 1:
+                return {p.x - (p.x + scale * Uniform(-1, 1)), p.y - (p.y + scale * Uniform(-1, 1))};
+            case 2:
+                return {std::ldexp(Uniform(-1, 1), -400 + static_cast<int>(random_() % 400)),
+                        std::ldexp(Uniform(-1, 1), -400 + static_cast<int>(random_() % 400))};
+            default:
+                return {p.x - Uniform(0.0, 0.8), p.y - Uniform(0.0, 0.9)};
         }
     }
 
@@ -106,10 +111,12 @@ TEST(FastPathBounds, TheRuntimesArcTangentIsWithinTheAssumedError) {
             const Direction v = directions.Next();
             const long double exact = std::atan2(static_cast<long double>(v.y), static_cast<long double>(v.x));
             const double computed = InMode(m.mode, v, [](Direction f) { return std::atan2(f.y, f.x); });
-            const double ulp = std::fabs(std::nextafter(static_cast<double>(exact), INFINITY) - static_cast<double>(exact));
+            const double ulp =
+                std::fabs(std::nextafter(static_cast<double>(exact), INFINITY) - static_cast<double>(exact));
             worst = std::max(worst, static_cast<double>(std::fabs(computed - exact)) / ulp);
         }
-        std::printf("atan2, rounding %-11s: worst error %.3g ulp (assumed at most %.0f)\n", m.name, worst, kAssumedUlps);
+        std::printf("atan2, rounding %-11s: worst error %.3g ulp (assumed at most %.0f)\n", m.name, worst,
+                    kAssumedUlps);
         EXPECT_LE(worst, kAssumedUlps) << m.name;
     }
 }
@@ -123,8 +130,8 @@ TEST(FastPathBounds, AComputedHueAngleIsWithinItsBound) {
         double worst = 0.0;  // degrees
         for (int n = 0; n < 400000; ++n) {
             const Direction v = directions.Next();
-            const long double exact = std::atan2(static_cast<long double>(v.y), static_cast<long double>(v.x)) *
-                                      kExactDegreesPerRadian;
+            const long double exact =
+                std::atan2(static_cast<long double>(v.y), static_cast<long double>(v.x)) * kExactDegreesPerRadian;
             const int steps = n % 4;  // the adjustments an angle may go through
             const bool negative = exact < 0;
             const double a = InMode(m.mode, v, [steps](Direction f) {

@@ -51,26 +51,32 @@ public:
         const int i = Index();
         const LocusPoint& p = locus[i];
         switch (random_() % 9) {
-            case 0: return kEqualEnergyWhite;
+            case 0:
+                return kEqualEnergyWhite;
             case 1: {
                 const MonotoneWhite& w = kMonotoneWhites[random_() % std::size(kMonotoneWhites)];
                 return {0.0, w.x, w.y};
             }
-            case 2: return {0.0, Uniform(0.05, 0.75), Uniform(0.02, 0.85)};  // anywhere inside the frame
-            case 3: return {0.0, p.x + Tiny(), p.y + Tiny()};                // next to a locus point
-            case 4: {                                                         // on the purple line
+            case 2:
+                return {0.0, Uniform(0.05, 0.75), Uniform(0.02, 0.85)};  // anywhere inside the frame
+            case 3:
+                return {0.0, p.x + Tiny(), p.y + Tiny()};  // next to a locus point
+            case 4: {  // on the purple line
                 const double t = Uniform(0.0, 1.0);
                 const LocusPoint &a = locus[0], &b = locus[kPurpleEnd];
                 return {0.0, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
             }
-            case 5: return {0.0, Uniform(-3.0, 3.0), Uniform(-3.0, 3.0)};    // far outside
-            case 6: {                                                         // just inside or outside the locus
+            case 5:
+                return {0.0, Uniform(-3.0, 3.0), Uniform(-3.0, 3.0)};  // far outside
+            case 6: {  // just inside or outside the locus
                 const LocusPoint& q = locus[std::min(i + 1, kLocusSize - 1)];
                 const double s = Uniform(-1e-3, 1e-3);
                 return {0.0, p.x - s * (q.y - p.y) * 50, p.y + s * (q.x - p.x) * 50};
             }
-            case 7: return {0.0, Uniform(-500.0, 500.0), Uniform(-500.0, 500.0)};
-            default: return {0.0, 1.0 / 3.0 + Tiny(), 1.0 / 3.0 + Tiny()};
+            case 7:
+                return {0.0, Uniform(-500.0, 500.0), Uniform(-500.0, 500.0)};
+            default:
+                return {0.0, 1.0 / 3.0 + Tiny(), 1.0 / 3.0 + Tiny()};
         }
     }
 
@@ -78,17 +84,23 @@ public:
         const LocusPoint& p = locus[Index()];
         const double hair = std::ldexp(1.0, -static_cast<int>(30 + random_() % 34)) * (random_() % 2 ? 1 : -1);
         switch (random_() % 8) {
-            case 0: return {0.0, Uniform(-0.2, 0.9), Uniform(-0.2, 0.9)};
-            case 1: return Turned(white, p.x, p.y, 0.0, Uniform(0.1, 2.0));    // on a locus direction
-            case 2: return Turned(white, p.x, p.y, hair, Uniform(0.1, 2.0));   // a hair beside it
-            case 3: return Turned(white, p.x, p.y, kPi + hair, Uniform(0.1, 2.0));  // its opposite
-            case 4: {                                                          // towards the ends
+            case 0:
+                return {0.0, Uniform(-0.2, 0.9), Uniform(-0.2, 0.9)};
+            case 1:
+                return Turned(white, p.x, p.y, 0.0, Uniform(0.1, 2.0));  // on a locus direction
+            case 2:
+                return Turned(white, p.x, p.y, hair, Uniform(0.1, 2.0));  // a hair beside it
+            case 3:
+                return Turned(white, p.x, p.y, kPi + hair, Uniform(0.1, 2.0));  // its opposite
+            case 4: {  // towards the ends
                 const LocusPoint& e = locus[random_() % 2 ? 0 : kPurpleEnd];
                 return Turned(white, e.x, e.y, random_() % 2 ? 0.0 : hair, Uniform(0.1, 3.0));
             }
-            case 5: return {0.0, white.x + Tiny(), white.y + Tiny()};          // next to the white
-            case 6: return {0.0, Uniform(-5.0, 5.0), Uniform(-5.0, 5.0)};
-            default: {                                                         // on the purple line
+            case 5:
+                return {0.0, white.x + Tiny(), white.y + Tiny()};  // next to the white
+            case 6:
+                return {0.0, Uniform(-5.0, 5.0), Uniform(-5.0, 5.0)};
+            default: {  // on the purple line
                 const double t = Uniform(0.0, 1.0);
                 const LocusPoint &a = locus[0], &b = locus[kPurpleEnd];
                 return {0.0, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
@@ -99,9 +111,7 @@ public:
 private:
     int Index() { return static_cast<int>(random_() % kLocusSize); }
     double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(random_); }
-    double Tiny() {
-        return std::ldexp(Uniform(-1.0, 1.0), -static_cast<int>(random_() % 60));
-    }
+    double Tiny() { return std::ldexp(Uniform(-1.0, 1.0), -static_cast<int>(random_() % 60)); }
     std::mt19937_64 random_;
 };
 
@@ -136,8 +146,8 @@ Tally Differential(std::uint64_t seed, long count, double guard = kHueGuard, boo
             HueAngleTable angles;
             const bool usable = sample.x <= 5.0 && sample.x >= -5.0 && sample.y <= 5.0 && sample.y >= -5.0 &&
                                 BuildHueAngles(locus, white, angles) == 1;
-            got = usable ? FastFindDominant(ObserverFromArgument(observer), sample, white, MonotoneRangeFor(ObserverFromArgument(observer), white), fast,
-                                            guard)
+            got = usable ? FastFindDominant(ObserverFromArgument(observer), sample, white,
+                                            MonotoneRangeFor(ObserverFromArgument(observer), white), fast, guard)
                          : kFastUndecided;
             if (got == kFastUndecided) got = CheckedFindDominant(sample, white, fast, ObserverFromArgument(observer));
         }
@@ -166,14 +176,14 @@ TEST(FastPath, EqualsTheTablePathInEveryRoundingMode) {
     const struct {
         int mode;
         const char* name;
-    } modes[] = {{FE_TONEAREST, "to nearest"}, {FE_UPWARD, "upward"}, {FE_DOWNWARD, "downward"},
-                 {FE_TOWARDZERO, "toward zero"}};
+    } modes[] = {
+        {FE_TONEAREST, "to nearest"}, {FE_UPWARD, "upward"}, {FE_DOWNWARD, "downward"}, {FE_TOWARDZERO, "toward zero"}};
     for (const auto& m : modes) {
         ASSERT_EQ(std::fesetround(m.mode), 0);
         const Tally t = Differential(0xCA1CF00D + static_cast<unsigned>(m.mode), CasesPerMode());
         std::fesetround(FE_TONEAREST);
-        std::printf("rounding %-11s: %ld cases, %ld differing, fast path undecided on %ld (%.3f %%)\n", m.name,
-                    t.cases, t.differing, t.undecided, 100.0 * static_cast<double>(t.undecided) / t.cases);
+        std::printf("rounding %-11s: %ld cases, %ld differing, fast path undecided on %ld (%.3f %%)\n", m.name, t.cases,
+                    t.differing, t.undecided, 100.0 * static_cast<double>(t.undecided) / t.cases);
         EXPECT_EQ(t.differing, 0) << m.name;
     }
 }
@@ -208,11 +218,15 @@ TEST(FastPath, TheDomainsEdgesHandOver) {
         YxyTriple white, sample;
         bool decided;
     } cases[] = {
-        {{0, below, 0.3}, {0, 0.3, 0.3}, true},   {{0, edge, 0.3}, {0, 0.3, 0.3}, false},
-        {{0, 0.3, -below}, {0, 0.3, 0.3}, true},  {{0, 0.3, -edge}, {0, 0.3, 0.3}, false},
+        {{0, below, 0.3}, {0, 0.3, 0.3}, true},
+        {{0, edge, 0.3}, {0, 0.3, 0.3}, false},
+        {{0, 0.3, -below}, {0, 0.3, 0.3}, true},
+        {{0, 0.3, -edge}, {0, 0.3, 0.3}, false},
         // A white at x = 0, so that the sample's tiny x is its direction's exactly.
-        {{0, 0.0, 0.25}, {0, tiny, 0.25}, true},  {{0, 0.0, 0.25}, {0, under, 0.25}, false},
-        {{0, 0.0, 0.25}, {0, -tiny, 0.25}, true}, {{0, 0.0, 0.25}, {0, -under, 0.25}, false},
+        {{0, 0.0, 0.25}, {0, tiny, 0.25}, true},
+        {{0, 0.0, 0.25}, {0, under, 0.25}, false},
+        {{0, 0.0, 0.25}, {0, -tiny, 0.25}, true},
+        {{0, 0.0, 0.25}, {0, -under, 0.25}, false},
     };
     for (const auto& c : cases) {
         for (const int observer : {kObserver2Degree, kObserver10Degree}) {
@@ -246,8 +260,9 @@ TEST(FastPath, TheInverseEqualsTheTablePath) {
                 const double whole = nm;
                 for (const double wavelength : {whole, std::nextafter(whole, 0.0), std::nextafter(whole, 1e9),
                                                 whole + std::uniform_real_distribution<double>(0, 1)(random)}) {
-                    for (const double purity : {0.0, 1e-300, 0.5, 33.3, 50.0, 100.0, 120.0, std::nextafter(120.0, 0.0),
-                                                std::nextafter(120.0, 1e9), std::uniform_real_distribution<double>(0, 120)(random)}) {
+                    for (const double purity :
+                         {0.0, 1e-300, 0.5, 33.3, 50.0, 100.0, 120.0, std::nextafter(120.0, 0.0),
+                          std::nextafter(120.0, 1e9), std::uniform_real_distribution<double>(0, 120)(random)}) {
                         for (const double sign : {1.0, -1.0}) {
                             const DominantResult record = {wavelength, purity, sign};
                             double fast[2] = {1, 2}, reference[2] = {1, 2};
@@ -256,8 +271,9 @@ TEST(FastPath, TheInverseEqualsTheTablePath) {
                             ++cases;
                             if (a != b || Bits(fast[0]) != Bits(reference[0]) || Bits(fast[1]) != Bits(reference[1])) {
                                 if (++differing <= 5) {
-                                    ADD_FAILURE() << "observer " << observer << " " << std::hexfloat << wavelength
-                                                  << " nm, " << purity << " %, sign " << sign << ": " << a << " vs " << b;
+                                    ADD_FAILURE()
+                                        << "observer " << observer << " " << std::hexfloat << wavelength << " nm, "
+                                        << purity << " %, sign " << sign << ": " << a << " vs " << b;
                                 }
                             }
                         }
@@ -295,8 +311,10 @@ TEST(FastPath, TheInverseAtThePurpleSectorsEdges) {
                     for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
                         ASSERT_EQ(std::fesetround(mode), 0);
                         double fast[2] = {1, 2}, reference[2] = {1, 2};
-                        const int got = FastCheckedPointFromDominant({at, purity, -1.0}, fast, ObserverFromArgument(observer));
-                        const int expected = CheckedPointFromDominant({at, purity, -1.0}, reference, ObserverFromArgument(observer));
+                        const int got =
+                            FastCheckedPointFromDominant({at, purity, -1.0}, fast, ObserverFromArgument(observer));
+                        const int expected =
+                            CheckedPointFromDominant({at, purity, -1.0}, reference, ObserverFromArgument(observer));
                         std::fesetround(FE_TONEAREST);
                         EXPECT_TRUE(got == expected && Bits(fast[0]) == Bits(reference[0]) &&
                                     Bits(fast[1]) == Bits(reference[1]))

@@ -9,8 +9,7 @@ int wmain(int argc, wchar_t** argv) {
     if (h == INVALID_HANDLE_VALUE) return 1;
     fputs("held\n", stdout);
     fflush(stdout);
-    while (getchar() != EOF) {
-    }
+    while (getchar() != EOF) {}
     CloseHandle(h);
     return 0;
 }

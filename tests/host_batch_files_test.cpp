@@ -67,7 +67,8 @@ TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
          "Y,x,y,wavelength,purity,sign,status,reason\n120.5,0.45,0.41," + kLamp + "\n"},
         {"X,Y,Z,x,y: x and y, whatever else", "X,Y,Z,x,y\n132.2,120.5,41.2,0.45,0.41\n", "",
          "X,Y,Z,x,y,wavelength,purity,sign,status,reason\n132.2,120.5,41.2,0.45,0.41," + kLamp + "\n"},
-        {"x and y alone", "id,x,y\n1,0.45,0.41\n", "", "id,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n"},
+        {"x and y alone", "id,x,y\n1,0.45,0.41\n", "",
+         "id,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n"},
         {"X, Y, Z alone: x and y computed", "X,Y,Z\n45,41,14\n", "",
          "X,Y,Z,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,0.45,0.41," + kLamp + "\n"},
         {"names trimmed of blanks and quotes", "\" x \", y \n0.45,0.41\n", "",
@@ -75,7 +76,8 @@ TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
         {"--x-column and --y-column", "cx,cy,x\n0.45,0.41,9\n", "--x-column cx --y-column cy",
          "cx,cy,x,wavelength,purity,sign,status,reason\n0.45,0.41,9," + kLamp + "\n"},
         {"--xyz-columns", "X1,Y1,Z1,x,y\n45,41,14,9,9\n", "--xyz-columns X1,Y1,Z1",
-         "X1,Y1,Z1,x,y,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,9,9,0.45,0.41," + kLamp + "\n"},
+         "X1,Y1,Z1,x,y,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,9,9,0.45,0.41," + kLamp +
+             "\n"},
         {"observer and white in any case", "x,y,OBSERVER,White\n0.45,0.41,2,E\n", "",
          "x,y,OBSERVER,White,wavelength,purity,sign,status,reason\n0.45,0.41,2,E," + kLamp + "\n"},
     };
@@ -98,9 +100,11 @@ TEST(HostBatchFiles, AnAmbiguousHeaderIsRefusedBeforeAnyRow) {
         {"x without y", "x,Y\n0.45,0.41\n", "", "the header has an x column but no y column"},
         {"only X and Y", "X,Y\n0.45,0.41\n", "", "of X, Y and Z lacks Z"},
         {"only X and Y: the hint", "X,Y\n0.45,0.41\n", "", "--x-column X --y-column Y reads them"},
-        {"no chromaticity at all", "a,b\n1,2\n", "", "the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"},
+        {"no chromaticity at all", "a,b\n1,2\n", "",
+         "the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"},
         {"the layouts listed", "a,b\n1,2\n", "", "X, Y and Z alone (x and y computed from them)"},
-        {"a named column missing", "x,y\n1,2\n", "--x-column cx --y-column y", "--x-column \"cx\": the header has no such column"},
+        {"a named column missing", "x,y\n1,2\n", "--x-column cx --y-column y",
+         "--x-column \"cx\": the header has no such column"},
         {"both ways named", "x,y\n1,2\n", "--x-column x --y-column y --xyz-columns A,B,C", "give one or the other"},
         {"two white columns", "x,y,white,WHITE\n1,2,E,E\n", "", "2 columns named \"white\""},
     };
@@ -117,10 +121,10 @@ TEST(HostBatchFiles, EveryRowHasTheHeadersFields) {
     const std::string input =
         "id,x,y\n"
         "1,0.45,0.41\n"
-        "2,0.30,0.20,555\n"        // one field too many
-        "3,0.45,0.41,a,b\n"        // two too many
-        "4,0.45\n"                 // too few: y is missing
-        "5,0.45,0.41,\n";          // a trailing delimiter: accepted
+        "2,0.30,0.20,555\n"  // one field too many
+        "3,0.45,0.41,a,b\n"  // two too many
+        "4,0.45\n"  // too few: y is missing
+        "5,0.45,0.41,\n";  // a trailing delimiter: accepted
     const HostRun run = Host("batch -", input);
     EXPECT_EQ(run.exit, 1);
     const auto rows = Rows(run.out);
@@ -135,7 +139,8 @@ TEST(HostBatchFiles, EveryRowHasTheHeadersFields) {
     // A trailing delimiter on every row, the header's too, as some exports write them: no column.
     const HostRun trailing = Host("batch -", "x,y,\n0.45,0.41,\n0.45,0.41,\n");
     EXPECT_EQ(trailing.exit, 0) << trailing.err;
-    EXPECT_EQ(trailing.out, "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n0.45,0.41," + kLamp + "\n");
+    EXPECT_EQ(trailing.out,
+              "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n0.45,0.41," + kLamp + "\n");
 }
 
 // status is always an integer and reason holds the text: the output reads back as numbers.
@@ -155,12 +160,15 @@ TEST(HostBatchFiles, StatusIsAlwaysAnIntegerAndTheExitSaysIfAnyRowHasNone) {
     for (const auto& c : cases) {
         const HostRun run = Host("batch -", c.input);
         EXPECT_EQ(run.exit, c.exit) << c.name;
-        EXPECT_NE(run.err.find("calcframe-host batch: 2 rows under white E (0.333333, 0.333333), CIE 1931 2 deg observer\n"),
-                  std::string::npos) << c.name << ": " << run.err;
+        EXPECT_NE(
+            run.err.find("calcframe-host batch: 2 rows under white E (0.333333, 0.333333), CIE 1931 2 deg observer\n"),
+            std::string::npos)
+            << c.name << ": " << run.err;
         if (c.summary.empty()) {
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
         } else {
-            EXPECT_NE(run.err.find("calcframe-host batch: " + c.summary), std::string::npos) << c.name << ": " << run.err;
+            EXPECT_NE(run.err.find("calcframe-host batch: " + c.summary), std::string::npos)
+                << c.name << ": " << run.err;
         }
         for (const auto& row : Rows(run.out)) {
             if (row[row.size() - 2] == "status") continue;  // the header
@@ -174,8 +182,8 @@ TEST(HostBatchFiles, StatusIsAlwaysAnIntegerAndTheExitSaysIfAnyRowHasNone) {
 
 // Run on its own output, the batch replaces the result columns (and says so) and writes the same bytes.
 TEST(HostBatchFiles, RunOnItsOwnOutputItReplacesTheResults) {
-    for (const std::string input : {"id,x,y,observer\n1,0.45,0.41,\n2,0.30,0.20,10\n3,abc,1,\n",
-                                    "X,Y,Z\n45,41,14\n0,0,0\n"}) {
+    for (const std::string input :
+         {"id,x,y,observer\n1,0.45,0.41,\n2,0.30,0.20,10\n3,abc,1,\n", "X,Y,Z\n45,41,14\n0,0,0\n"}) {
         const HostRun first = Host("batch -", input);
         const HostRun second = Host("batch -", first.out);
         EXPECT_EQ(second.out, first.out) << input;
@@ -201,12 +209,15 @@ TEST(HostBatchFiles, SpreadsheetFilesAreReadAsTheyAre) {
          "sep=;\nx;y;wavelength;purity;sign;status;reason\n0,45;0,41;" + lampSemicolon + "\n"},
         {"sep=, over a header that reads like ;", "sep=,\r\nnote;id,x,y\r\na;b,0.45,0.41\r\n",
          "sep=,\r\nnote;id,x,y,wavelength,purity,sign,status,reason\r\na;b,0.45,0.41," + kLamp + "\r\n"},
-        {"comment lines before the header are kept, not read", "# instrument: CS-2000\n# date: 2026-12-24\nx,y\n0.45,0.41\n",
-         "# instrument: CS-2000\n# date: 2026-12-24\nx,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n"},
+        {"comment lines before the header are kept, not read",
+         "# instrument: CS-2000\n# date: 2026-12-24\nx,y\n0.45,0.41\n",
+         "# instrument: CS-2000\n# date: 2026-12-24\nx,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp +
+             "\n"},
         {"a comment line is a line: its unbalanced quote opens nothing", "# lamp: 12\" tube,\"A\nx,y\n0.45,0.41\n",
          "# lamp: 12\" tube,\"A\nx,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n"},
         {"a UTF-8 mark is kept", "\xEF\xBB\xBFnote,x,y\nGr\xC3\xBCn caf\xC3\xA9,0.45,0.41\n",
-         "\xEF\xBB\xBFnote,x,y,wavelength,purity,sign,status,reason\nGr\xC3\xBCn caf\xC3\xA9,0.45,0.41," + kLamp + "\n"},
+         "\xEF\xBB\xBFnote,x,y,wavelength,purity,sign,status,reason\nGr\xC3\xBCn caf\xC3\xA9,0.45,0.41," + kLamp +
+             "\n"},
     };
     for (const auto& c : cases) {
         const HostRun run = Host("batch -", c.input);
@@ -216,7 +227,8 @@ TEST(HostBatchFiles, SpreadsheetFilesAreReadAsTheyAre) {
     // "Grün" in UTF-16, both byte orders: read, and written as UTF-8 with its mark.
     for (const bool little : {true, false}) {
         std::string input = Utf16("note;x;y\r\n", little);
-        const std::string row = Utf16("Gr", little).substr(2) + (little ? std::string("\xFC\0", 2) : std::string("\0\xFC", 2)) +
+        const std::string row = Utf16("Gr", little).substr(2) +
+                                (little ? std::string("\xFC\0", 2) : std::string("\0\xFC", 2)) +
                                 Utf16("n;0,45;0,41\r\n", little).substr(2);
         const HostRun run = Host("batch -", input + row);
         EXPECT_EQ(run.exit, 0) << run.err;
@@ -224,7 +236,8 @@ TEST(HostBatchFiles, SpreadsheetFilesAreReadAsTheyAre) {
                                lampSemicolon + "\r\n")
             << (little ? "LE" : "BE");
     }
-    for (const std::string& workbook : {std::string("PK\x03\x04\x14\0\x06\0", 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)}) {
+    for (const std::string& workbook :
+         {std::string("PK\x03\x04\x14\0\x06\0", 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)}) {
         const ScratchDir dir;
         Spit(dir / "colours.csv", workbook + std::string(200, '\x01'));
         const HostRun run = Host("batch colours.csv -o out.csv", "", dir.Path());
@@ -329,23 +342,27 @@ TEST(HostBatchFiles, InstrumentExportsAreReadWithoutAGuess) {
     } cases[] = {
         {"metadata above the header: found, copied, said",
          "Instrument: CS-2000\nDate,2026-12-01\nObserver: 2\xC2\xB0\n\nNo.,x,y\n1,0.45,0.41\n", "", 0,
-         "Instrument: CS-2000\nDate,2026-12-01\nObserver: 2\xC2\xB0\n\nNo.,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," +
+         "Instrument: CS-2000\nDate,2026-12-01\nObserver: "
+         "2\xC2\xB0\n\nNo.,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," +
              kLamp + "\n",
          "the header is line 5; the 4 lines above it are copied to the output as they are"},
         {"--header-line names it", "x,y are below\nid,x,y\n1,0.45,0.41\n", "--header-line 2", 0,
-         "x,y are below\nid,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n", "the header is line 2"},
+         "x,y are below\nid,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n",
+         "the header is line 2"},
         {"no header anywhere: what was looked for", "Instrument: A\nDate: B\n1,2\n", "", 2, "",
          "no line reads as a header (x and y columns, or X, Y and Z); line 1: the header has no x and y"},
-        {"--header-line past the end", "x,y\n0.45,0.41\n", "--header-line 9", 2, "", "there is no line 9 (--header-line)"},
+        {"--header-line past the end", "x,y\n0.45,0.41\n", "--header-line 9", 2, "",
+         "there is no line 9 (--header-line)"},
         {"empty trailing columns are no columns", "x,y,,,\n0.45,0.41,,,\n", "", 0,
          "x,y,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n", ""},
         {"an empty row: copied, counted apart, exit 0", "x;y;;\n0,45;0,41;;\n;;;\n", "", 0,
          "x;y;wavelength;purity;sign;status;reason\n0,45;0,41;583,3008541335593;58,14543558799782;1;1;\n;;;;;;\n",
          "1 row under white E (0.333333, 0.333333), CIE 1931 2 deg observer; 1 empty row copied through"},
-        {"the instrument's columns are kept", "No.,Status,Lv,x,y,Dominant Wavelength,Purity\n1,OK,120,0.45,0.41,583.8,61\n",
-         "", 0,
+        {"the instrument's columns are kept",
+         "No.,Status,Lv,x,y,Dominant Wavelength,Purity\n1,OK,120,0.45,0.41,583.8,61\n", "", 0,
          "No.,Status,Lv,x,y,Dominant Wavelength,Purity,wavelength,calcframe_purity,sign,calcframe_status,reason\n"
-         "1,OK,120,0.45,0.41,583.8,61," + kLamp + "\n",
+         "1,OK,120,0.45,0.41,583.8,61," +
+             kLamp + "\n",
          "the input's columns Status, Purity are kept as they are; calcframe's results of those names are written as "
          "calcframe_... (calcframe_purity, calcframe_status)"},
         {"sep= with a digit", "sep=5\nx5y\n0.355.2\n", "", 2, "", "the delimiter \"5\" (sep=) is a character numbers"},
@@ -355,8 +372,8 @@ TEST(HostBatchFiles, InstrumentExportsAreReadWithoutAGuess) {
          "column 1 (x) is named for two roles (--x-column and --y-column): one column cannot be both"},
         {"one column twice in --xyz-columns", "X,Y,Z\n1,2,3\n", "--xyz-columns X,X,Z", 2, "", "is named for two roles"},
         {"--conditions: every row's white and observer", "x,y,white,observer\n0.45,0.41,,\n0.45,0.41,D65,10\n",
-         "--conditions --white A", 0,
-         "", "2 rows under white A (0.447573, 0.407440), CIE 1931 2 deg observer (or the row's own, where its observer"},
+         "--conditions --white A", 0, "",
+         "2 rows under white A (0.447573, 0.407440), CIE 1931 2 deg observer (or the row's own, where its observer"},
         {"NUL bytes without a line end: refused at the limit", std::string(3000, '\0'), "--max-record 1K", 2, "",
          "line 1, before any header, is longer than 1 KiB (--max-record raises the limit)"},
     };
@@ -372,11 +389,13 @@ TEST(HostBatchFiles, InstrumentExportsAreReadWithoutAGuess) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
         // Every output reads back with the header's count of fields, and a rerun gives the same bytes.
         if (c.exit != 0 || c.input.find(';') != std::string::npos) continue;
-        const auto rows = Rows(run.out.substr(run.out.find("wavelength") == std::string::npos ? 0 : run.out.rfind('\n', run.out.find("wavelength")) + 1));
+        const auto rows = Rows(run.out.substr(
+            run.out.find("wavelength") == std::string::npos ? 0 : run.out.rfind('\n', run.out.find("wavelength")) + 1));
         for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size()) << c.name << ": " << run.out;
         EXPECT_EQ(Host("batch - " + c.args, run.out).out, run.out) << c.name;
     }
-    const HostRun conditions = Host("batch - --conditions --white A", "x,y,white,observer\n0.45,0.41,,\n0.45,0.41,D65,10\n");
+    const HostRun conditions =
+        Host("batch - --conditions --white A", "x,y,white,observer\n0.45,0.41,,\n0.45,0.41,D65,10\n");
     const auto rows = Rows(conditions.out);
     ASSERT_EQ(rows.size(), 3u) << conditions.out;
     EXPECT_EQ(rows[0][7], "white_x");

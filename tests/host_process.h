@@ -78,7 +78,8 @@ struct Refusal {
 };
 
 // Runs each refusal in `dir` (after `prefix`): exit 2, the message on standard error.
-inline void ExpectRefused(const std::vector<Refusal>& refusals, const std::string& dir, const std::string& prefix = "") {
+inline void ExpectRefused(const std::vector<Refusal>& refusals, const std::string& dir,
+                          const std::string& prefix = "") {
     for (const Refusal& r : refusals) {
         const HostRun run = Host(prefix + r.args, "", dir);
         EXPECT_EQ(run.exit, 2) << r.args;

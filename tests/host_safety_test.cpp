@@ -46,10 +46,10 @@ TEST(HostSafety, TheInputIsNeverTheOutput) {
         {"batch in.csv -o in.csv"},
         {"batch ./in.csv -o ../$(basename \"$PWD\")/in.csv"},
         {"batch in.csv -o \"$PWD/./in.csv\""},
-        {"batch in.csv -o hard.csv"},   // a hard link
-        {"batch in.csv -o soft.csv"},   // a symbolic link
+        {"batch in.csv -o hard.csv"},  // a hard link
+        {"batch in.csv -o soft.csv"},  // a symbolic link
         {"batch soft.csv -o in.csv"},
-        {"batch in.csv >>in.csv"},      // standard output appending to the input
+        {"batch in.csv >>in.csv"},  // standard output appending to the input
         {"batch - -o in.csv <in.csv"},  // standard input is the output file
         {"batch <in.csv >>in.csv"},
     };
@@ -104,8 +104,8 @@ TEST(HostSafety, TheOutputIsReplacedOnlyByACompleteResult) {
         const char* input;
         int exit;
     } failures[] = {
-        {"batch - -o out.csv", "", 2},                // no header
-        {"batch - -o out.csv", "a,b\n1,2\n", 2},      // no x column
+        {"batch - -o out.csv", "", 2},  // no header
+        {"batch - -o out.csv", "a,b\n1,2\n", 2},  // no x column
         {"batch missing.csv -o out.csv", "", 2},
         {"batch - -o out.csv --threads 0", kSamples.c_str(), 2},
         // A diagram that cannot be written: none of the run's outputs is (all outputs or none).
@@ -172,9 +172,7 @@ TEST(HostSafety, AStopSignalLeavesNothingBehind) {
         const char* told = signal == SIGINT   ? "interrupted (SIGINT)"
                            : signal == SIGHUP ? "hung up (SIGHUP: the terminal closed)"
                                               : "terminated (SIGTERM)";
-        EXPECT_TRUE(n > 0 && Contains(said, told) &&
-                    Contains(said, "no output file was written"))
-            << said;
+        EXPECT_TRUE(n > 0 && Contains(said, told) && Contains(said, "no output file was written")) << said;
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"});
         EXPECT_EQ(Slurp(dir / "out.csv"), "precious\n");
     }
@@ -226,8 +224,8 @@ TEST(HostSafety, EveryRecordGivesOneRow) {
         {"mixed, no final line end: the first line's end", "x,y\r0.45,0.41\r\n0.3,0.2", "", cr[0] + cr[1] + cr[2], 0},
         {"CRLF inside a quoted field is data", "note,x,y\r\n\"a\r\nb\",0.45,0.41\r\n", "",
          "note," + crlf[0] + "\"a\r\nb\"," + crlf[1], 0},
-        {"blank lines keep their place", "\nx,y\n0.45,0.41\n\n\r\n0.3,0.2\n\n", "",
-         header + ok1 + "\n\n" + ok2 + "\n", 0},
+        {"blank lines keep their place", "\nx,y\n0.45,0.41\n\n\r\n0.3,0.2\n\n", "", header + ok1 + "\n\n" + ok2 + "\n",
+         0},
         {"byte-order mark, kept", "\xEF\xBB\xBFx,y\n0.45,0.41\n", "", "\xEF\xBB\xBF" + header + ok1, 0},
         {"stray quote", "x,y\n0.45,0.41\n\"0.3,0.2\n0.45,0.41\n0.45,0.41\n", "",
          header + ok1 + ",,,,,0,unreadable: quoted field starting on line 3 is never closed\n", 1},
@@ -258,14 +256,15 @@ TEST(HostSafety, MemoryStaysFlatOverAnEndlessLine) {
     }
     int errors[2];
     ASSERT_EQ(::pipe(errors), 0);
-    const pid_t pid = StartHost({"batch", "endless.csv", "-o", "out.csv", "--threads", "4"}, dir.Path(), -1, -1,
-                                errors[1]);
+    const pid_t pid =
+        StartHost({"batch", "endless.csv", "-o", "out.csv", "--threads", "4"}, dir.Path(), -1, -1, errors[1]);
     ::close(errors[1]);
     long maxRss = 0;
     EXPECT_EQ(WaitHost(pid, &maxRss), 1);
     ::close(errors[0]);
     const std::string out = Slurp(dir / "out.csv");
-    EXPECT_TRUE(Contains(out, "\n,,,,,0,unreadable: record longer than 4 MiB (--max-record raises the limit)\n0.3,0.2,"))
+    EXPECT_TRUE(
+        Contains(out, "\n,,,,,0,unreadable: record longer than 4 MiB (--max-record raises the limit)\n0.3,0.2,"))
         << out.substr(0, 400);
     if (!kSanitized) {
         EXPECT_LT(maxRss, 48 * 1024) << "KiB at the peak";

@@ -49,8 +49,10 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
         std::string err;  // part of stderr
     } cases[] = {
         {"a long file named by numbers reads both ways: refused", numbered, "", 2,
-         "the file reads two ways: wide (one spectrum a row, 6 wavelengths 585 to 610 nm in the header) or long (column "
-         "\"nm\" of wavelengths 380 to 780 nm, 6 spectra named by numbers); say which with --layout wide or --layout long"},
+         "the file reads two ways: wide (one spectrum a row, 6 wavelengths 585 to 610 nm in the header) or long "
+         "(column "
+         "\"nm\" of wavelengths 380 to 780 nm, 6 spectra named by numbers); say which with --layout wide or --layout "
+         "long"},
         {"--layout long decides", numbered, "--layout long", 0, "read long: 6 spectra at 81 wavelengths"},
         // Read wide, the rows are flat greys over 585-610 nm: at the white, so no result (exit 1).
         {"--layout wide decides", numbered, "--layout wide", 1, "read wide: 81 spectra at 6 wavelengths"},
@@ -58,7 +60,8 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
          "the header is line 4; the 3 lines above it are copied to the output as they are"},
         {"--header-line", "nm and values below\n" + glass, "--header-line 2", 0, "the header is line 2"},
         {"nothing reads as a header", "Instrument: SR-3\nOperator: X\n", "", 2, "no line reads as a header"},
-        {"empty trailing columns and rows", "nm;glass;;\n500;0,5;;\n;;;\n600;0,7;;\n", "", 0, "read long: 1 spectra at 2"},
+        {"empty trailing columns and rows", "nm;glass;;\n500;0,5;;\n;;;\n600;0,7;;\n", "", 0,
+         "read long: 1 spectra at 2"},
         {"a long row with a value too many", "nm,a\n500,1\n600,2,3\n", "", 2,
          "line 3: 3 fields, the header has 2 (a long file's rows hold one value per spectrum)"},
         {"falling wavelengths", Falling(glass), "", 0, "read long: 1 spectra at 81 wavelengths"},
@@ -76,9 +79,11 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
     // Metadata above the header is copied above the output's header; falling wavelengths give the bits of
     // the rising file.
     const HostRun meta = Host("spectrum - --kind transmittance", "Instrument: SR-3\n" + glass);
-    EXPECT_EQ(meta.out.rfind("Instrument: SR-3\nspectrum,white,X,Y,Z,x,y,wavelength,purity,sign,status,reason\n", 0), 0u)
+    EXPECT_EQ(meta.out.rfind("Instrument: SR-3\nspectrum,white,X,Y,Z,x,y,wavelength,purity,sign,status,reason\n", 0),
+              0u)
         << meta.out;
-    EXPECT_EQ(Host("spectrum - --kind transmittance", Falling(glass)).out, Host("spectrum - --kind transmittance", glass).out);
+    EXPECT_EQ(Host("spectrum - --kind transmittance", Falling(glass)).out,
+              Host("spectrum - --kind transmittance", glass).out);
 }
 
 // Values and ranges: rounding noise below zero is used as measured, more than 1 % below zero is said
@@ -96,7 +101,8 @@ TEST(HostSpectrumFiles, ValuesAreUsedAsMeasuredAndFaultsSaidWithTheirWavelength)
          "a value below zero beyond noise: -0.01 at 380 nm"},
         {"no measured wavelength in 360-830 nm", "nm,a\n300,1\n359,1\n831,1\n900,1\n", "", 1,
          ",0,no measured wavelength in 360-830 nm (the spectrum covers 300 nm to 900 nm)"},
-        {"an unreadable value names its wavelength", "nm,a\n500,1\n600,x\n", "", 1, "line 3: cannot read \"\"x\"\" as a number at 600 nm"},
+        {"an unreadable value names its wavelength", "nm,a\n500,1\n600,x\n", "", 1,
+         "line 3: cannot read \"\"x\"\" as a number at 600 nm"},
         {"beyond 100000 nm", "id,500,600,100001\ns,1,1,1\n", "", 1, "wavelength 100001 nm is not one"},
         {"a narrow LED beyond the tabulated locus", LongFile("nm,led", 1, Led), "", 0,
          "purity above 100 %: beyond the tabulated locus (where it is not convex); a real colour"},
@@ -113,7 +119,9 @@ TEST(HostSpectrumFiles, ValuesAreUsedAsMeasuredAndFaultsSaidWithTheirWavelength)
 
 // JSON is always valid UTF-8: bytes that are not are replaced by U+FFFD and said; control characters escaped.
 TEST(HostSpectrumFiles, JsonIsAlwaysUtf8) {
-    const HostRun run = Host("spectrum - --json", "id,500,600\nbad\xFF\xFE" "name\x01,1,2\n");
+    const HostRun run = Host("spectrum - --json",
+                             "id,500,600\nbad\xFF\xFE"
+                             "name\x01,1,2\n");
     EXPECT_EQ(run.exit, 0) << run.err;
     const nlohmann::json j = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
     EXPECT_EQ(j["id"], "bad\xEF\xBF\xBD\xEF\xBF\xBDname\x01");

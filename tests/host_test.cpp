@@ -30,9 +30,9 @@ nlohmann::json Json(const HostRun& run) {
 TEST(Host, InfoShowsTheCatalogueTheCapabilityAndTheVersion) {
     const HostRun text = Host("info");
     EXPECT_EQ(text.exit, 0) << text.err;
-    for (const char* expected : {"1300", "3051", "-3051", "53051", "53052", "difference of the excitation purity",
-                                 "(100, 100, 100)", "version     " CALCFRAME_VERSION,
-                                 "status 0: the record is filled in (0 is the only status it returns)"}) {
+    for (const char* expected :
+         {"1300", "3051", "-3051", "53051", "53052", "difference of the excitation purity", "(100, 100, 100)",
+          "version     " CALCFRAME_VERSION, "status 0: the record is filled in (0 is the only status it returns)"}) {
         EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " in\n" << text.out;
     }
     const nlohmann::json info = Json(Host("info --json"));
@@ -66,7 +66,8 @@ TEST(Host, AbsolutePrintsWhatThePluginComputes) {
     for (const auto& c : cases) {
         const nlohmann::json r = Json(Host(std::string(c.args) + " --json"));
         EXPECT_EQ(r["status"], 1) << c.args;
-        EXPECT_TRUE(Near(std::string(c.args) + " wavelength", c.wavelength, r["wavelength"].get<double>(), kNineDecimals));
+        EXPECT_TRUE(
+            Near(std::string(c.args) + " wavelength", c.wavelength, r["wavelength"].get<double>(), kNineDecimals));
         EXPECT_TRUE(Near(std::string(c.args) + " purity", c.purity, r["purity"].get<double>(), kNineDecimals));
         EXPECT_EQ(r["sign"].get<double>(), c.sign) << c.args;
     }
@@ -88,8 +89,9 @@ TEST(Host, AbsolutePrintsWhatThePluginComputes) {
 // --observer takes a field size, an id or colour-science's name, each giving the same bits, and info
 // lists the observers with the plug-in's codes (the header's kObserver2Degree and kObserver10Degree).
 TEST(Host, ObserversAreNamedAndListedFromTheTable) {
-    for (const auto& [degrees, names] : {std::pair<int, std::vector<std::string>>{2, {"cie1931-2", "'CIE 1931 2 Degree Standard Observer'"}},
-                                         {10, {"CIE1964-10", "'cie 1964 10 degree standard observer'", "1e1"}}}) {
+    for (const auto& [degrees, names] :
+         {std::pair<int, std::vector<std::string>>{2, {"cie1931-2", "'CIE 1931 2 Degree Standard Observer'"}},
+          {10, {"CIE1964-10", "'cie 1964 10 degree standard observer'", "1e1"}}}) {
         const nlohmann::json want = Json(Host("absolute 0.45 0.41 --json --observer " + std::to_string(degrees)));
         EXPECT_EQ(want["observer"], degrees);
         for (const std::string& name : names) {
@@ -128,9 +130,11 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"absolute 0.3 0.3 --white D30", 2, "unknown white \"D30\": did you mean D50?"},
         {"absolute 0.3 0.3 --white D56", 2, "unknown white \"D56\": did you mean D65, or D5600 for 5600 K daylight?"},
         {"absolute 0.3 0.3 --white D30000", 2, "the daylight series runs from 4000 to 25000 K"},
-        {"absolute 0.3 0.3 --svg d.svg --width 0.5", 2, "the diagram's width takes 100 to 20000 px (0 for its natural 806), not 0.5"},
+        {"absolute 0.3 0.3 --svg d.svg --width 0.5", 2,
+         "the diagram's width takes 100 to 20000 px (0 for its natural 806), not 0.5"},
         {"absolute 0.3 0.3 --svg d.svg --height -1", 2, "the diagram's height takes 100 to 20000 px"},
-        {"absolute 0.3 0.3 --png d.png --width 6000 --dpi 500", 2, "the PNG would be 31 250 x 46 875 pixels, more than 100 000 000"},
+        {"absolute 0.3 0.3 --png d.png --width 6000 --dpi 500", 2,
+         "the PNG would be 31 250 x 46 875 pixels, more than 100 000 000"},
         {"absolute 0.3 0.3 --white 95,100,inf", 2, "white \"95,100,inf\" is not three finite numbers"},
         {"absolute 0.3 0.3 --observer 4", 2, "--observer: the observer is 2 or 10, not 4"},
         {"spectrum - --kind absorbance", 2, "--kind is emission, reflectance or transmittance"},
@@ -259,18 +263,25 @@ TEST(Host, BatchKeepsEveryRowInOrder) {
     // The output's lines end as the input's first line does: CRLF; the CRLF-free quoted field keeps its LF.
     const std::string expected =
         "id,x,y,note,observer,wavelength,purity,sign,status,reason\r\n"
-        "1,0.45,0.41,\"quoted, with comma\",," + Values(1, 0.45, 0.41) + "\r\n"
-        "2,0.30,0.20,\"two\nlines and \"\"quotes\"\"\",10," + Values(2, 0.30, 0.20) + "\r\n"
+        "1,0.45,0.41,\"quoted, with comma\",," +
+        Values(1, 0.45, 0.41) +
+        "\r\n"
+        "2,0.30,0.20,\"two\nlines and \"\"quotes\"\"\",10," +
+        Values(2, 0.30, 0.20) +
+        "\r\n"
         "3,abc,0.2,unreadable x,,,,,0,\"unreadable: column 2 (x): cannot read \"\"abc\"\" as a finite number\"\r\n"
         "4,0.3333333333333333,0.3333333333333333,at the white,,,,,0,sample at the white point\r\n"
         "5,0.6,,missing y,,,,,0,unreadable: no value in column 3 (y)\r\n"
-        "6,0.6,0.3, kept blanks ,2," + Values(1, 0.6, 0.3) + "\r\n";
+        "6,0.6,0.3, kept blanks ,2," +
+        Values(1, 0.6, 0.3) + "\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_NE(run.err.find("calcframe-host batch: line 5: column 2 (x): cannot read \"abc\" as a finite number"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("line 7: no value in column 3 (y)"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("calcframe-host batch: 3 of 6 rows have no result; see the reason column"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
 
     const HostRun clean = Host("batch - --white D65", "x,y\n0.45,0.41\n");
     EXPECT_EQ(clean.exit, 0) << clean.err;
@@ -279,7 +290,8 @@ TEST(Host, BatchKeepsEveryRowInOrder) {
     const HostRun noX = Host("batch -", "a,b\n1,2\n");
     EXPECT_EQ(noX.exit, 2);
     EXPECT_NE(noX.err.find("the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"),
-              std::string::npos) << noX.err;
+              std::string::npos)
+        << noX.err;
 }
 
 // Rows far apart in a long input, with line breaks and quotes inside fields, keep their fields and
@@ -303,7 +315,8 @@ TEST(Host, BatchKeepsFieldsAndLinesAcrossALongInput) {
         const Note& note = notes[i % 4];
         if (i == 4321) {
             input += note.in + ",0.45,oops\n";
-            expected += note.out + ",0.45,oops,,,,0,\"unreadable: column 3 (y): cannot read \"\"oops\"\" as a finite number\"\n";
+            expected += note.out +
+                        ",0.45,oops,,,,0,\"unreadable: column 3 (y): cannot read \"\"oops\"\" as a finite number\"\n";
             message = "line " + std::to_string(line) + ": column 3 (y)";
         } else {
             input += note.in + ",0.45,0.41\n";
@@ -421,9 +434,10 @@ std::string QuotedCommaValues(double x, double y) {
 // reason must still follow each row's own white and observer.
 TEST(Host, BatchReasonsFollowEachRowsWhite) {
     const ScratchDir dir;
-    Spit(dir / "in.csv", "x,y,observer,white\n"
-                         "0.3,0.6,2,D65\n0.3,0.6,2,5 85 10\n0.3,0.6,2,5 85 10\n0.3,0.6,10,5 85 10\n"
-                         "0.3,0.6,10,\n0.3,0.6,2,5 85 10\n0.3,0.6,2,\n");
+    Spit(dir / "in.csv",
+         "x,y,observer,white\n"
+         "0.3,0.6,2,D65\n0.3,0.6,2,5 85 10\n0.3,0.6,2,5 85 10\n0.3,0.6,10,5 85 10\n"
+         "0.3,0.6,10,\n0.3,0.6,2,5 85 10\n0.3,0.6,2,\n");
     const HostRun run = Host("batch in.csv -o out.csv", "", dir.Path());
     ASSERT_EQ(run.exit, 0) << run.err;
     std::istringstream lines(Slurp(dir / "out.csv"));
@@ -441,22 +455,27 @@ TEST(Host, BatchReadsTheFilesPeopleHave) {
         const char* name;
         std::string input, args, output;
     } cases[] = {
-        {"; and decimal commas", "x;y\n0,45;0,41\n", "", "x;y;" + tail + "0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
-        {"; and decimal points", "x;y\n0.45;0.41\n", "", "x;y;" + tail + "0.45;0.41;" + ValuesIn(';', false, 0.45, 0.41) + "\n"},
+        {"; and decimal commas", "x;y\n0,45;0,41\n", "",
+         "x;y;" + tail + "0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
+        {"; and decimal points", "x;y\n0.45;0.41\n", "",
+         "x;y;" + tail + "0.45;0.41;" + ValuesIn(';', false, 0.45, 0.41) + "\n"},
         {"; the mark from the first value that has one", "x;y\nabc;1\n0,45;0,41\n", "",
-         "x;y;" + tail + "abc;1;;;;0;\"unreadable: column 1 (x): cannot read \"\"abc\"\" as a finite number\"\n"
-         "0,45;0,41;" + ValuesIn(';', true, 0.45, 0.41) + "\n"},
-        {"tab", "x\ty\n0.45\t0.41\n", "", "x\ty\twavelength\tpurity\tsign\tstatus\treason\n0.45\t0.41\t" +
-         ValuesIn('\t', false, 0.45, 0.41) + "\n"},
-        {"tab and decimal commas", "x\ty\n0,45\t0,41\n", "", "x\ty\twavelength\tpurity\tsign\tstatus\treason\n"
-         "0,45\t0,41\t" + ValuesIn('\t', true, 0.45, 0.41) + "\n"},
+         "x;y;" + tail +
+             "abc;1;;;;0;\"unreadable: column 1 (x): cannot read \"\"abc\"\" as a finite number\"\n"
+             "0,45;0,41;" +
+             ValuesIn(';', true, 0.45, 0.41) + "\n"},
+        {"tab", "x\ty\n0.45\t0.41\n", "",
+         "x\ty\twavelength\tpurity\tsign\tstatus\treason\n0.45\t0.41\t" + ValuesIn('\t', false, 0.45, 0.41) + "\n"},
+        {"tab and decimal commas", "x\ty\n0,45\t0,41\n", "",
+         "x\ty\twavelength\tpurity\tsign\tstatus\treason\n"
+         "0,45\t0,41\t" +
+             ValuesIn('\t', true, 0.45, 0.41) + "\n"},
         {"per-row white in a ; file", "x;y;white\n0,45;0,41;95,047 100 108,883\n", "",
          "x;y;white;" + tail + "0,45;0,41;95,047 100 108,883;" + ValuesIn(';', true, 0.45, 0.41, &kD65) + "\n"},
         {"--decimal-point with ;", "x;y\n0,45;0,41\n", "--decimal-point",
          "x;y;" + tail + "0,45;0,41;;;;0;\"unreadable: column 1 (x): cannot read \"\"0,45\"\" as a finite number\"\n"},
         {"--decimal-comma with ,", "x,y\n\"0,45\",\"0,41\"\n", "--decimal-comma",
-         "x,y,wavelength,purity,sign,status,reason\n\"0,45\",\"0,41\"," +
-         QuotedCommaValues(0.45, 0.41) + "\n"},
+         "x,y,wavelength,purity,sign,status,reason\n\"0,45\",\"0,41\"," + QuotedCommaValues(0.45, 0.41) + "\n"},
         {"--delimiter overrides the header's", "a,b,c;x;y\n1,2,3;0.45;0.41\n", "--delimiter semicolon",
          "a,b,c;x;y;" + tail + "1,2,3;0.45;0.41;" + ValuesIn(';', false, 0.45, 0.41) + "\n"},
         {"a quoted delimiter is text", "\"x;1\";x;y\n\"a;b\";0,45;0,41\n", "",
@@ -484,7 +503,9 @@ TEST(Host, BatchReadsEveryColumnByTheSameRules) {
         {"1e400,0.41,,", ",,,0,\"unreadable: column 1 (x): cannot read \"\"1e400\"\" as a finite number\""},
         {"0.45,0x1p-2,,", ",,,0,\"unreadable: column 2 (y): cannot read \"\"0x1p-2\"\" as a finite number\""},
         {"0.45,0.41,3,", ",,,0,\"unreadable: column 3 (observer): observer \"\"3\"\" is neither 2 nor 10\""},
-        {"0.45,0.41,,\"95,100,nan\"", ",,,0,\"unreadable: column 4 (white): white \"\"95,100,nan\"\" is not three finite numbers X,Y,Z nor two x,y\""},
+        {"0.45,0.41,,\"95,100,nan\"",
+         ",,,0,\"unreadable: column 4 (white): white \"\"95,100,nan\"\" is not three finite numbers X,Y,Z nor two "
+         "x,y\""},
     };
     std::string input = "x,y,observer,white\n", expected = "x,y,observer,white,wavelength,purity,sign,status,reason\n";
     for (const auto& c : cases) {
@@ -502,8 +523,9 @@ TEST(Host, LocusPointsAndColorimetricPurityInEveryOutput) {
     const struct {
         double x, y;
         const char* white;
-    } cases[] = {{0.45, 0.41, "E"}, {0.30, 0.20, "E"}, {0.17, 0.01, "E"}, {0.45, 0.41, "D65"},
-                 {0.30, 0.20, "D65"}, {0.20, 0.60, "0.3127,0.329"}, {0.60, 0.30, "A"}};
+    } cases[] = {{0.45, 0.41, "E"},   {0.30, 0.20, "E"},   {0.17, 0.01, "E"},
+                 {0.45, 0.41, "D65"}, {0.30, 0.20, "D65"}, {0.20, 0.60, "0.3127,0.329"},
+                 {0.60, 0.30, "A"}};
     std::string csv = "id,x,y,white,locus_x\n", expected;
     int id = 0;
     for (const auto& c : cases) {
@@ -528,18 +550,22 @@ TEST(Host, LocusPointsAndColorimetricPurityInEveryOutput) {
             EXPECT_TRUE(Near(where + " locus y", full["y"].get<double>(), ly, 1e-12));
         }
         const std::string whiteField = std::string(c.white).find(',') != std::string::npos
-                                           ? "\"" + std::string(c.white) + "\"" : std::string(c.white);
-        const std::string fields = std::to_string(++id) + "," + ShortestText(c.x) + "," + ShortestText(c.y) + "," + whiteField;
+                                           ? "\"" + std::string(c.white) + "\""
+                                           : std::string(c.white);
+        const std::string fields =
+            std::to_string(++id) + "," + ShortestText(c.x) + "," + ShortestText(c.y) + "," + whiteField;
         csv += fields + ",old\n";
-        expected += fields + ",old," +
-                    ShortestText(r["wavelength"].get<double>()) + "," + ShortestText(purity) + "," +
+        expected += fields + ",old," + ShortestText(r["wavelength"].get<double>()) + "," + ShortestText(purity) + "," +
                     (complementary ? "-1," : "1,") + ShortestText(r["colorimetric_purity"].get<double>()) + "," +
                     ShortestText(lx) + "," + ShortestText(ly) + "," + "1," + r.value("warning", "") + "\n";
     }
     const HostRun locus = Host("batch - --locus", csv);
     // The user's own locus_x column is kept; calcframe's is written as calcframe_locus_x.
-    EXPECT_EQ(locus.out, "id,x,y,white,locus_x,wavelength,purity,sign,colorimetric_purity,calcframe_locus_x,locus_y,"
-                         "status,reason\n" + expected) << locus.err;
+    EXPECT_EQ(locus.out,
+              "id,x,y,white,locus_x,wavelength,purity,sign,colorimetric_purity,calcframe_locus_x,locus_y,"
+              "status,reason\n" +
+                  expected)
+        << locus.err;
     EXPECT_NE(locus.err.find("the input's columns locus_x are kept as they are"), std::string::npos) << locus.err;
     const HostRun plain = Host("batch -", csv);  // without --locus a column of that name is the user's
     EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), "id,x,y,white,locus_x,wavelength,purity,sign,status,reason");
@@ -576,8 +602,9 @@ TEST(Host, InvertUnderAnyWhiteRoundTrips) {
                     EXPECT_LT(nm, 0) << asked << ": " << inverse.err;
                     continue;
                 }
-                const nlohmann::json r = Json(Host("absolute " + ShortestText(p["x"].get<double>()) + " " +
-                                                   ShortestText(p["y"].get<double>()) + " --white " + white + " --json"));
+                const nlohmann::json r =
+                    Json(Host("absolute " + ShortestText(p["x"].get<double>()) + " " +
+                              ShortestText(p["y"].get<double>()) + " --white " + white + " --json"));
                 EXPECT_TRUE(Near(asked + " wavelength", nm, r["wavelength"].get<double>(), 1e-9)) << r;
                 EXPECT_TRUE(Near(asked + " purity", purity, r["purity"].get<double>(), 1e-9)) << r;
             }
@@ -591,8 +618,8 @@ TEST(Host, TheReadmeExampleRuns) {
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_TRUE(run.out.rfind("id,x,y,", 0) == 0) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
-              std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(
-                             CALCFRAME_SOURCE_DIR "/examples/samples.csv")),
+              std::count(std::istreambuf_iterator<char>(
+                             *std::make_unique<std::ifstream>(CALCFRAME_SOURCE_DIR "/examples/samples.csv")),
                          std::istreambuf_iterator<char>(), '\n'));
 }
 
@@ -602,8 +629,10 @@ TEST(Host, DiagramShowsTheConstruction) {
     const HostRun run = Host("absolute 0.30 0.20 --svg '" + svg + "'");
     EXPECT_EQ(run.exit, 0) << run.err;
     const std::string text = Slurp(svg);
-    for (const char* expected : {"<svg", "</svg>", "<path d=\"M", "complementary wavelength \xE2\x88\x92" "563.72 nm", ">520<",
-                                 "white E", "sample (0.3, 0.2)"}) {
+    for (const char* expected : {"<svg", "</svg>", "<path d=\"M",
+                                 "complementary wavelength \xE2\x88\x92"
+                                 "563.72 nm",
+                                 ">520<", "white E", "sample (0.3, 0.2)"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
 }
@@ -627,8 +656,10 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
     EXPECT_EQ(png.substr(33 + 13 + 4, 4 + 9), std::string("pHYs\0\0\x1D\x87\0\0\x1D\x87\x01", 13));
     // The drawing options: size, resolution, fonts, legend, fill; and a vector PDF.
     const ScratchDir other;
-    const HostRun sized = Host("absolute 0.3 0.2 --svg s.svg --png s.png --pdf s.pdf --width 640 --dpi 300 "
-                               "--font-scale 1.2 --no-legend --fill grey", "", other.Path());
+    const HostRun sized = Host(
+        "absolute 0.3 0.2 --svg s.svg --png s.png --pdf s.pdf --width 640 --dpi 300 "
+        "--font-scale 1.2 --no-legend --fill grey",
+        "", other.Path());
     ASSERT_EQ(sized.exit, 0) << sized.err;
     const std::string sizedSvg = Slurp(other / "s.svg");
     EXPECT_NE(sizedSvg.find("width=\"640\" height=\""), std::string::npos) << sizedSvg.substr(0, 200);  // aspect kept
@@ -645,13 +676,14 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
                   other.Path(), "absolute 0.3 0.2 ");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"all.png", "all.svg", "in.csv", "one.png", "one.svg", "out.csv"}));
 
-    ExpectRefused({
-                      {"batch in.csv -o out2.csv --svg in.csv", "the diagram in.csv is the input file"},
-                      {"batch in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
-                      {"batch in.csv --svg x.svg --png x.svg", "--svg and --png name the same file x.svg"},
-                      {"absolute 0.3 0.2 --svg one.svg --png one.svg", "--svg and --png name the same file"},
-                  },
-                  dir.Path());
+    ExpectRefused(
+        {
+            {"batch in.csv -o out2.csv --svg in.csv", "the diagram in.csv is the input file"},
+            {"batch in.csv -o out.csv --svg out.csv", "two outputs name the same file out.csv"},
+            {"batch in.csv --svg x.svg --png x.svg", "--svg and --png name the same file x.svg"},
+            {"absolute 0.3 0.2 --svg one.svg --png one.svg", "--svg and --png name the same file"},
+        },
+        dir.Path());
     EXPECT_EQ(Slurp(dir / "in.csv").substr(0, 4), "x,y\n");
 }
 

@@ -46,11 +46,17 @@ struct AngleCase {
 
 TEST(HueAngles, WorkedAnglesForWellInsideWhitesNeedNoClamp) {
     const AngleCase cases[] = {
-        {"E, 2 deg", 1, kEqualEnergyWhite,
+        {"E, 2 deg",
+         1,
+         kEqualEnergyWhite,
          {{0, 244.314416674}, {190, 95.051212283}, {339, -9.619286154}, {340, -9.619291338}, {341, -9.619291338}}},
-        {"E, 10 deg", 2, kEqualEnergyWhite,
+        {"E, 10 deg",
+         2,
+         kEqualEnergyWhite,
          {{0, 244.254336689}, {190, 87.476040994}, {339, -7.897616823}, {341, -7.898281063}}},
-        {"D65, 2 deg", 1, WhiteFromXyz(calcframe_test::kD65),
+        {"D65, 2 deg",
+         1,
+         WhiteFromXyz(calcframe_test::kD65),
          {{0, 247.037284242}, {190, 91.753697490}, {339, -8.586353965}}},
         {"(0.32, 0.08), 10 deg", 2, {0.0, 0.32, 0.08}, {}},
     };
@@ -58,8 +64,8 @@ TEST(HueAngles, WorkedAnglesForWellInsideWhitesNeedNoClamp) {
         HueAngleTable angles;
         ASSERT_EQ(BuildHueAngles(ObserverFromArgument(c.observer).locus, c.white, angles), 1) << c.title;
         for (const Angle& e : c.expected) {
-            EXPECT_TRUE(Near(std::string(c.title) + " A[" + std::to_string(e.index) + "]", e.degrees,
-                             angles[e.index], kNineDecimals));
+            EXPECT_TRUE(Near(std::string(c.title) + " A[" + std::to_string(e.index) + "]", e.degrees, angles[e.index],
+                             kNineDecimals));
         }
         double raw[kLocusSize];
         RawAngles(ObserverFromArgument(c.observer).locus, c.white, raw);

@@ -36,7 +36,8 @@ public:
         }
         const double limit = -kHueRegionMargin * di * dj * (1 + 1e-6);
         for (const auto& c : corners_) {
-            const double p = (locus_[i].x - c[0]) * (locus_[j].y - c[1]), q = (locus_[i].y - c[1]) * (locus_[j].x - c[0]);
+            const double p = (locus_[i].x - c[0]) * (locus_[j].y - c[1]),
+                         q = (locus_[i].y - c[1]) * (locus_[j].x - c[0]);
             if (!((p - q) + 0x1p-50 * (std::fabs(p) + std::fabs(q)) < limit)) return false;
         }
         return true;
@@ -102,7 +103,8 @@ TEST(HueRegions, EveryCellIsCertifiedHereToo) {
                 bool clear = false;
                 HueRegionRange(ObserverFromArgument(observer), centre, up, down, clear);
                 ranges += up != down;
-                EXPECT_TRUE(Certified(ObserverFromArgument(observer).locus, ObserverFromArgument(observer).lastIndex, cx, cy, up, down, clear))
+                EXPECT_TRUE(Certified(ObserverFromArgument(observer).locus, ObserverFromArgument(observer).lastIndex,
+                                      cx, cy, up, down, clear))
                     << "observer " << observer << " cell " << cx << ", " << cy << ": " << down << " to " << up;
             }
         }

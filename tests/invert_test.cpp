@@ -121,8 +121,8 @@ TEST(Invert, RoundTripReturnsTheSample) {
             if (Plugin().absolute(observer, 0, &data, nullptr, nullptr, &r) != 1 || r.purity >= 100.0) continue;
             (r.sign < 0 ? complementary : dominant) += 1;
             const Point p = Invert(observer, r.wavelength, r.purity);
-            ASSERT_EQ(p.status, 1) << "observer " << observer << " sample (" << Full(sample.x) << ", "
-                                   << Full(sample.y) << ") result " << Full(r.wavelength) << ", " << Full(r.purity);
+            ASSERT_EQ(p.status, 1) << "observer " << observer << " sample (" << Full(sample.x) << ", " << Full(sample.y)
+                                   << ") result " << Full(r.wavelength) << ", " << Full(r.purity);
             worst = std::fmax(worst, std::fmax(std::fabs(p.x - sample.x), std::fabs(p.y - sample.y)));
             EXPECT_TRUE(Near("x of (" + Full(sample.x) + ", " + Full(sample.y) + ")", sample.x, p.x, 5e-15));
             EXPECT_TRUE(Near("y of (" + Full(sample.x) + ", " + Full(sample.y) + ")", sample.y, p.y, 5e-15));

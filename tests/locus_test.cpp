@@ -76,8 +76,8 @@ TEST(SpectralLocus, ObserverCodeSelectsTableAndLimits) {
         std::int32_t code;
         bool tenDegree;
     };
-    const Case cases[] = {{0, false}, {1, false}, {3, false},      {10, false},     {-2, false},
-                          {0x7FFF, false}, {2, true}, {0x10002, true}, {-65534, true}};
+    const Case cases[] = {{0, false},      {1, false}, {3, false},      {10, false},   {-2, false},
+                          {0x7FFF, false}, {2, true},  {0x10002, true}, {-65534, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("observer code " + std::to_string(c.code));
         EXPECT_EQ(&ObserverFromArgument(c.code).locus, c.tenDegree ? &kLocusCie1964 : &kLocusCie1931);

@@ -42,7 +42,10 @@ TEST(Threads, ConcurrentCallsMatchSingleThreadedCalls) {
     std::uniform_real_distribution<double> xy(-0.1, 0.9), nm(360.0, 701.0), purity(0.0, 120.0);
     std::vector<Call> calls;
     for (int i = 0; i < 2000; ++i) {
-        calls.push_back({1 + i % 2, i % 3 == 0 ? 1 : 0, {50, xy(random), xy(random)}, kD65,
+        calls.push_back({1 + i % 2,
+                         i % 3 == 0 ? 1 : 0,
+                         {50, xy(random), xy(random)},
+                         kD65,
                          {(i % 4 == 0 ? -1.0 : 1.0) * nm(random), purity(random)}});
     }
     std::vector<Answer> expected;

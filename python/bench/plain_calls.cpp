@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     void* library = dlopen(argv[1], RTLD_NOW);
-    auto absolute = library != nullptr ? reinterpret_cast<CalcFrame_AbsoluteFn>(dlsym(library, "CalcFrame_Absolute"))
-                                       : nullptr;
+    auto absolute =
+        library != nullptr ? reinterpret_cast<CalcFrame_AbsoluteFn>(dlsym(library, "CalcFrame_Absolute")) : nullptr;
     if (absolute == nullptr) {
         std::fprintf(stderr, "cannot load %s\n", argv[1]);
         return 2;

@@ -176,9 +176,8 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
     const std::int32_t observer = ObserverArg(observerDegrees).abiCode;
     {
         py::gil_scoped_release release;
-        Split(n, threads, [=](std::size_t begin, std::size_t end) {
-            InvertRange(observer, wl, pu, begin, end, out, st);
-        });
+        Split(n, threads,
+              [=](std::size_t begin, std::size_t end) { InvertRange(observer, wl, pu, begin, end, out, st); });
     }
     return py::make_tuple(xy, status);
 }
@@ -187,7 +186,8 @@ py::tuple InvertArrays(const Doubles& wavelength, const Doubles& purity, int obs
 py::list WhitePoints() {
     py::list rows;
     for (const auto* w = colour::WhitePointsBegin(); w != colour::WhitePointsEnd(); ++w) {
-        rows.append(py::make_tuple(w->name, kObservers[w->observer].degrees, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z)));
+        rows.append(
+            py::make_tuple(w->name, kObservers[w->observer].degrees, py::make_tuple(w->xyz.X, w->xyz.Y, w->xyz.Z)));
     }
     return rows;
 }
@@ -265,7 +265,10 @@ calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
     d.legend = legend == "below" ? Legend::Below : legend == "none" ? Legend::None : Legend::Right;
     const std::string fill = o[4].cast<std::string>();
     using Fill = calcframe::diagram::DrawOptions::Fill;
-    d.fill = fill == "colours" ? Fill::Colours : fill == "grey" ? Fill::Grey : fill == "none" ? Fill::None : Fill::Default;
+    d.fill = fill == "colours" ? Fill::Colours
+             : fill == "grey"  ? Fill::Grey
+             : fill == "none"  ? Fill::None
+                               : Fill::Default;
     const std::string fault = calcframe::diagram::DrawOptionsFault(d);
     if (!fault.empty()) throw py::value_error(fault);
     return d;
@@ -281,13 +284,20 @@ std::string SampleSvg(int observerDegrees, int whiteSelect, double X, double Y, 
 
 // xy (n, 2), status, wavelength, purity, sign: n each.
 std::string BatchSvg(int observerDegrees, int whiteSelect, double X, double Y, double Z, const std::string& name,
-                     const Doubles& xy, const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status,
+                     const Doubles& xy,
+                     const py::array_t<std::int8_t, py::array::c_style | py::array::forcecast>& status,
                      const Doubles& wavelength, const Doubles& purity, const Doubles& sign, const py::tuple& options) {
     calcframe::diagram::BatchPoints points;
     const std::size_t n = static_cast<std::size_t>(status.size());
     for (std::size_t i = 0; i < n; ++i) {
-        points.Add({xy.data()[2 * i], xy.data()[2 * i + 1], status.data()[i], wavelength.data()[i], purity.data()[i],
-                    sign.data()[i], {NAN, NAN}, &ObserverArg(observerDegrees)});
+        points.Add({xy.data()[2 * i],
+                    xy.data()[2 * i + 1],
+                    status.data()[i],
+                    wavelength.data()[i],
+                    purity.data()[i],
+                    sign.data()[i],
+                    {NAN, NAN},
+                    &ObserverArg(observerDegrees)});
     }
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
     return calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(c), points, DrawOptionsOf(options));
@@ -298,8 +308,8 @@ using Statuses = py::array_t<std::int8_t, py::array::c_style | py::array::forcec
 // XYZ: (n, 3) doubles. Each sample's chromaticity as the host's batch computes it from X, Y, Z columns
 // (x = X / S, y = Y / S with S = (X + Y) + Z), then as DominantWavelength; a sample whose S is not
 // positive has no chromaticity: NaN, status 0, and true in the last array.
-py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whiteSelect, double X, double Y,
-                                double Z, unsigned threads) {
+py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whiteSelect, double X, double Y, double Z,
+                                unsigned threads) {
     const std::size_t n = static_cast<std::size_t>(XYZ.shape(0));
     py::array_t<double> xy({n, std::size_t{2}}), wavelength(n), purity(n), sign(n);
     py::array_t<std::int8_t> status(n);
@@ -357,7 +367,8 @@ py::tuple Extras(const Doubles& xy, int observerDegrees, int whiteSelect, double
                 wa[i] = o.status == kStatusSuccess
                             ? static_cast<std::uint8_t>(explainer.Explain(c, place, sample.x, sample.y, o).warnings)
                             : 0;
-                const colour::LocusPoints p = colour::LocusPointsOf(ObserverArg(observerDegrees), white, sample, o.status, o.result);
+                const colour::LocusPoints p =
+                    colour::LocusPointsOf(ObserverArg(observerDegrees), white, sample, o.status, o.result);
                 lo[2 * i] = p.locus.x, lo[2 * i + 1] = p.locus.y;
                 pp[2 * i] = p.purple.x, pp[2 * i + 1] = p.purple.y;
                 cp[i] = p.colorimetricPurity;
@@ -469,8 +480,9 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
         const py::tuple own = ownIlluminant.cast<py::tuple>();
         const Doubles nm = own[0].cast<Doubles>(), powers = own[1].cast<Doubles>();
         if (nm.size() != powers.size()) throw py::value_error("the illuminant needs one power per wavelength");
-        prepared = colour::PrepareSpectraWithIlluminant(o, nm.data(), powers.data(), static_cast<std::size_t>(nm.size()),
-                                                        illuminant, white.is_none() ? nullptr : &given, setup, error);
+        prepared =
+            colour::PrepareSpectraWithIlluminant(o, nm.data(), powers.data(), static_cast<std::size_t>(nm.size()),
+                                                 illuminant, white.is_none() ? nullptr : &given, setup, error);
     }
     if (!prepared) throw py::value_error(error);
     const py::ssize_t n = wavelengths.size(), m = n == 0 ? 0 : values.size() / n;
@@ -489,35 +501,39 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
     std::int8_t* outStatus = status.mutable_data();
     {
         py::gil_scoped_release unlocked;  // each spectrum alone: any split gives the same results
-        Split(static_cast<std::size_t>(m), threads, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const colour::SpectrumResult r =
-                    colour::ComputeSpectrum(plugin, o, setup, nm, v + i * n, static_cast<std::size_t>(n));
-                const bool ok = r.computed && r.outcome.status == kStatusSuccess;
-                const double nan = std::nan("");
-                outXYZ[3 * i] = r.computed ? r.XYZ.X : nan;
-                outXYZ[3 * i + 1] = r.computed ? r.XYZ.Y : nan;
-                outXYZ[3 * i + 2] = r.computed ? r.XYZ.Z : nan;
-                outXy[2 * i] = r.computed ? r.xy.x : nan;
-                outXy[2 * i + 1] = r.computed ? r.xy.y : nan;
-                outWl[i] = ok ? r.outcome.result.wavelength : nan;
-                outPurity[i] = ok ? r.outcome.result.purity : nan;
-                outSign[i] = ok ? r.outcome.result.sign : nan;
-                outStatus[i] = static_cast<std::int8_t>(r.computed ? r.outcome.status : 0);
-                std::string& reason = texts[i];
-                reason = r.computed ? explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
-                if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
-            }
-        }, 256, 32);
+        Split(
+            static_cast<std::size_t>(m), threads,
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const colour::SpectrumResult r =
+                        colour::ComputeSpectrum(plugin, o, setup, nm, v + i * n, static_cast<std::size_t>(n));
+                    const bool ok = r.computed && r.outcome.status == kStatusSuccess;
+                    const double nan = std::nan("");
+                    outXYZ[3 * i] = r.computed ? r.XYZ.X : nan;
+                    outXYZ[3 * i + 1] = r.computed ? r.XYZ.Y : nan;
+                    outXYZ[3 * i + 2] = r.computed ? r.XYZ.Z : nan;
+                    outXy[2 * i] = r.computed ? r.xy.x : nan;
+                    outXy[2 * i + 1] = r.computed ? r.xy.y : nan;
+                    outWl[i] = ok ? r.outcome.result.wavelength : nan;
+                    outPurity[i] = ok ? r.outcome.result.purity : nan;
+                    outSign[i] = ok ? r.outcome.result.sign : nan;
+                    outStatus[i] = static_cast<std::int8_t>(r.computed ? r.outcome.status : 0);
+                    std::string& reason = texts[i];
+                    reason = r.computed ? explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
+                    if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
+                }
+            },
+            256, 32);
     }
     py::list reasons;
     for (const std::string& t : texts) reasons.append(t);
     py::dict d;
     d["XYZ"] = XYZ, d["xy"] = xy, d["wavelength"] = wl, d["purity"] = purity, d["sign"] = sign, d["status"] = status;
     d["reasons"] = reasons;
-    d["white"] = py::make_tuple(setup.conditions.whiteSelect,
-                                py::make_tuple(setup.conditions.white.X, setup.conditions.white.Y, setup.conditions.white.Z),
-                                setup.conditions.whiteName);
+    d["white"] =
+        py::make_tuple(setup.conditions.whiteSelect,
+                       py::make_tuple(setup.conditions.white.X, setup.conditions.white.Y, setup.conditions.white.Z),
+                       setup.conditions.whiteName);
     return d;
 }
 
@@ -531,12 +547,13 @@ PYBIND11_MODULE(_core, m) {
     m.def("white_points", &WhitePoints);
     m.def("find_white", &FindWhite);
     m.def("parse_white", &ParseWhite);
-    m.def("explain", &Explain, py::arg("xy"), py::arg("observer"), py::arg("white_select"), py::arg("X"),
-          py::arg("Y"), py::arg("Z"), py::arg("name"), py::arg("no_chromaticity") = py::none());
+    m.def("explain", &Explain, py::arg("xy"), py::arg("observer"), py::arg("white_select"), py::arg("X"), py::arg("Y"),
+          py::arg("Z"), py::arg("name"), py::arg("no_chromaticity") = py::none());
     m.def("dominant_wavelength_xyz", &DominantWavelengthXyz, py::arg("XYZ"), py::arg("observer"),
           py::arg("white_select"), py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
     m.def("extras", &Extras, py::arg("xy"), py::arg("observer"), py::arg("white_select"), py::arg("X"), py::arg("Y"),
-          py::arg("Z"), py::arg("wavelength"), py::arg("purity"), py::arg("sign"), py::arg("status"), py::arg("threads"));
+          py::arg("Z"), py::arg("wavelength"), py::arg("purity"), py::arg("sign"), py::arg("status"),
+          py::arg("threads"));
     m.def("invert_under", &InvertUnderArrays, py::arg("wavelength"), py::arg("purity"), py::arg("observer"),
           py::arg("white_select"), py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("threads"));
     m.def("white_numbers", &WhiteNumbers, py::arg("values"), py::arg("name"), py::arg("observer"));

@@ -66,14 +66,14 @@ std::vector<int> Find(const std::vector<std::string>& names, std::string_view wa
 }
 
 // The one column called `wanted`: -1 when there is none; false with a reason when there are several.
-bool One(const std::vector<std::string>& names, std::string_view wanted, bool exact, const char* option,
-         int& column, std::string& error) {
+bool One(const std::vector<std::string>& names, std::string_view wanted, bool exact, const char* option, int& column,
+         std::string& error) {
     const std::vector<int> found = Find(names, wanted, exact);
     column = found.empty() ? -1 : found.front();
     if (found.size() <= 1) return true;
     error = "the header has " + std::to_string(found.size()) + " columns named " + client::Excerpt(wanted) + " (" +
-            Described(names, found[0]) + " and " + Described(names, found[1]) +
-            "): rename one of them" + (option != nullptr ? std::string(", or name the column with ") + option : "");
+            Described(names, found[0]) + " and " + Described(names, found[1]) + "): rename one of them" +
+            (option != nullptr ? std::string(", or name the column with ") + option : "");
     return false;
 }
 
@@ -94,7 +94,8 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
     if (c.x >= 0 && c.y >= 0) return true;
     const std::string has = " (it has " + Listed(names) + "); " + kLayouts;
     if (c.x >= 0 || c.y >= 0) {
-        error = std::string("the header has ") + (c.x >= 0 ? "an x column but no y column" : "a y column but no x column") + has;
+        error = std::string("the header has ") +
+                (c.x >= 0 ? "an x column but no y column" : "a y column but no x column") + has;
         return false;
     }
     if (!One(names, "X", true, "--xyz-columns", c.X, error) || !One(names, "Y", true, "--xyz-columns", c.Y, error) ||
@@ -128,7 +129,8 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
         if (at < n) return false;
         for (size_t k = 0; k < n; ++k) {
             const std::string_view name = Bare(names[at - n + k]), wanted = group[k];
-            const bool prefixed = name.size() == wanted.size() + 10 && name.substr(0, 10) == kPrefix && name.substr(10) == wanted;
+            const bool prefixed =
+                name.size() == wanted.size() + 10 && name.substr(0, 10) == kPrefix && name.substr(10) == wanted;
             if (name != wanted && !prefixed) return false;
         }
         at -= n;
@@ -144,8 +146,8 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& choice, Columns& c,
-                    std::string& error, bool* notHeader) {
+bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& choice, Columns& c, std::string& error,
+                    bool* notHeader) {
     c = Columns{};
     bool none = false;
     if (notHeader != nullptr) *notHeader = false;
@@ -159,7 +161,8 @@ bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& 
     for (size_t i = block; i < names.size(); ++i) names[i] = std::string(1, '\x01');
     const bool namedXy = !choice.x.empty() || !choice.y.empty();
     if (namedXy && !choice.xyz.empty()) {
-        error = "--x-column and --y-column read a chromaticity, --xyz-columns tristimulus values: give one or the other";
+        error =
+            "--x-column and --y-column read a chromaticity, --xyz-columns tristimulus values: give one or the other";
         return false;
     }
     if (namedXy) {
@@ -184,19 +187,21 @@ bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& 
     } else if (!ByRules(names, c, error, none)) {
         return refused();
     }
-    if (!One(names, "observer", false, nullptr, c.observer, error) || !One(names, "white", false, nullptr, c.white, error)) {
+    if (!One(names, "observer", false, nullptr, c.observer, error) ||
+        !One(names, "white", false, nullptr, c.white, error)) {
         return false;
     }
     const int roles[] = {c.x, c.y, c.X, c.Y, c.Z};
     for (size_t i = 0; i < std::size(roles); ++i) {
         for (size_t j = 0; j < i; ++j) {
             if (roles[i] < 0 || roles[i] != roles[j]) continue;
-            error = Described(names, roles[i]) + " is named for two roles (" + (c.FromXyz() ? "--xyz-columns" :
-                    "--x-column and --y-column") + "): one column cannot be both";
+            error = Described(names, roles[i]) + " is named for two roles (" +
+                    (c.FromXyz() ? "--xyz-columns" : "--x-column and --y-column") + "): one column cannot be both";
             return false;
         }
     }
-    for (int i = 0; i < static_cast<int>(header.size()); ++i) (static_cast<size_t>(i) >= block ? c.replaced : c.written).push_back(i);
+    for (int i = 0; i < static_cast<int>(header.size()); ++i)
+        (static_cast<size_t>(i) >= block ? c.replaced : c.written).push_back(i);
     return true;
 }
 
@@ -222,7 +227,8 @@ std::vector<int> CollidingColumns(const Columns& columns, const std::vector<std:
     std::vector<int> found;
     for (const int i : columns.written) {
         const bool collides = std::any_of(resultNames.begin(), resultNames.end(), [&](const std::string& r) {
-            return r.size() > 10 && r.compare(0, 10, kPrefix) == 0 && SameIgnoringCase(Bare(header[i]), std::string_view(r).substr(10));
+            return r.size() > 10 && r.compare(0, 10, kPrefix) == 0 &&
+                   SameIgnoringCase(Bare(header[i]), std::string_view(r).substr(10));
         });
         if (collides) found.push_back(i);
     }
@@ -232,12 +238,14 @@ std::vector<int> CollidingColumns(const Columns& columns, const std::vector<std:
 bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names) {
     names.clear();
     size_t start = 0;
-    for (size_t comma = text.find(','); ; comma = text.find(',', start)) {
-        names.emplace_back(Bare(std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start)));
+    for (size_t comma = text.find(',');; comma = text.find(',', start)) {
+        names.emplace_back(
+            Bare(std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start)));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    const bool ok = names.size() == 3 && std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
+    const bool ok =
+        names.size() == 3 && std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
     if (!ok) names.clear();
     return ok;
 }

@@ -21,16 +21,16 @@ namespace calcframe::batch {
 struct ColumnChoice {
     std::string x, y;  // --x-column, --y-column
     std::vector<std::string> xyz;  // --xyz-columns X,Y,Z: three names, or none
-    bool locus = false;            // --locus: colorimetric_purity, locus_x and locus_y are written too
-    bool conditions = false;       // --conditions: white_x, white_y and observer are written too
+    bool locus = false;  // --locus: colorimetric_purity, locus_x and locus_y are written too
+    bool conditions = false;  // --conditions: white_x, white_y and observer are written too
 };
 
 struct Columns {
-    int x = -1, y = -1;          // a chromaticity, or
+    int x = -1, y = -1;  // a chromaticity, or
     int X = -1, Y = -1, Z = -1;  // tristimulus values, when x and y are not read
     int observer = -1, white = -1;
-    std::vector<int> written;      // the input columns the output keeps, in order
-    std::vector<int> replaced;     // an earlier run's result block, left out
+    std::vector<int> written;  // the input columns the output keeps, in order
+    std::vector<int> replaced;  // an earlier run's result block, left out
     [[nodiscard]] bool FromXyz() const { return X >= 0; }
 };
 

@@ -12,10 +12,10 @@
 namespace calcframe::batch {
 
 struct Layout {
-    std::vector<std::string> names;        // the header's fields
+    std::vector<std::string> names;  // the header's fields
     Columns columns;
     std::vector<std::string> resultNames;  // written after the input's columns
-    CsvDialect dialect;      // as the output is written; its decimal mark is the one the input's numbers use
+    CsvDialect dialect;  // as the output is written; its decimal mark is the one the input's numbers use
     bool readComma = false;  // a ',' in a number field is a decimal mark
     std::string lineEnd = "\n";  // the input's first line end, for every line of the output
 };

@@ -26,7 +26,6 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-
 }  // namespace
 
 bool Reader::Run(ByteSource& in, std::string& error) {
@@ -74,7 +73,8 @@ void Reader::Scan(bool atEnd) {
         // An endless line before the header (/dev/zero) stops the run at the limit, not at its end; one
         // inside a quoted field waits for its end (or the input's), as the plain reference does.
         if (spans_.empty() && scanner_.Overlong() && !scanner_.InQuotes()) {
-            TakeRecord({}, scanner_.UnfinishedLine(), RecordSplitter::Status::TooLong, 0, RecordSplitter::LineEnd::None);
+            TakeRecord({}, scanner_.UnfinishedLine(), RecordSplitter::Status::TooLong, 0,
+                       RecordSplitter::LineEnd::None);
             break;
         }
         if (spans_.empty()) {
@@ -104,9 +104,10 @@ bool Reader::Finish(std::string& error) {
     if (sink_.Aborted()) return true;
     if (error_.empty()) Take({}, true);
     if (error_.empty() && !headerSeen_) {
-        error_ = options_.headerLine > 0 ? "there is no line " + std::to_string(options_.headerLine) + " (--header-line)"
-                 : firstRefusal_.empty() ? options_.inputName + " has no header line"
-                                         : "no line reads as a header (x and y columns, or X, Y and Z); " + firstRefusal_;
+        error_ =
+            options_.headerLine > 0 ? "there is no line " + std::to_string(options_.headerLine) + " (--header-line)"
+            : firstRefusal_.empty() ? options_.inputName + " has no header line"
+                                    : "no line reads as a header (x and y columns, or X, Y and Z); " + firstRefusal_;
     }
     if (!error_.empty()) {
         error = error_;
@@ -123,8 +124,8 @@ void Reader::OnRecord(const RecordSplitter::Record& record) {
         return;
     }
     Chunk& c = *pending_;
-    c.records.push_back({c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine,
-                         record.lineEnd});
+    c.records.push_back(
+        {c.input.size(), record.bytes.size(), record.line, record.status, record.quoteLine, record.lineEnd});
     c.input.append(record.bytes);
     if (c.records.size() >= kRowsPerChunk || c.input.size() >= kBytesPerChunk) Hand();
 }
@@ -162,7 +163,8 @@ void Reader::TakePreamble(const RecordSplitter::Record& record) {
         if (wanted > 0 || !line.empty() || metadataLines_ > 0) preamble_.append(line).append(layout_.lineEnd);
     } else if (TakeHeader(line, wanted > 0)) {
         if ((metadataLines_ > 0 || wanted > 0) && options_.messages != nullptr) {
-            std::fprintf(options_.messages, "calcframe-host batch: %s\n", HeaderFoundText(record.line, record.line - 1).c_str());
+            std::fprintf(options_.messages, "calcframe-host batch: %s\n",
+                         HeaderFoundText(record.line, record.line - 1).c_str());
         }
     } else if (wanted == 0 && error_.empty()) {
         // An instrument's line above the header (Instrument: ..., Date,2026-12-01): kept, not read.
@@ -175,13 +177,15 @@ void Reader::TakePreamble(const RecordSplitter::Record& record) {
 std::string Reader::LookedFor() const {
     return metadataLines_ == 0 ? ""
                                : "; no line before it reads as a header (x and y columns, or X, Y and Z; first "
-                                 "refusal: " + firstRefusal_ + ")";
+                                 "refusal: " +
+                                     firstRefusal_ + ")";
 }
 
 bool Reader::TakeHeader(std::string_view header, bool named) {
     if (header.find('\0') != std::string_view::npos) {
-        error_ = "the header holds NUL bytes: the file is UTF-16 without a byte-order mark, or not text; save it "
-                 "as \"CSV UTF-8\"";
+        error_ =
+            "the header holds NUL bytes: the file is UTF-16 without a byte-order mark, or not text; save it "
+            "as \"CSV UTF-8\"";
         return false;
     }
     CsvDialect& dialect = layout_.dialect;
@@ -210,9 +214,10 @@ bool Reader::TakeHeader(std::string_view header, bool named) {
         if (named || !notHeader || metadataLines_ + 1 >= kMostLinesAboveHeader) {
             error_ = refusal;
             if (!named && notHeader && metadataLines_ > 0) {
-                error_ = "no line of the first " + std::to_string(kMostLinesAboveHeader) + " reads as a header (x and "
-                         "y columns, or X, Y and Z; --header-line N names it); line " + std::to_string(lineNumber_) +
-                         ": " + refusal;
+                error_ = "no line of the first " + std::to_string(kMostLinesAboveHeader) +
+                         " reads as a header (x and "
+                         "y columns, or X, Y and Z; --header-line N names it); line " +
+                         std::to_string(lineNumber_) + ": " + refusal;
             }
         } else if (firstRefusal_.empty()) {
             firstRefusal_ = "line " + std::to_string(lineNumber_) + ": " + refusal;
@@ -255,7 +260,8 @@ void Reader::Announce() const {
     const Columns& c = layout_.columns;
     auto name = [&](int column) { return client::Printable(client::Trimmed(layout_.names[column])); };
     if (c.FromXyz()) {
-        std::fprintf(options_.messages, "calcframe-host batch: x and y computed from the columns %s, %s, %s: "
+        std::fprintf(options_.messages,
+                     "calcframe-host batch: x and y computed from the columns %s, %s, %s: "
                      "x = X / (X + Y + Z), y = Y / (X + Y + Z), written as x_from_XYZ, y_from_XYZ\n",
                      name(c.X).c_str(), name(c.Y).c_str(), name(c.Z).c_str());
     }
@@ -265,12 +271,15 @@ void Reader::Announce() const {
         return list;
     };
     if (!c.replaced.empty()) {
-        std::fprintf(options_.messages, "calcframe-host batch: warning: the input ends with an earlier run's "
-                     "results (%s): the new results replace them\n", listed(c.replaced).c_str());
+        std::fprintf(options_.messages,
+                     "calcframe-host batch: warning: the input ends with an earlier run's "
+                     "results (%s): the new results replace them\n",
+                     listed(c.replaced).c_str());
     }
     const std::vector<int> collided = CollidingColumns(c, layout_.names, layout_.resultNames);
     if (!collided.empty()) {
-        std::fprintf(options_.messages, "calcframe-host batch: warning: the input's columns %s are kept as they "
+        std::fprintf(options_.messages,
+                     "calcframe-host batch: warning: the input's columns %s are kept as they "
                      "are; calcframe's results of those names are written as calcframe_... (",
                      listed(collided).c_str());
         bool first = true;
@@ -300,7 +309,8 @@ void Reader::Hand() {
 // A delimiter that numbers or the results are written with would cut the output's fields apart.
 bool Reader::UsableDelimiter(char delimiter, std::string& error) const {
     if (SafeDelimiter(delimiter)) return true;
-    error = "the delimiter " + client::Excerpt(std::string_view(&delimiter, 1)) + (forcedDelimiter_ != 0 ? " (sep=)" : "") +
+    error = "the delimiter " + client::Excerpt(std::string_view(&delimiter, 1)) +
+            (forcedDelimiter_ != 0 ? " (sep=)" : "") +
             " is a character numbers or results are written with: the output could not be read back; use "
             "comma, semicolon or tab";
     return false;

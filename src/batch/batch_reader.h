@@ -22,8 +22,12 @@ namespace calcframe::batch {
 class Reader : public RecordSplitter::Sink {
 public:
     Reader(ChunkSink& sink, Layout& layout, const BatchOptions& options)
-        : sink_(sink), layout_(layout), options_(options), splitter_(options.maxRecordBytes),
-          scanner_(options.maxRecordBytes), pending_(sink.Fresh()) {
+        : sink_(sink),
+          layout_(layout),
+          options_(options),
+          splitter_(options.maxRecordBytes),
+          scanner_(options.maxRecordBytes),
+          pending_(sink.Fresh()) {
         if (options.delimiter != 0) SetDelimiter(options.delimiter);
         splitter_.SetCommentLines(true);
         scanner_.SetCommentLines(true);
@@ -62,7 +66,7 @@ private:
     Layout& layout_;
     const BatchOptions& options_;
     RecordSplitter splitter_;  // the plain reference's records, copied byte by byte
-    RecordScanner scanner_;    // the program's, spans of the chunk's input
+    RecordScanner scanner_;  // the program's, spans of the chunk's input
     std::vector<RecordScanner::Span> spans_;  // the lines before the header, one at a time
     bool markKnown_ = false;
     std::unique_ptr<Chunk> pending_;
@@ -70,7 +74,7 @@ private:
     bool headerSeen_ = false;
     long long bytesRead_ = 0;
     InputText text_;
-    std::string decoded_;   // the reference's text of the latest piece
+    std::string decoded_;  // the reference's text of the latest piece
     std::string preamble_;  // the lines before the header that the output keeps: sep=, # comments
     bool firstRecord_ = true;
     char forcedDelimiter_ = 0;  // a first line sep=X's

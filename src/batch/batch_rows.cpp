@@ -15,7 +15,8 @@ namespace calcframe::batch {
 void RowWorker::Prepare() {
     const std::vector<int>& written = layout_.columns.written;
     keepsEveryColumn_ = written.size() == layout_.names.size();
-    for (size_t i = 0; keepsEveryColumn_ && i < written.size(); ++i) keepsEveryColumn_ = written[i] == static_cast<int>(i);
+    for (size_t i = 0; keepsEveryColumn_ && i < written.size(); ++i)
+        keepsEveryColumn_ = written[i] == static_cast<int>(i);
     quotedBytes_ = ByteSet(layout_.dialect.delimiter, '"', '\r', '\n');
     prepared_ = true;
 }
@@ -27,12 +28,12 @@ void RowWorker::Process(Chunk& chunk) {
     for (const RowRecord& r : chunk.records) {
         if (r.status == RecordSplitter::Status::TooLong) {
             Forget();
-            Unreadable(chunk, text, r.line, "record longer than " + SizeText(options_.maxRecordBytes) +
-                                          " (--max-record raises the limit)");
+            Unreadable(chunk, text, r.line,
+                       "record longer than " + SizeText(options_.maxRecordBytes) + " (--max-record raises the limit)");
         } else if (r.status == RecordSplitter::Status::Unterminated) {
             Forget();
-            Unreadable(chunk, text, r.line, "quoted field starting on line " + std::to_string(r.quoteLine) +
-                                          " is never closed");
+            Unreadable(chunk, text, r.line,
+                       "quoted field starting on line " + std::to_string(r.quoteLine) + " is never closed");
         } else if (r.size == 0) {
             RowText(text, layout_.lineEnd.size()).Put(layout_.lineEnd);  // a blank line keeps its place
         } else {
@@ -73,7 +74,8 @@ void RowWorker::WriteInputFields(RowText& out) const {
                 size_t last = k;
                 while (last + 1 < count_ && last + 1 < width && quoting_[last + 1] == 0) ++last;
                 const char* const begin = fields_[k].data();
-                out.Put(std::string_view(begin, static_cast<size_t>(fields_[last].data() + fields_[last].size() - begin)));
+                out.Put(
+                    std::string_view(begin, static_cast<size_t>(fields_[last].data() + fields_[last].size() - begin)));
                 k = last + 1;
             } else {
                 if (k < count_) WriteField(out, fields_[k], true);
@@ -118,8 +120,7 @@ void RowWorker::Unreadable(Chunk& chunk, TextBuffer& text, long long line, const
     const char d = layout_.dialect.delimiter;
     const std::string field = "unreadable: " + reason;
     {
-        RowText out(text,
-                    InputRoom() + layout_.resultNames.size() + 2 * field.size() + 8 + layout_.lineEnd.size());
+        RowText out(text, InputRoom() + layout_.resultNames.size() + 2 * field.size() + 8 + layout_.lineEnd.size());
         WriteInputFields(out);
         for (size_t k = 2; k < layout_.resultNames.size(); ++k) out.Put(d);
         out.Put('0');
@@ -152,8 +153,9 @@ const client::Conditions* RowWorker::RowConditions(std::string& reason) {
     const std::string_view white = client::Trimmed(Field(columns.white));
     if (observer.empty() && white.empty()) return &options_.conditions;
     // Files name a handful of whites over and over: each pair read once.
-    const auto known = std::find_if(conditions_.begin(), conditions_.end(),
-                                    [&](const CachedConditions& c) { return c.observer == observer && c.white == white; });
+    const auto known = std::find_if(conditions_.begin(), conditions_.end(), [&](const CachedConditions& c) {
+        return c.observer == observer && c.white == white;
+    });
     if (known != conditions_.end()) return &known->conditions;
     client::Conditions c = options_.conditions;
     if (!observer.empty() && (c.observer = colour::FindObserver(observer)) == nullptr) {
@@ -257,10 +259,10 @@ void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reas
 void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
                             const client::AbsoluteOutcome& outcome) {
     const char d = layout_.dialect.delimiter;
-    const colour::Explanation explanation = explainer_.Explain(conditions, WhitePlacement(conditions), xy.x, xy.y, outcome);
+    const colour::Explanation explanation =
+        explainer_.Explain(conditions, WhitePlacement(conditions), xy.x, xy.y, outcome);
     const std::string& reasonField = ReasonField(explanation, *conditions.observer);
-    RowText out(text, InputRoom() + 11 * (client::kShortestRoom + 3) + 8 + reasonField.size() +
-                                  layout_.lineEnd.size());
+    RowText out(text, InputRoom() + 11 * (client::kShortestRoom + 3) + 8 + reasonField.size() + layout_.lineEnd.size());
     WriteInputFields(out);
     if (layout_.columns.FromXyz()) {
         WriteNumber(out, xy.x);
@@ -298,7 +300,9 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
         WriteNumber(out, w.y);
         out.Put(d);
         char degrees[16];
-        out.Put({degrees, static_cast<size_t>(std::to_chars(degrees, degrees + sizeof degrees, conditions.observer->degrees).ptr - degrees)});
+        out.Put({degrees,
+                 static_cast<size_t>(
+                     std::to_chars(degrees, degrees + sizeof degrees, conditions.observer->degrees).ptr - degrees)});
         out.Put(d);
     }
     if (outcome.status < 0) out.Put('-');
@@ -343,8 +347,8 @@ const std::string& RowWorker::ReasonField(const colour::Explanation& e, const Ob
 // The white's place against the locus outline, kept while the rows' white stays the same.
 colour::Placement RowWorker::WhitePlacement(const client::Conditions& c) {
     const client::Conditions& p = placedFor_;
-    if (!placed_ || c.observer != p.observer || c.whiteSelect != p.whiteSelect ||
-        c.white.X != p.white.X || c.white.Y != p.white.Y || c.white.Z != p.white.Z) {
+    if (!placed_ || c.observer != p.observer || c.whiteSelect != p.whiteSelect || c.white.X != p.white.X ||
+        c.white.Y != p.white.Y || c.white.Z != p.white.Z) {
         placement_ = explainer_.WhitePlacement(c);
         placedFor_.observer = c.observer;
         placedFor_.whiteSelect = c.whiteSelect;

@@ -43,11 +43,7 @@ class RowWorker {
 public:
     RowWorker(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, const Layout& layout,
               const BatchOptions& options)
-        : plugin_(plugin),
-          explainer_(explainer),
-          layout_(layout),
-          options_(options),
-          plain_(options.plainReference) {}
+        : plugin_(plugin), explainer_(explainer), layout_(layout), options_(options), plain_(options.plainReference) {}
 
     // Whether the output keeps every input column in order: read once the header has fixed the layout.
     void Prepare();
@@ -95,14 +91,14 @@ private:
     bool plain_;  // the plain reference: fields copied, every field and number written the long way
     std::vector<std::string_view> fields_;  // the current record's fields: the first count_ of them
     size_t count_ = 0;
-    std::string scratch_;               // the unquoted text of its quoted fields
-    std::string_view record_;           // the current record's text
-    std::string_view input_;            // the chunk's input, which record_ lies in
+    std::string scratch_;  // the unquoted text of its quoted fields
+    std::string_view record_;  // the current record's text
+    std::string_view input_;  // the chunk's input, which record_ lies in
     ByteSet quotedBytes_{',', '"', '\r', '\n'};  // what AppendField quotes a field for: set by Prepare
     std::vector<unsigned char> quoting_;  // per field: whether it was quoted or holds a quote
-    bool keepsEveryColumn_ = false;     // the output keeps every input column, in order
+    bool keepsEveryColumn_ = false;  // the output keeps every input column, in order
     bool prepared_ = false;
-    std::vector<std::string> copies_;   // the plain reference's copied fields
+    std::vector<std::string> copies_;  // the plain reference's copied fields
     struct CachedConditions {
         std::string observer, white;  // the row's fields, trimmed
         client::Conditions conditions;

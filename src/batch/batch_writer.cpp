@@ -68,8 +68,10 @@ void BatchWriter::Close(const Layout* layout) {
                  columns.observer >= 0 || columns.white >= 0 ? " (or the row's own, where its observer or white column "
                                                                "names one)"
                                                              : "",
-                 emptyRows_ == 0 ? "" : ("; " + client::Grouped(emptyRows_) + " empty row" + (emptyRows_ == 1 ? "" : "s") +
-                                         " copied through").c_str());
+                 emptyRows_ == 0 ? ""
+                                 : ("; " + client::Grouped(emptyRows_) + " empty row" + (emptyRows_ == 1 ? "" : "s") +
+                                    " copied through")
+                                       .c_str());
     if (unreported_ > 0) {
         std::fprintf(options_.messages, "calcframe-host batch: %zu more unreadable rows; the reason column says why\n",
                      unreported_);

@@ -15,8 +15,10 @@ namespace calcframe::batch {
 class BatchWriter {
 public:
     // To a stream, or, with `text`, appended to a string.
-    BatchWriter(ByteSink& out, const BatchOptions& options) : out_(&out), options_(options), bar_(options.progress, options.inputBytes) {}
-    BatchWriter(std::string& text, const BatchOptions& options) : text_(&text), options_(options), bar_(options.progress, options.inputBytes) {}
+    BatchWriter(ByteSink& out, const BatchOptions& options)
+        : out_(&out), options_(options), bar_(options.progress, options.inputBytes) {}
+    BatchWriter(std::string& text, const BatchOptions& options)
+        : text_(&text), options_(options), bar_(options.progress, options.inputBytes) {}
 
     // Writes one computed chunk; false (Failed) when the output failed.
     bool Write(const Chunk& chunk);

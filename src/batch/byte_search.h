@@ -21,9 +21,15 @@ public:
     ByteSet(char a, char b, char c, char d)
         :
 #ifdef CALCFRAME_BATCH_SSE2
-          va_(_mm_set1_epi8(a)), vb_(_mm_set1_epi8(b)), vc_(_mm_set1_epi8(c)), vd_(_mm_set1_epi8(d)),
+          va_(_mm_set1_epi8(a)),
+          vb_(_mm_set1_epi8(b)),
+          vc_(_mm_set1_epi8(c)),
+          vd_(_mm_set1_epi8(d)),
 #endif
-          a_(a), b_(b), c_(c), d_(d) {
+          a_(a),
+          b_(b),
+          c_(c),
+          d_(d) {
     }
 
     [[nodiscard]] bool Has(char x) const { return x == a_ || x == b_ || x == c_ || x == d_; }

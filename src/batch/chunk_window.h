@@ -30,10 +30,10 @@ struct Chunk {
     std::string messages;  // stderr lines for unreadable rows
     size_t messageCount = 0;
     std::vector<calcframe::diagram::SampleResult> results;  // for the diagram, when one is drawn
-    size_t unreadable = 0;     // rows that could not be read
-    size_t tableRows = 0;      // records that are rows (not blank lines)
+    size_t unreadable = 0;  // rows that could not be read
+    size_t tableRows = 0;  // records that are rows (not blank lines)
     size_t withoutResult = 0;  // rows without a result: unreadable, or the plug-in gave none
-    size_t emptyRows = 0;      // records empty in every field, copied through
+    size_t emptyRows = 0;  // records empty in every field, copied through
     enum class State { Filled, Claimed, Done } state = State::Filled;
 
     // Empty again, its buffers' memory kept: a batch reuses its chunks instead of asking the system for

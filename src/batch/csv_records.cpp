@@ -9,8 +9,8 @@ namespace calcframe::batch {
 
 bool SafeDelimiter(char d) {
     const unsigned char c = static_cast<unsigned char>(d);
-    return !(std::isalnum(c) != 0 || d == '.' || d == '+' || d == '-' || d == '"' || d == '\r' || d == '\n' || d == ' ' ||
-             d == '\0');
+    return !(std::isalnum(c) != 0 || d == '.' || d == '+' || d == '-' || d == '"' || d == '\r' || d == '\n' ||
+             d == ' ' || d == '\0');
 }
 
 char DetectDelimiter(std::string_view header) {

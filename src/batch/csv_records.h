@@ -10,7 +10,7 @@ namespace calcframe::batch {
 
 // How a file writes its fields and numbers; the output is written the same way.
 struct CsvDialect {
-    char delimiter = ',';       // ',', ';' or '\t'
+    char delimiter = ',';  // ',', ';' or '\t'
     bool decimalComma = false;  // numbers written 0,45
 };
 
@@ -46,9 +46,9 @@ public:
     enum class LineEnd { None, Lf, CrLf, Cr };  // what ended the record: none at the end of the input
     struct Record {
         std::string_view bytes;  // empty unless Complete
-        long long line;          // the input line the record starts on, from 1
+        long long line;  // the input line the record starts on, from 1
         Status status;
-        long long quoteLine;     // for Unterminated: the line the open quoted field starts on
+        long long quoteLine;  // for Unterminated: the line the open quoted field starts on
         LineEnd lineEnd;
     };
     class Sink {
@@ -79,15 +79,15 @@ private:
     char delimiter_ = 0;
     std::string record_;
     bool tooLong_ = false;
-    bool quoted_ = false;        // inside a quoted field
+    bool quoted_ = false;  // inside a quoted field
     bool quotePending_ = false;  // a quote inside a quoted field: the closing one, or the first of two
     bool fieldStart_ = true;
     bool commentLines_ = false;
-    bool comment_ = false;       // the record is a comment line: no quote opens a field
-    bool afterCr_ = false;       // the last byte was a CR, so an LF now completes a CRLF
-    bool crEnded_ = false;       // a CR outside quotes ended a record, emitted once the next byte tells CRLF from CR
-    bool pending_ = false;       // bytes of an unfinished record were read
-    long long lineEnds_ = 0;     // line breaks read so far
+    bool comment_ = false;  // the record is a comment line: no quote opens a field
+    bool afterCr_ = false;  // the last byte was a CR, so an LF now completes a CRLF
+    bool crEnded_ = false;  // a CR outside quotes ended a record, emitted once the next byte tells CRLF from CR
+    bool pending_ = false;  // bytes of an unfinished record were read
+    long long lineEnds_ = 0;  // line breaks read so far
     long long recordLine_ = 1;
     long long quoteLine_ = 0;
 };

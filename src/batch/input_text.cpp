@@ -7,15 +7,17 @@ namespace calcframe::batch {
 namespace {
 
 constexpr std::string_view kSignatures[] = {
-    {"\xEF\xBB\xBF", 3}, {"\xFF\xFE", 2}, {"\xFE\xFF", 2}, {"PK\x03\x04", 4},  // BOMs; a zip (.xlsx, .ods)
-    {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8},                              // an OLE2 file (.xls)
+    {"\xEF\xBB\xBF", 3},
+    {"\xFF\xFE", 2},
+    {"\xFE\xFF", 2},
+    {"PK\x03\x04", 4},  // BOMs; a zip (.xlsx, .ods)
+    {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8},  // an OLE2 file (.xls)
 };
 
 // Whether more bytes could still make `head` one of the signatures: until not, the encoding waits.
 bool Undecided(std::string_view head) {
-    return std::any_of(std::begin(kSignatures), std::end(kSignatures), [&](std::string_view s) {
-        return head.size() < s.size() && s.substr(0, head.size()) == head;
-    });
+    return std::any_of(std::begin(kSignatures), std::end(kSignatures),
+                       [&](std::string_view s) { return head.size() < s.size() && s.substr(0, head.size()) == head; });
 }
 
 void AppendUtf8(unsigned code, std::string& out) {

@@ -19,16 +19,18 @@ public:
     bool Finish(std::string& out, std::string& error);
 
     [[nodiscard]] Encoding Found() const { return encoding_; }
-    [[nodiscard]] bool HadByteOrderMark() const { return encoding_ != Encoding::Utf8 && encoding_ != Encoding::Unknown; }
+    [[nodiscard]] bool HadByteOrderMark() const {
+        return encoding_ != Encoding::Utf8 && encoding_ != Encoding::Unknown;
+    }
 
 private:
     bool Begin(std::string& out, std::string& error);  // the encoding from the first bytes, then their text
     void Convert(std::string_view bytes, std::string& out);
 
     Encoding encoding_ = Encoding::Unknown;
-    std::string head_;     // the first bytes, until they tell the encoding
-    int oddByte_ = -1;     // UTF-16: the first byte of a unit split across two pieces
-    unsigned high_ = 0;    // UTF-16: a high surrogate waiting for its low half
+    std::string head_;  // the first bytes, until they tell the encoding
+    int oddByte_ = -1;  // UTF-16: the first byte of a unit split across two pieces
+    unsigned high_ = 0;  // UTF-16: a high surrogate waiting for its low half
 };
 
 }  // namespace calcframe::batch

@@ -42,12 +42,12 @@ struct BatchOptions {
     client::Conditions conditions;  // for rows whose observer / white columns are absent or empty
     unsigned threads = 1;
     size_t maxRecordBytes = kDefaultMaxRecordBytes;  // a longer record becomes one error row
-    ColumnChoice columns;   // the columns named on the command line
-    char delimiter = 0;     // 0: a first line sep=X, else the header's, as DetectDelimiter finds it
+    ColumnChoice columns;  // the columns named on the command line
+    char delimiter = 0;  // 0: a first line sep=X, else the header's, as DetectDelimiter finds it
     long long headerLine = 0;  // 0: the first line that reads as a header (the lines above kept); else that line
     int decimalComma = -1;  // -1: read with ';' or tab, written as the input writes it; 0: never; 1: always
     bool progress = false;  // draw a progress bar on stderr
-    bool streaming = false;       // hand the rows read on at once (standard input, a pipe), not in chunks
+    bool streaming = false;  // hand the rows read on at once (standard input, a pipe), not in chunks
     bool flushEachChunk = false;  // the output is a pipe or a terminal: each chunk reaches it when written
     // Records found byte by byte and fields copied: the plain reference the tests hold the program to.
     bool plainReference = false;

@@ -100,7 +100,9 @@ int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer&
 struct BatchSession::Parts {
     Parts(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, const BatchOptions& options,
           std::string& output)
-        : worker(plugin, explainer, layout, options), writer(output, options), sink(worker, writer),
+        : worker(plugin, explainer, layout, options),
+          writer(output, options),
+          sink(worker, writer),
           reader(sink, layout, options) {}
     Layout layout;
     RowWorker worker;

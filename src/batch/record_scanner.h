@@ -19,7 +19,7 @@ public:
     using LineEnd = RecordSplitter::LineEnd;
     struct Span {
         size_t offset, size;  // in the buffer; size 0 unless Complete
-        long long line;       // the input line the record starts on, from 1
+        long long line;  // the input line the record starts on, from 1
         Status status;
         long long quoteLine;  // for Unterminated: the line the open quoted field starts on
         LineEnd lineEnd;
@@ -66,10 +66,10 @@ private:
     const ByteSet specials_{'\n', '\r', '"', '"'};  // what ends a record or opens a quoted field
     const ByteSet lineBreaks_{'\r', '\n', '\n', '\n'};
     const ByteSet quote_{'"', '"', '"', '"'};
-    size_t scanned_ = 0;       // bytes of the buffer scanned
-    size_t recordBegin_ = 0;   // the unfinished record's first kept byte
+    size_t scanned_ = 0;  // bytes of the buffer scanned
+    size_t recordBegin_ = 0;  // the unfinished record's first kept byte
     bool recordEmpty_ = true;  // no byte of the unfinished record seen yet (it may have been dropped)
-    char lastByte_ = 0;        // the byte before scanned_, when that byte is no longer in the buffer
+    char lastByte_ = 0;  // the byte before scanned_, when that byte is no longer in the buffer
     // A quote inside a quoted field, or a CR, as the buffer's last byte waits for the next byte to tell
     // closing from doubled, CRLF from CR: scanned_ stops before it.
     bool quoted_ = false;

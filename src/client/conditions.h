@@ -15,7 +15,7 @@ namespace calcframe::client {
 struct Conditions {
     const Observer* observer = &kDefaultObserver;
     std::int32_t whiteSelect = 0;  // 0: the plug-in's equal-energy white
-    XyzTriple white = {100.0, 100.0, 100.0};       // what the plug-in is given
+    XyzTriple white = {100.0, 100.0, 100.0};  // what the plug-in is given
     XyzTriple givenWhite = {100.0, 100.0, 100.0};  // what the user wrote, as it is echoed
     std::string whiteName = "E";
 };

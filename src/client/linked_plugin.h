@@ -9,9 +9,9 @@
 namespace calcframe::client {
 
 inline const PluginExports& LinkedPlugin() {
-    static const PluginExports plugin = {&CalcFrame_Absolute,         &CalcFrame_Invert,     &CalcFrame_GetCapability,
-                                         &CalcFrame_GetItem,          &CalcFrame_GetParameterDef,
-                                         &CalcFrame_Difference,       &CalcFrame_Equation,   &CalcFrame_GetStringResult};
+    static const PluginExports plugin = {&CalcFrame_Absolute, &CalcFrame_Invert,          &CalcFrame_GetCapability,
+                                         &CalcFrame_GetItem,  &CalcFrame_GetParameterDef, &CalcFrame_Difference,
+                                         &CalcFrame_Equation, &CalcFrame_GetStringResult};
     return plugin;
 }
 

@@ -57,12 +57,16 @@ std::string ReasonText(Reason reason, const Observer& observer) {
 
 const char* StatusText(int status) {
     switch (status) {
-        case 1: return "";
-        case 0: return "no result: the sample is at the white point or outside -5 to 5, or the white point is not "
-                       "usable or lies where no locus direction brackets the sample";
-        case -1: return "out of range: wavelength outside the locus, purity outside 0 to 120 %, or a complementary "
-                        "wavelength whose point is not on the purple side of the white";
-        default: return "not a status of the plug-in";
+        case 1:
+            return "";
+        case 0:
+            return "no result: the sample is at the white point or outside -5 to 5, or the white point is not "
+                   "usable or lies where no locus direction brackets the sample";
+        case -1:
+            return "out of range: wavelength outside the locus, purity outside 0 to 120 %, or a complementary "
+                   "wavelength whose point is not on the purple side of the white";
+        default:
+            return "not a status of the plug-in";
     }
 }
 

@@ -9,23 +9,23 @@
 namespace calcframe::client {
 
 enum class Reason : std::uint8_t {
-    None,                   // a result
-    SampleAtWhite,          // CalcFrame_Absolute, status 0
+    None,  // a result
+    SampleAtWhite,  // CalcFrame_Absolute, status 0
     SampleOutOfRange,
     WhiteUnusable,
     WhiteOnLocus,
     WhiteOutside,
     WhiteOnBracketLine,
-    InverseNoTable,         // CalcFrame_Invert, status 0
-    InverseWavelength,      // status -1
+    InverseNoTable,  // CalcFrame_Invert, status 0
+    InverseWavelength,  // status -1
     InversePurity,
     InverseNotPurple,
-    SampleNoChromaticity,   // a tristimulus sample: X + Y + Z not positive
-    InverseNoPoint,         // the inverse: no point has the wavelength and purity
-    InverseNotResolved,     // the inverse: the nearest points' wavelengths differ by more than the tolerance
-    SampleXNotFinite,       // CalcFrame_Absolute, status 0, for a NaN or infinite x
+    SampleNoChromaticity,  // a tristimulus sample: X + Y + Z not positive
+    InverseNoPoint,  // the inverse: no point has the wavelength and purity
+    InverseNotResolved,  // the inverse: the nearest points' wavelengths differ by more than the tolerance
+    SampleXNotFinite,  // CalcFrame_Absolute, status 0, for a NaN or infinite x
     SampleYNotFinite,
-    SampleSumNotFinite,     // a tristimulus sample: X, Y or Z not finite, or X + Y + Z overflows
+    SampleSumNotFinite,  // a tristimulus sample: X, Y or Z not finite, or X + Y + Z overflows
 };
 
 // Warnings on a result, as bits: several may hold at once.
@@ -34,7 +34,7 @@ enum Warning : unsigned {
     kWarningWavelengthOutside = 1U << 1,
     kWarningPurityAbove100 = 1U << 2,
     kWarningSampleOutside = 1U << 3,  // outside the outline, the purity not above 100 %
-    kWarningKindsDiffer = 1U << 4,    // a difference of a dominant and a complementary result
+    kWarningKindsDiffer = 1U << 4,  // a difference of a dominant and a complementary result
 };
 
 // Notes on a result that is sound but would surprise: no warning code, words only.

@@ -12,9 +12,9 @@ Explanation ResultExplainer::Explain(const client::Conditions& conditions, Place
     Explanation e;
     if (outcome.status != kStatusSuccess) {
         Xy white{};
-        const bool whiteUsable = conditions.whiteSelect == 0 ||
-                                 (UsableWhiteSum(ChromaticityOf(conditions.white, white)) && std::isfinite(white.x) &&
-                                  std::isfinite(white.y));
+        const bool whiteUsable =
+            conditions.whiteSelect == 0 || (UsableWhiteSum(ChromaticityOf(conditions.white, white)) &&
+                                            std::isfinite(white.x) && std::isfinite(white.y));
         if (outcome.result.purity == 0.0 && outcome.result.sign == 1.0) e.reason = client::Reason::SampleAtWhite;
         else if (!std::isfinite(x)) e.reason = client::Reason::SampleXNotFinite;
         else if (!std::isfinite(y)) e.reason = client::Reason::SampleYNotFinite;
@@ -45,14 +45,15 @@ Explanation ResultExplainer::Explain(const client::Conditions& conditions, Place
 
 std::string TextOf(const Explanation& explanation, const Observer& observer) {
     return explanation.reason != client::Reason::None ? client::ReasonText(explanation.reason, observer)
-                                              : client::WarningText(explanation.warnings, explanation.notes);
+                                                      : client::WarningText(explanation.warnings, explanation.notes);
 }
 
 client::Reason TristimulusFault(const XyzTriple& t, Xy& xy) {
     const double sum = ChromaticityOf(t, xy);
     if (UsableSampleSum(sum)) return client::Reason::None;
-    return std::isfinite(t.X) && std::isfinite(t.Y) && std::isfinite(t.Z) && std::isfinite(sum) ? client::Reason::SampleNoChromaticity
-                                                                                                  : client::Reason::SampleSumNotFinite;
+    return std::isfinite(t.X) && std::isfinite(t.Y) && std::isfinite(t.Z) && std::isfinite(sum)
+               ? client::Reason::SampleNoChromaticity
+               : client::Reason::SampleSumNotFinite;
 }
 
 unsigned DifferenceWarnings(const client::AbsoluteOutcome& reference, const client::AbsoluteOutcome& sample) {

@@ -13,8 +13,8 @@ namespace calcframe::colour {
 
 struct Explanation {
     client::Reason reason = client::Reason::None;  // for a failure
-    unsigned warnings = 0;         // for a success: Warning bits
-    unsigned notes = 0;            // for a success: Note bits
+    unsigned warnings = 0;  // for a success: Warning bits
+    unsigned notes = 0;  // for a success: Note bits
 };
 
 // The reason's or the warnings' text.
@@ -30,15 +30,17 @@ public:
     // points, where no real colour is) or the white lies outside the spectral locus or the wavelength
     // outside the locus's range, and a note where a purity above 100 % lies between the tabulated
     // polyline and its hull.
-    [[nodiscard]] Explanation Explain(const client::Conditions& conditions, double x, double y, const client::AbsoluteOutcome& outcome) const {
+    [[nodiscard]] Explanation Explain(const client::Conditions& conditions, double x, double y,
+                                      const client::AbsoluteOutcome& outcome) const {
         return Explain(conditions, WhitePlacement(conditions), x, y, outcome);
     }
     // The same with the white's placement known: a batch shares it between the rows of one white.
     [[nodiscard]] Explanation Explain(const client::Conditions& conditions, Placement whitePlace, double x, double y,
-                        const client::AbsoluteOutcome& outcome) const;
+                                      const client::AbsoluteOutcome& outcome) const;
 
     // The explanation's text: the reason, or the warnings ("" for a sound result).
-    [[nodiscard]] std::string Text(const client::Conditions& conditions, double x, double y, const client::AbsoluteOutcome& outcome) const {
+    [[nodiscard]] std::string Text(const client::Conditions& conditions, double x, double y,
+                                   const client::AbsoluteOutcome& outcome) const {
         return TextOf(Explain(conditions, x, y, outcome));
     }
 

@@ -15,11 +15,11 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kFrom = -1.0, kTo = 2.0;
 constexpr int kMostSteps = 200;
 constexpr double kCloseEnough = 1e-12;  // nm: a search this close stops; the check allows kInverseTolerance
-constexpr double kUnresolved = 1e-6;    // nm: a search that came this close found the wavelength, not a point
+constexpr double kUnresolved = 1e-6;  // nm: a search that came this close found the wavelength, not a point
 
 struct Want {
-    double nm;           // the wavelength's magnitude
-    double purity;       // %
+    double nm;  // the wavelength's magnitude
+    double purity;  // %
     bool complementary;
 };
 
@@ -27,7 +27,7 @@ struct Want {
 // plug-in's forward result there.
 struct Probe {
     bool valid = false;  // a point exists and the plug-in gives it a wavelength of the wanted kind
-    double key = 0.0;    // the wavelength's magnitude when valid, else -inf or +inf by the side of the chord
+    double key = 0.0;  // the wavelength's magnitude when valid, else -inf or +inf by the side of the chord
     Xy point{};
     double purity = 0.0;
 };
@@ -148,8 +148,11 @@ bool RoundTrips(const client::PluginExports& plugin, const client::Conditions& c
 
 }  // namespace
 
-InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Conditions& c, double wavelength, double purity) {
-    const auto refused = [](int status, client::Reason reason) { return InverseOutcome{status, {kInvalid, kInvalid}, reason}; };
+InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Conditions& c, double wavelength,
+                           double purity) {
+    const auto refused = [](int status, client::Reason reason) {
+        return InverseOutcome{status, {kInvalid, kInvalid}, reason};
+    };
     // CalcFrame_Invert's ranges: a wavelength below 0 is complementary; -0.0 is not, and fails.
     const Want want = {wavelength < 0 ? -wavelength : wavelength, purity, wavelength < 0};
     if (!(want.nm >= kFirstWavelength && want.nm <= c.observer->lastNm)) {
@@ -173,8 +176,8 @@ InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Co
     ChordSearch search(plugin, c, want);
     if (!search.Find(point)) {
         return refused(-1, search.Closest() <= kUnresolved ? client::Reason::InverseNotResolved
-                           : want.complementary           ? client::Reason::InverseNotPurple
-                                                          : client::Reason::InverseNoPoint);
+                           : want.complementary            ? client::Reason::InverseNotPurple
+                                                           : client::Reason::InverseNoPoint);
     }
     return {kStatusSuccess, point, client::Reason::None};
 }

@@ -8,8 +8,8 @@
 namespace calcframe::colour {
 
 struct InverseOutcome {
-    int status;     // as CalcFrame_Invert's: 1, -1 (out of range, or no such point), 0
-    Xy point;       // kInvalid twice unless status is 1
+    int status;  // as CalcFrame_Invert's: 1, -1 (out of range, or no such point), 0
+    Xy point;  // kInvalid twice unless status is 1
     client::Reason reason;  // Reason::None for status 1, else why
 };
 

@@ -9,7 +9,7 @@
 namespace calcframe::colour {
 namespace {
 
-constexpr int kGridSize = 256;       // cells along each axis
+constexpr int kGridSize = 256;  // cells along each axis
 // How far from every edge a cell must be for the grid to answer: far beyond the ray cast's 1e-9 for "on
 // the outline" and beyond the rounding of its crossings (about 1e-16), so that the two agree.
 constexpr double kClearance = 1e-7;
@@ -106,9 +106,12 @@ Placement LocusOutline::Locate(Xy p) const {
     const double fy = std::floor((p.y - grid.y0) * grid.cellsPerUnit);
     if (!(fx >= 0 && fx < kGridSize && fy >= 0 && fy < kGridSize)) return Placement::Outside;  // far from it
     switch (grid.cells[static_cast<size_t>(fy) * kGridSize + static_cast<size_t>(fx)]) {
-        case kInside: return Placement::Inside;
-        case kOutside: return Placement::Outside;
-        default: return LocateByRayCast(p);
+        case kInside:
+            return Placement::Inside;
+        case kOutside:
+            return Placement::Outside;
+        default:
+            return LocateByRayCast(p);
     }
 }
 

@@ -39,7 +39,7 @@ private:
     struct Grid {
         std::once_flag built;
         double x0 = 0.0, y0 = 0.0, cellsPerUnit = 0.0;  // cell (i, j) is [x0 + i / cellsPerUnit, ...) x ...
-        std::vector<std::uint8_t> cells;                // kGridSize rows of kGridSize cells, row by row
+        std::vector<std::uint8_t> cells;  // kGridSize rows of kGridSize cells, row by row
     };
     void BuildGrid(Grid& grid) const;
 

@@ -9,8 +9,8 @@
 namespace calcframe::colour {
 
 struct LocusPoints {
-    Xy locus;                   // on the locus chord of the wavelength; NaN without a result
-    Xy purple;                  // on the purple line, for a complementary result; NaN otherwise
+    Xy locus;  // on the locus chord of the wavelength; NaN without a result
+    Xy purple;  // on the purple line, for a complementary result; NaN otherwise
     double colorimetricPurity;  // %, CIE 015; NaN without a result
 };
 

@@ -16,7 +16,7 @@ struct CmfSample {
 
 struct TabulatedIlluminant {
     const char* name;
-    int firstNm;           // the first tabulated wavelength, nm; then every 5 nm
+    int firstNm;  // the first tabulated wavelength, nm; then every 5 nm
     const double* values;  // relative spectral power
     std::size_t count;
 };

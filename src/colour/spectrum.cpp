@@ -12,12 +12,12 @@
 namespace calcframe::colour {
 namespace {
 
-constexpr double kSameNm = 1e-9;           // wavelengths and steps equal within this, nm
-constexpr double kEmissionK = 683.002;     // lm/W
+constexpr double kSameNm = 1e-9;  // wavelengths and steps equal within this, nm
+constexpr double kEmissionK = 683.002;  // lm/W
 constexpr double kSecondRadiation = 1.435e7;  // c2 of illuminant A's definition, nm K
 constexpr int kSpragueLeast = 6;
 constexpr double kLongestNm = 100000.0;  // 0.1 mm: beyond it no spectroradiometer's wavelength
-constexpr double kNoiseShare = 0.01;     // negative values beyond 1 % of the largest are more than noise
+constexpr double kNoiseShare = 0.01;  // negative values beyond 1 % of the largest are more than noise
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
@@ -114,9 +114,11 @@ Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, S
         }
     }
     // At least one measured value inside the sums' range: never a straight line across the visible.
-    const bool inside = std::any_of(wl, wl + n, [](double nm) { return nm >= kSpectrumFirstNm && nm <= kSpectrumLastNm; });
+    const bool inside =
+        std::any_of(wl, wl + n, [](double nm) { return nm >= kSpectrumFirstNm && nm <= kSpectrumLastNm; });
     if (!inside) {
-        r.error = "no measured wavelength in 360-830 nm (the spectrum covers " + Nm(wl[0]) + " to " + Nm(wl[n - 1]) + ")";
+        r.error =
+            "no measured wavelength in 360-830 nm (the spectrum covers " + Nm(wl[0]) + " to " + Nm(wl[n - 1]) + ")";
         return r;
     }
     const double step = wl[1] - wl[0];
@@ -129,7 +131,8 @@ Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, S
     const bool sprague = uniform && !whole && n >= static_cast<std::size_t>(kSpragueLeast);
     r.used = whole ? Interpolation::Given : sprague ? Interpolation::Sprague : Interpolation::Linear;
     if (uniform && !whole && !sprague) {
-        r.warning = "a uniform grid of " + std::to_string(n) + " points is too short for Sprague interpolation "
+        r.warning = "a uniform grid of " + std::to_string(n) +
+                    " points is too short for Sprague interpolation "
                     "(6 or more): interpolated linearly";
     }
     std::vector<double> extended;  // Sprague: two more points beyond each end
@@ -137,7 +140,8 @@ Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, S
         extended.resize(n + 4);
         std::copy(values, values + n, extended.begin() + 2);
         const double head[6] = {values[0], values[1], values[2], values[3], values[4], values[5]};
-        const double tail[6] = {values[n - 1], values[n - 2], values[n - 3], values[n - 4], values[n - 5], values[n - 6]};
+        const double tail[6] = {values[n - 1], values[n - 2], values[n - 3],
+                                values[n - 4], values[n - 5], values[n - 6]};
         EndPoints(head, extended[1], extended[0]);
         EndPoints(tail, extended[n + 2], extended[n + 3]);
     }
@@ -181,7 +185,8 @@ bool DaylightSpectrum(double T, Spectrum1nm& out) {
     for (std::size_t j = 0; j < count; ++j) {
         fiveNm[j] = (kDaylightBasis[j].s0 + M1 * kDaylightBasis[j].s1) + M2 * kDaylightBasis[j].s2;
     }
-    for (int k = 0; k < kSpectrumSamples; ++k) out[k] = Linear5nm(fiveNm, count, kDaylightBasisFirstNm, kSpectrumFirstNm + k);
+    for (int k = 0; k < kSpectrumSamples; ++k)
+        out[k] = Linear5nm(fiveNm, count, kDaylightBasisFirstNm, kSpectrumFirstNm + k);
     return true;
 }
 
@@ -251,7 +256,8 @@ bool DaylightTemperature(std::string_view name, double& kelvin, std::string& err
         return false;
     }
     if (kelvin >= 4000.0 && kelvin <= 25000.0) return true;
-    error = "daylight " + client::Excerpt(name) + ": the daylight series runs from 4000 to 25000 K, not " + client::Shortest(kelvin) + " K";
+    error = "daylight " + client::Excerpt(name) + ": the daylight series runs from 4000 to 25000 K, not " +
+            client::Shortest(kelvin) + " K";
     return false;
 }
 
@@ -268,19 +274,22 @@ bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& er
         for (int k = 0; k < kSpectrumSamples; ++k) {
             const double nm = kSpectrumFirstNm + k, r = 560.0 / nm;
             // cppcheck-suppress unpreciseMathCall
-            out[k] = 100.0 * ((((r * r) * r) * r) * r) * atReference / (std::exp(kSecondRadiation / (2848.0 * nm)) - 1.0);
+            out[k] =
+                100.0 * ((((r * r) * r) * r) * r) * atReference / (std::exp(kSecondRadiation / (2848.0 * nm)) - 1.0);
         }
         return true;
     }
     for (const TabulatedIlluminant& t : kTabulatedIlluminants) {
         if (n != t.name) continue;
-        for (int k = 0; k < kSpectrumSamples; ++k) out[k] = Linear5nm(t.values, t.count, t.firstNm, kSpectrumFirstNm + k);
+        for (int k = 0; k < kSpectrumSamples; ++k)
+            out[k] = Linear5nm(t.values, t.count, t.firstNm, kSpectrumFirstNm + k);
         return true;
     }
     double kelvin = 0.0;
     error.clear();
     if (DaylightTemperature(name, kelvin, error) && DaylightSpectrum(kelvin, out)) return true;
-    if (error.empty()) error = "unknown illuminant " + client::Excerpt(client::Trimmed(name)) + " (known: " + IlluminantNames() + ")";
+    if (error.empty())
+        error = "unknown illuminant " + client::Excerpt(client::Trimmed(name)) + " (known: " + IlluminantNames() + ")";
     return false;
 }
 

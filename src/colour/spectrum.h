@@ -25,7 +25,7 @@ enum class Interpolation { Given, Sprague, Linear };  // how a spectrum reached 
 
 struct Resampled {
     bool ok = false;
-    std::string error;    // why not, when !ok
+    std::string error;  // why not, when !ok
     std::string warning;  // "" or, e.g., a uniform grid too short for Sprague
     Interpolation used = Interpolation::Given;
 };

@@ -9,8 +9,8 @@ namespace calcframe::colour {
 namespace {
 
 // The white of the setup's illuminant (already on the grid), or the one given.
-bool WhiteOf(const SpectrumOptions& options, const std::string& name, const client::Conditions* white, SpectrumSetup& setup,
-             std::string& error) {
+bool WhiteOf(const SpectrumOptions& options, const std::string& name, const client::Conditions* white,
+             SpectrumSetup& setup, std::string& error) {
     if (white != nullptr) {
         setup.conditions = *white;
     } else if (options.kind == SpectrumKind::Emission) {

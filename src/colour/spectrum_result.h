@@ -14,7 +14,7 @@ struct SpectrumOptions {
     SpectrumKind kind = SpectrumKind::Emission;
     std::string illuminant = "D65";  // for reflectance and transmittance
     const Observer* observer = &kDefaultObserver;
-    bool percent = false;            // reflectance or transmittance values in percent
+    bool percent = false;  // reflectance or transmittance values in percent
 };
 
 // What the spectra of one run share: the illuminant on the 1-nm grid and the white the results are for.
@@ -37,9 +37,9 @@ bool PrepareSpectraWithIlluminant(const SpectrumOptions& options, const double* 
                                   SpectrumSetup& setup, std::string& error);
 
 struct SpectrumResult {
-    bool computed = false;   // false: the spectrum itself is at fault (`error` says how), no XYZ
+    bool computed = false;  // false: the spectrum itself is at fault (`error` says how), no XYZ
     std::string error;
-    std::string warning;     // about the spectrum (a short grid, values probably in percent); "" if none
+    std::string warning;  // about the spectrum (a short grid, values probably in percent); "" if none
     XyzTriple XYZ = {};
     Xy xy = {kInvalid, kInvalid};
     client::AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};  // CalcFrame_Absolute's for xy

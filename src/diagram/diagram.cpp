@@ -63,7 +63,9 @@ std::string WhiteAt(Xy white) {
 std::vector<Xy> LocusPoints(const Observer& observer) {
     const SpectralLocus& locus = observer.locus;
     std::vector<Xy> points(std::size(locus));
-    std::transform(std::begin(locus), std::end(locus), points.begin(), [](const LocusPoint& p) { return Xy{p.x, p.y}; });
+    std::transform(std::begin(locus), std::end(locus), points.begin(), [](const LocusPoint& p) {
+        return Xy{p.x, p.y};
+    });
     return points;
 }
 
@@ -99,11 +101,14 @@ class Canvas {
     };
 
 public:
-    Canvas(const Observer& observer, const std::vector<std::string>& caption, const std::string& prefix, DrawOptions::Fill fill,
-           double fontScale, DrawOptions::Legend legend)
+    Canvas(const Observer& observer, const std::vector<std::string>& caption, const std::string& prefix,
+           DrawOptions::Fill fill, double fontScale, DrawOptions::Legend legend)
         : svg_(legend == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, kHeight, prefix),
-          placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}), locus_(LocusPoints(observer)), fill_(fill),
-          font_(std::clamp(fontScale, 0.5, 2.0)), legend_(legend) {
+          placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}),
+          locus_(LocusPoints(observer)),
+          fill_(fill),
+          font_(std::clamp(fontScale, 0.5, 2.0)),
+          legend_(legend) {
         // Labels may sit in the margins, never on the frame, the axis labels or the caption.
         const Px corners[4] = {{kPlot.x0, kPlot.y0}, {kPlot.x1, kPlot.y0}, {kPlot.x1, kPlot.y1}, {kPlot.x0, kPlot.y1}};
         for (int i = 0; i < 4; ++i) placer_.Block(corners[i], corners[(i + 1) % 4]);
@@ -159,7 +164,8 @@ public:
             const auto& [symbol, label] = entries[i];
             const double x = below ? kPlot.x0 + (i % 2 == 1 ? columnWidth : 0.0) : kPlot.x1 + 18.0;
             double line = y;
-            if (!symbol.empty()) svg_.marks += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + symbol + "</g>\n";
+            if (!symbol.empty())
+                svg_.marks += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + symbol + "</g>\n";
             for (const std::string& text : Wrapped(label, wrap)) {
                 placer_.Block(svg_.TextFrom(x + 30.0, line + 4.5 * font_, text, Size(kLegendSize)));
                 line += 17.0 * font_;
@@ -197,21 +203,23 @@ private:
             const double x = i * 0.1;
             if (i < 8) AppendLine(g, ToPx({x, kYMin}), ToPx({x, kYMax}), "stroke=\"#e3e3e3\"");
             const Px p = ToPx({x, kYMin});
-            AxisLabel(LabelPlacer::Centred(p.x, p.y + 15.0 * font_, Num(x, 1), Size(kAxisSize)), Num(x, 1), Size(kAxisSize));
+            AxisLabel(LabelPlacer::Centred(p.x, p.y + 15.0 * font_, Num(x, 1), Size(kAxisSize)), Num(x, 1),
+                      Size(kAxisSize));
         }
         for (int i = 0; i <= 9; ++i) {
             const double y = i * 0.1;
             if (i < 9) AppendLine(g, ToPx({kXMin, y}), ToPx({kXMax, y}), "stroke=\"#e3e3e3\"");
             const Px p = ToPx({kXMin, y});
-            AxisLabel(LabelPlacer::Centred(p.x - 20.0 * font_, p.y, Num(y, 1), Size(kAxisSize)), Num(y, 1), Size(kAxisSize));
+            AxisLabel(LabelPlacer::Centred(p.x - 20.0 * font_, p.y, Num(y, 1), Size(kAxisSize)), Num(y, 1),
+                      Size(kAxisSize));
         }
         g += "<rect x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
              "\" height=\"" + Num(kPlotHeight) + "\" fill=\"none\" stroke=\"#888\"/>\n";
         // The axis letters between the last two numbers of their axis, whatever the type's size.
-        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 0.05 * kScale, kPlot.y1 + 15.0 * font_, "x", Size(15.0)), "x", Size(15.0),
-                  "font-style=\"italic\"");
-        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 20.0 * font_, kPlot.y0 + 0.05 * kScale, "y", Size(15.0)), "y", Size(15.0),
-                  "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 0.05 * kScale, kPlot.y1 + 15.0 * font_, "x", Size(15.0)), "x",
+                  Size(15.0), "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 20.0 * font_, kPlot.y0 + 0.05 * kScale, "y", Size(15.0)), "y",
+                  Size(15.0), "font-style=\"italic\"");
     }
 
     void AxisLabel(const TextPlace& at, const std::string& text, double size,
@@ -238,7 +246,8 @@ private:
         } else if (fill_ == DrawOptions::Fill::Grey) {
             svg_.fill += "<path id=\"" + area + "\" d=\"" + path + "Z\" fill=\"#f1f1f1\"/>\n";
         }
-        svg_.lines += "<path id=\"" + svg_.Id("locus") + "\" d=\"" + path + "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.3\"/>\n";
+        svg_.lines += "<path id=\"" + svg_.Id("locus") + "\" d=\"" + path +
+                      "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.3\"/>\n";
         AppendLine(svg_.lines, ToPx(locus_.front()), ToPx(locus_.back()),
                    "id=\"" + svg_.Id("purple-line") + "\" stroke=\"" + kPurple + "\" stroke-width=\"1.3\"");
         for (size_t i = 1; i < locus_.size(); ++i) placer_.Block(ToPx(locus_[i - 1]), ToPx(locus_[i]));
@@ -247,8 +256,9 @@ private:
         const int last = static_cast<int>(kFirstWavelength + locus_.size() - 1);
         std::vector<std::pair<int, bool>> ticks = {{kFirstWavelength, true}, {380, true}, {700, true}};
         for (int nm = 460; nm <= 620; nm += 10) ticks.emplace_back(nm, true);
-        ticks.insert(ticks.end(), {{400, false}, {420, false}, {440, false}, {450, false}, {640, false}, {660, false},
-                                   {680, false}});
+        ticks.insert(
+            ticks.end(),
+            {{400, false}, {420, false}, {440, false}, {450, false}, {640, false}, {660, false}, {680, false}});
         if (last != 700) ticks.emplace_back(last, false);
         for (const auto& [nm, first] : ticks) {
             const auto i = static_cast<size_t>(nm - kFirstWavelength);
@@ -272,7 +282,8 @@ private:
     std::vector<Tick> ticks_;
     // The picture made tall enough for what is drawn down to `y`.
     void Grow(double y) {
-        if (y + 8.0 > svg_.Height()) svg_.Resize(legend_ == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, y + 8.0);
+        if (y + 8.0 > svg_.Height())
+            svg_.Resize(legend_ == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, y + 8.0);
     }
 
     DrawOptions::Fill fill_;
@@ -288,8 +299,11 @@ std::string DotSymbol(const std::string& style) { return "<circle cx=\"12\" cy=\
 
 std::string FillSwatch(const SvgDocument& svg) {
     const std::string id = svg.Id("swatch");
-    return "<rect x=\"0\" y=\"-6\" width=\"24\" height=\"12\" fill=\"url(#" + id + ")\"/>"
-           "<linearGradient id=\"" + id + "\"><stop offset=\"0\" stop-color=\"#3050ff\"/>"
+    return "<rect x=\"0\" y=\"-6\" width=\"24\" height=\"12\" fill=\"url(#" + id +
+           ")\"/>"
+           "<linearGradient id=\"" +
+           id +
+           "\"><stop offset=\"0\" stop-color=\"#3050ff\"/>"
            "<stop offset=\"0.5\" stop-color=\"#40e070\"/><stop offset=\"1\" stop-color=\"#ff3030\"/>"
            "</linearGradient>";
 }
@@ -314,17 +328,18 @@ Px EdgeMark(SvgDocument& svg, Px at, Px from) {
     return c;
 }
 
-std::string ArrowSymbol() {
-    return std::string("<path d=\"M16,0L4,-5L4,5Z\" fill=\"") + kBlue + "\"/>";
-}
+std::string ArrowSymbol() { return std::string("<path d=\"M16,0L4,-5L4,5Z\" fill=\"") + kBlue + "\"/>"; }
 
 }  // namespace
 
 std::string DrawOptionsFault(const DrawOptions& o) {
     const auto size = [](double v) { return v == 0.0 || (v >= 100.0 && v <= 20000.0); };
-    if (!size(o.width)) return "the diagram's width takes 100 to 20000 px (0 for its natural 806), not " + client::Shortest(o.width);
-    if (!size(o.height)) return "the diagram's height takes 100 to 20000 px (0 for the width's), not " + client::Shortest(o.height);
-    if (!(o.fontScale >= 0.5 && o.fontScale <= 2.0)) return "the font scale takes 0.5 to 2, not " + client::Shortest(o.fontScale);
+    if (!size(o.width))
+        return "the diagram's width takes 100 to 20000 px (0 for its natural 806), not " + client::Shortest(o.width);
+    if (!size(o.height))
+        return "the diagram's height takes 100 to 20000 px (0 for the width's), not " + client::Shortest(o.height);
+    if (!(o.fontScale >= 0.5 && o.fontScale <= 2.0))
+        return "the font scale takes 0.5 to 2, not " + client::Shortest(o.fontScale);
     return "";
 }
 
@@ -457,16 +472,20 @@ std::vector<std::pair<std::string, std::string>> SampleLegend(Canvas& canvas, bo
         {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"},
     };
     if (canvas.Fill() == DrawOptions::Fill::Colours) legend.emplace_back(FillSwatch(svg), "approximate sRGB colours");
-    if (whiteInFrame) legend.emplace_back(DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.3\""), "white point");
+    if (whiteInFrame)
+        legend.emplace_back(DotSymbol("fill=\"white\" stroke=\"black\" stroke-width=\"1.3\""), "white point");
     legend.emplace_back(sampleInFrame ? DotSymbol(std::string("fill=\"") + kBlue + "\"") : ArrowSymbol(),
                         sampleInFrame ? "sample" : "sample outside the frame, in the arrow's direction");
     if (ok) {
-        legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\""),
-                            complementary ? "white to the purple line, via the sample" : "white to the locus, via the sample");
-        if (drawn.beyond) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\""),
-                                              "beyond the locus, to the sample");
-        if (drawn.opposite) legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
-                                                "complementary direction");
+        legend.emplace_back(
+            LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\""),
+            complementary ? "white to the purple line, via the sample" : "white to the locus, via the sample");
+        if (drawn.beyond)
+            legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\""),
+                                "beyond the locus, to the sample");
+        if (drawn.opposite)
+            legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
+                                "complementary direction");
     }
     return legend;
 }
@@ -479,17 +498,18 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     const bool complementary = ok && s.sign < 0;
     const Xy white = conditions.white, sample = {s.x, s.y};
     const std::string caption = ok ? std::string(complementary ? "complementary wavelength " : "dominant wavelength ") +
-                                         TextNum(s.wavelength, 2) + " nm, excitation purity " +
-                                         TextNum(s.purity, 2) + " %"
+                                         TextNum(s.wavelength, 2) + " nm, excitation purity " + TextNum(s.purity, 2) +
+                                         " %"
                                    : "no result: " + reason;
     std::vector<std::string> lines = Wrapped(caption, options.legend == DrawOptions::Legend::Right ? 80 : 64);
     if (ok && !reason.empty()) lines.push_back("warning: " + reason);
     lines.push_back(std::string(conditions.observer->label) + ", white " + conditions.whiteName + " " + WhiteAt(white));
-    const std::string prefix = IdPrefix("sample " + std::to_string(conditions.observer->degrees) + conditions.whiteName +
-                                        Num(white.x, 17) + Num(white.y, 17) + Num(s.x, 17) + Num(s.y, 17) + caption);
+    const std::string prefix =
+        IdPrefix("sample " + std::to_string(conditions.observer->degrees) + conditions.whiteName + Num(white.x, 17) +
+                 Num(white.y, 17) + Num(s.x, 17) + Num(s.y, 17) + caption);
     Canvas canvas(*conditions.observer, lines, prefix,
-                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Colours : options.fill, options.fontScale,
-                  options.legend);
+                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Colours : options.fill,
+                  options.fontScale, options.legend);
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
     LabelPlacer& placer = canvas.Placer();
@@ -506,10 +526,12 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     const Px shown = sampleInFrame ? p : EdgeMark(svg, p, whiteInFrame ? w : p);
     if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
     placer.Block(Box{shown.x - 6, shown.y - 6, shown.x + 6, shown.y + 6});
-    const Construction drawn = ok ? DrawConstruction(canvas, label, conditions, s, w, p, sampleInFrame) : Construction{};
+    const Construction drawn =
+        ok ? DrawConstruction(canvas, label, conditions, s, w, p, sampleInFrame) : Construction{};
     // Outside the frame, the legend's arrow says so; without a legend, the label does.
-    const std::string sampleText = "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
-                                   (sampleInFrame || options.legend != DrawOptions::Legend::None ? "" : " outside the frame");
+    const std::string sampleText =
+        "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
+        (sampleInFrame || options.legend != DrawOptions::Legend::None ? "" : " outside the frame");
     label(shown, drawn.side, 6.0, sampleText, labelSize, std::string("fill=\"") + kBlue + "\"");
     if (whiteInFrame) {
         const double len = std::hypot(p.x - w.x, p.y - w.y);
@@ -543,7 +565,8 @@ void BatchPoints::Add(const SampleResult& sample) {
         ++outsideFrame_;
     }
     if (std::isfinite(sample.white.x) && std::isfinite(sample.white.y) &&
-        std::none_of(whites_.begin(), whites_.end(), [&](const Xy& w) { return w.x == sample.white.x && w.y == sample.white.y; })) {
+        std::none_of(whites_.begin(), whites_.end(),
+                     [&](const Xy& w) { return w.x == sample.white.x && w.y == sample.white.y; })) {
         if (whites_.size() < kWhiteLimit) whites_.push_back(sample.white);
         else moreWhites_ = true;
     }
@@ -566,7 +589,7 @@ std::uint32_t DrawDensity(SvgDocument& svg, const BatchPoints& points) {
     for (const std::uint32_t c : points.Bins()) most = std::max(most, c);
     // Log density in eight steps of a light-to-dark ramp, one path per step.
     static const char* const kRamp[8] = {"#c6dbef", "#9ecae1", "#6baed6", "#4292c6",
-                                        "#2171b5", "#08519c", "#08306b", "#041a3d"};
+                                         "#2171b5", "#08519c", "#08306b", "#041a3d"};
     std::string steps[8];
     const double top = std::log10(static_cast<double>(std::max<std::uint32_t>(most, 2)));
     constexpr double cell = BatchPoints::kBin * kScale;
@@ -606,7 +629,8 @@ void DrawDots(SvgDocument& svg, const BatchPoints& points, double width) {
     for (int k = 0; k < 4; ++k) {
         if (dots[k].empty()) continue;
         svg.fill += "<path id=\"" + svg.Id(ids[k]) + "\" d=\"" + dots[k] + "\" stroke=\"" + colours[k] +
-                    "\" stroke-width=\"" + Num(width, 1) + "\" stroke-linecap=\"round\" stroke-opacity=\"0.75\" fill=\"none\"/>\n";
+                    "\" stroke-width=\"" + Num(width, 1) +
+                    "\" stroke-linecap=\"round\" stroke-opacity=\"0.75\" fill=\"none\"/>\n";
     }
 }
 
@@ -616,7 +640,9 @@ std::vector<std::pair<std::string, std::string>> BatchLegend(Canvas& canvas, con
                                                              bool density, std::uint32_t most) {
     const SvgDocument& svg = canvas.Svg();
     const std::uint64_t total = points.Rows();
-    auto dot = [](const char* colour) { return DotSymbol(std::string("fill=\"") + colour + "\" fill-opacity=\"0.8\""); };
+    auto dot = [](const char* colour) {
+        return DotSymbol(std::string("fill=\"") + colour + "\" fill-opacity=\"0.8\"");
+    };
     std::vector<std::pair<std::string, std::string>> legend = {
         {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
         {LineSymbol(std::string("stroke=\"") + kPurple + "\" stroke-width=\"1.3\""), "purple line"}};
@@ -626,13 +652,15 @@ std::vector<std::pair<std::string, std::string>> BatchLegend(Canvas& canvas, con
                         oneWhite ? "white point" : "the rows' white points");
     const std::uint64_t aboveHundred = points.OutsideLocus();
     if (density) {
-        legend.emplace_back("<rect x=\"0\" y=\"-6\" width=\"8\" height=\"12\" fill=\"#c6dbef\"/><rect x=\"8\" y=\"-6\" "
-                            "width=\"8\" height=\"12\" fill=\"#4292c6\"/><rect x=\"16\" y=\"-6\" width=\"8\" "
-                            "height=\"12\" fill=\"#041a3d\"/>",
-                            "rows per " + Num(BatchPoints::kBin, 3) + " square, log scale: 1 to " + Count(most));
+        legend.emplace_back(
+            "<rect x=\"0\" y=\"-6\" width=\"8\" height=\"12\" fill=\"#c6dbef\"/><rect x=\"8\" y=\"-6\" "
+            "width=\"8\" height=\"12\" fill=\"#4292c6\"/><rect x=\"16\" y=\"-6\" width=\"8\" "
+            "height=\"12\" fill=\"#041a3d\"/>",
+            "rows per " + Num(BatchPoints::kBin, 3) + " square, log scale: 1 to " + Count(most));
         legend.emplace_back("", "dominant: " + Count(points.Dominant()) + ", complementary: " +
                                     Count(points.Complementary()) + ", no result: " + Count(points.Failed()));
-        if (aboveHundred > 0) legend.emplace_back("", "of these, outside the locus (no real colour): " + Count(aboveHundred));
+        if (aboveHundred > 0)
+            legend.emplace_back("", "of these, outside the locus (no real colour): " + Count(aboveHundred));
     } else {
         legend.emplace_back(dot(kBlue), "dominant: " + Count(points.Dominant()));
         legend.emplace_back(dot(kRed), "complementary: " + Count(points.Complementary()));
@@ -642,7 +670,8 @@ std::vector<std::pair<std::string, std::string>> BatchLegend(Canvas& canvas, con
         legend.emplace_back(dot("#333"), "no result: " + Count(points.Failed()));
     }
     if (points.Unreadable() > 0) legend.emplace_back("", "unreadable, not drawn: " + Count(points.Unreadable()));
-    if (points.OutsideFrame() > 0) legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
+    if (points.OutsideFrame() > 0)
+        legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
     legend.emplace_back("", density ? "every row counted in the density"
                                     : "all " + Count(total - points.OutsideFrame()) + " rows in the frame drawn");
     return legend;
@@ -662,16 +691,16 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     const std::string whiteText = oneWhite ? "white " + whiteName + " " + WhiteAt(white)
                                            : "several whites (" + std::string(points.MoreWhites() ? "more than " : "") +
                                                  Count(whites.size()) + ", each drawn as a ring)";
-    std::vector<std::string> lines = {
-        Count(total + points.Unreadable()) + " rows: " + Count(points.Dominant()) + " dominant, " +
-            Count(points.Complementary()) + " complementary, " + Count(points.Failed()) + " without a result",
-        std::string(conditions.observer->label) + ", " + whiteText};
-    const std::string prefix = IdPrefix("batch " + std::to_string(conditions.observer->degrees) + lines[0] + lines[1] +
-                                        std::to_string(points.Shown().size()) +
-                                        (points.Shown().empty() ? "" : Num(points.Shown()[0].x, 17)));
+    std::vector<std::string> lines = {Count(total + points.Unreadable()) + " rows: " + Count(points.Dominant()) +
+                                          " dominant, " + Count(points.Complementary()) + " complementary, " +
+                                          Count(points.Failed()) + " without a result",
+                                      std::string(conditions.observer->label) + ", " + whiteText};
+    const std::string prefix =
+        IdPrefix("batch " + std::to_string(conditions.observer->degrees) + lines[0] + lines[1] +
+                 std::to_string(points.Shown().size()) + (points.Shown().empty() ? "" : Num(points.Shown()[0].x, 17)));
     Canvas canvas(*conditions.observer, lines, prefix,
-                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Grey : options.fill, options.fontScale,
-                  options.legend);
+                  options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Grey : options.fill,
+                  options.fontScale, options.legend);
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
 
@@ -687,22 +716,25 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     auto whiteMark = [&](Xy white, bool main) {
         if (!InFrame(white)) return;
         const Px w = ToPx(white);
-        AppendCircle(svg.marks, w, main ? 5.0 : 4.0, main ? "fill=\"white\" stroke=\"black\" stroke-width=\"1.5\""
-                                                    : "fill=\"none\" stroke=\"black\" stroke-width=\"1.2\"");
+        AppendCircle(svg.marks, w, main ? 5.0 : 4.0,
+                     main ? "fill=\"white\" stroke=\"black\" stroke-width=\"1.5\""
+                          : "fill=\"none\" stroke=\"black\" stroke-width=\"1.2\"");
         canvas.Placer().Block(Box{w.x - 6, w.y - 6, w.x + 6, w.y + 6});
     };
     if (oneWhite) {
         whiteMark(white, true);
         TextPlace place{};
         const std::string name = named ? "white " + conditions.whiteName : "white";
-        if (InFrame(white) && canvas.Placer().Place(ToPx(white), {0.0, 1.0}, 7.0, name, canvas.Size(kLabelSize), place)) {
+        if (InFrame(white) &&
+            canvas.Placer().Place(ToPx(white), {0.0, 1.0}, 7.0, name, canvas.Size(kLabelSize), place)) {
             svg.Text(place, name, canvas.Size(kLabelSize));
         }
     } else {
         for (const Xy& w : whites) whiteMark(w, false);
     }
     canvas.WavelengthLabels();
-    const std::vector<std::pair<std::string, std::string>> legend = BatchLegend(canvas, points, oneWhite, density, most);
+    const std::vector<std::pair<std::string, std::string>> legend =
+        BatchLegend(canvas, points, oneWhite, density, most);
     canvas.Legend(legend);
     return svg.Finish("Chromaticity diagram of a batch of " + lines[0],
                       lines[0] + "; " + lines[1] + (density ? "; drawn as the density of the rows" : "") + ".");

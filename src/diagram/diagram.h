@@ -17,11 +17,12 @@ namespace calcframe::diagram {
 // One sample and what the plug-in returned for it.
 struct SampleResult {
     double x, y;
-    int status;         // 1: a result
+    int status;  // 1: a result
     double wavelength;  // nm, negative for a complementary wavelength
-    double purity;      // %
-    double sign;        // +1 dominant, -1 complementary
-    Xy white = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};  // the row's, when known
+    double purity;  // %
+    double sign;  // +1 dominant, -1 complementary
+    Xy white = {std::numeric_limits<double>::quiet_NaN(),
+                std::numeric_limits<double>::quiet_NaN()};  // the row's, when known
     const Observer* observer = &kDefaultObserver;  // the row's: whose locus hull tells a real colour from none
 };
 
@@ -40,12 +41,12 @@ SampleResult SampleOf(double x, double y, const client::AbsoluteOutcome& outcome
 // How a diagram is drawn; the defaults suit a report page.
 struct DrawOptions {
     double width = 0.0, height = 0.0;  // the picture's size in px (0: natural, 806 wide); the drawing scales
-    double fontScale = 1.0;            // every text's size, 0.5 to 2 (the default reads at 8-9 pt at 17 cm)
+    double fontScale = 1.0;  // every text's size, 0.5 to 2 (the default reads at 8-9 pt at 17 cm)
     enum class Legend { Right, Below, None };
-    Legend legend = Legend::Right;     // None: no legend (labels without room are still listed, below)
+    Legend legend = Legend::Right;  // None: no legend (labels without room are still listed, below)
     enum class Fill { Default, Colours, Grey, None };
-    Fill fill = Fill::Default;         // inside the locus: its colours (a sample's default), light grey (a
-                                       // batch's, so that every dot reads), or nothing
+    Fill fill = Fill::Default;  // inside the locus: its colours (a sample's default), light grey (a
+        // batch's, so that every dot reads), or nothing
 };
 
 // Why a diagram cannot be drawn with these options, in words with the ranges ("" when it can): width

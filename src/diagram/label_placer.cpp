@@ -4,9 +4,7 @@
 #include <cmath>
 
 namespace calcframe::diagram {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool LabelPlacer::Clip(Px& a, Px& b, const Box& box) {
     double t0 = 0.0, t1 = 1.0;

@@ -20,10 +20,18 @@ std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);  // no control bytes in XML
         }
@@ -47,8 +55,9 @@ std::string Count(unsigned long long n) {
 
 std::string IdPrefix(const std::string& inputs) {
     // FNV-1a: short, stable, the same on every platform.
-    const std::uint32_t h = std::accumulate(inputs.begin(), inputs.end(), std::uint32_t{2166136261U},
-                                            [](std::uint32_t a, char c) { return (a ^ static_cast<unsigned char>(c)) * 16777619U; });
+    const std::uint32_t h =
+        std::accumulate(inputs.begin(), inputs.end(), std::uint32_t{2166136261U},
+                        [](std::uint32_t a, char c) { return (a ^ static_cast<unsigned char>(c)) * 16777619U; });
     std::string out = "cf";
     for (int shift = 28; shift >= 0; shift -= 4) out += "0123456789abcdef"[(h >> shift) & 0xFU];
     return out;
@@ -63,11 +72,12 @@ void SvgDocument::Text(const TextPlace& at, const std::string& content, double s
                               "\" text-anchor=\"middle\"";
     text += "<text" + place + " fill=\"white\" stroke=\"white\" stroke-width=\"3\" stroke-linejoin=\"round\"" +
             (haloStyle.empty() ? "" : " " + haloStyle) + " aria-hidden=\"true\">" + Escaped(content) + "</text>\n";
-    text += "<text id=\"" + Id("label-" + std::to_string(++labels_)) + "\"" + place + (style.empty() ? "" : " " + style) +
-            ">" + Escaped(content) + "</text>\n";
+    text += "<text id=\"" + Id("label-" + std::to_string(++labels_)) + "\"" + place +
+            (style.empty() ? "" : " " + style) + ">" + Escaped(content) + "</text>\n";
 }
 
-Box SvgDocument::TextFrom(double x, double baseline, const std::string& content, double size, const std::string& style) {
+Box SvgDocument::TextFrom(double x, double baseline, const std::string& content, double size,
+                          const std::string& style) {
     const Box b = LabelPlacer::TextBox(0, 0, content, size);
     text += "<text id=\"" + Id("label-" + std::to_string(++labels_)) + "\" x=\"" + Num(x) + "\" y=\"" + Num(baseline) +
             "\" font-size=\"" + Num(size, 1) + "\"" + (style.empty() ? "" : " " + style) + ">" + Escaped(content) +
@@ -91,9 +101,10 @@ std::string SvgDocument::Finish(const std::string& title, const std::string& des
     else if (shownH <= 0) shownH = shownW * height_ / width_;
     else if (shownW <= 0) shownW = shownH * width_ / height_;
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(shownW, 0) + "\" height=\"" + Num(shownH, 0) +
-           "\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" fill=\"#222\" role=\"img\">\n" +
-           "<title>" + Escaped(title) + "</title>\n<desc>" + Escaped(description) + "</desc>\n" + back + fill + lines +
-           marks + text + "</svg>\n";
+           "\" viewBox=\"0 0 " + w + " " + h +
+           "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" fill=\"#222\" role=\"img\">\n" + "<title>" +
+           Escaped(title) + "</title>\n<desc>" + Escaped(description) + "</desc>\n" + back + fill + lines + marks +
+           text + "</svg>\n";
 }
 
 }  // namespace calcframe::diagram

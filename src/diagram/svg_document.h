@@ -9,7 +9,7 @@
 namespace calcframe::diagram {
 
 std::string Num(double v, int decimals = 2);  // "12.34"; "-0" never
-std::string Escaped(const std::string& text);   // for text content and attribute values
+std::string Escaped(const std::string& text);  // for text content and attribute values
 // A number for a reader: Num's digits with a true minus sign (U+2212).
 std::string TextNum(double v, int decimals = 2);
 // A count with thousands separators: "1,000,000".

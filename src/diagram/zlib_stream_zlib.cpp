@@ -16,7 +16,8 @@ std::string ZlibStream(const std::string& raw) {
 }
 
 std::uint32_t Crc32(const std::string& bytes) {
-    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 }  // namespace calcframe::diagram

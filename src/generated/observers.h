@@ -11,10 +11,10 @@ namespace calcframe {
 inline constexpr Observer kObservers[] = {
     {0, "cie1931-2", 2, 1, "1931 2 deg", "CIE 1931 2\xC2\xB0 observer",
      "CIE 1931 2 Degree Standard Observer", kLocusCie1931, 339, 699.0,
-     kHueUpCie1931, kHueDownCie1931, kHueClearCie1931},
+     &kHueUpCie1931[0], &kHueDownCie1931[0], &kHueClearCie1931[0]},
     {1, "cie1964-10", 10, 2, "1964 10 deg", "CIE 1964 10\xC2\xB0 observer",
      "CIE 1964 10 Degree Standard Observer", kLocusCie1964, 341, 701.0,
-     kHueUpCie1964, kHueDownCie1964, kHueClearCie1964},
+     &kHueUpCie1964[0], &kHueDownCie1964[0], &kHueClearCie1964[0]},
 };
 inline constexpr int kObserverCount = 2;
 

@@ -961,7 +961,7 @@ inline constexpr CmfSample kCmfCie1964[kSpectrumSamples] = {
 };
 
 // Each observer's colour-matching functions, by its index in kObservers (data/observers.csv).
-inline constexpr const CmfSample* kObserverCmfs[] = {kCmfCie1931, kCmfCie1964};
+inline constexpr const CmfSample* kObserverCmfs[] = {&kCmfCie1931[0], &kCmfCie1964[0]};
 static_assert(std::size(kObserverCmfs) == kObserverCount);
 
 // Illuminant C, relative spectral power at 5 nm from 300 nm (data/illuminants_5nm.csv).

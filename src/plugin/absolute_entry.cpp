@@ -10,7 +10,8 @@ extern "C" CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t wh
     if (result == nullptr) return kStatusFailure;
     // cppcheck-suppress unusedVariable ; a guard: it masks on entry and restores on return
     const calcframe::MaskedExceptions masked;
-    const int status = calcframe::DominantFromColorData(calcframe::ObserverFromArgument(observer), whiteSelect, data, whiteXyz, *result);
+    const int status = calcframe::DominantFromColorData(calcframe::ObserverFromArgument(observer), whiteSelect, data,
+                                                        whiteXyz, *result);
     if (status == kStatusSuccess) result->wavelength = result->sign * result->wavelength;
     return status;
 }

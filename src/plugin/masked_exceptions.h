@@ -51,7 +51,7 @@ public:
 
 private:
 #ifdef CALCFRAME_X86
-    static constexpr unsigned kSseMasks = 0x1F80;     // MXCSR bits 7-12: invalid ... precision masked
+    static constexpr unsigned kSseMasks = 0x1F80;  // MXCSR bits 7-12: invalid ... precision masked
     static constexpr std::uint16_t kX87Masks = 0x3F;  // control word bits 0-5
     unsigned csr_ = 0;
     bool restoreSse_ = false;

@@ -40,7 +40,7 @@ def text():
         out += [f"    {{{o.index}, {c_string(o.id)}, {o.degrees}, {o.abi_code}, {c_string(o.short_name)}, "
                 f"{c_string(o.label)},",
                 f"     {c_string(o.colour_science_name)}, kLocus{o.symbol}, {o.last}, {float(o.last_nm)!r},",
-                f"     kHueUp{o.symbol}, kHueDown{o.symbol}, kHueClear{o.symbol}}},"]
+                f"     &kHueUp{o.symbol}[0], &kHueDown{o.symbol}[0], &kHueClear{o.symbol}[0]}},"]
     out += ["};", f"inline constexpr int kObserverCount = {len(observers)};", "",
             "}  // namespace calcframe", ""]
     return "\n".join(out)

@@ -39,7 +39,7 @@ def text():
         out += ["};", ""]
     out.append("// Each observer's colour-matching functions, by its index in kObservers (data/observers.csv).")
     out.append("inline constexpr const CmfSample* kObserverCmfs[] = {"
-               + ", ".join(f"kCmf{o.symbol}" for o in cie.observers()) + "};")
+               + ", ".join(f"&kCmf{o.symbol}[0]" for o in cie.observers()) + "};")
     out.append("static_assert(std::size(kObserverCmfs) == kObserverCount);")
     out.append("")
     table = rows("illuminants_5nm.csv")

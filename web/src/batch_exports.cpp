@@ -57,8 +57,8 @@ extern "C" {
 // --locus, the longest record in bytes (0: 4 MiB). Null, with the reason as the text, when an option
 // is refused as the host refuses it.
 EMSCRIPTEN_KEEPALIVE Batch* cf_batch_begin(const char* observer, const char* white, int delimiter, int decimalComma,
-                                           const char* xColumn, const char* yColumn, const char* xyzColumns,
-                                           int locus, double maxRecord, int keepPoints) {
+                                           const char* xColumn, const char* yColumn, const char* xyzColumns, int locus,
+                                           double maxRecord, int keepPoints) {
     auto b = std::make_unique<Batch>();
     if (!calcframe::web::ConditionsOf(observer, white, b->options.conditions)) return nullptr;
     if (delimiter != 0 && delimiter != ',' && delimiter != ';' && delimiter != '\t') {
@@ -109,8 +109,9 @@ EMSCRIPTEN_KEEPALIVE const char* cf_batch_messages(Batch* b) {
 // outside the diagram's frame (with the points kept).
 EMSCRIPTEN_KEEPALIVE void cf_batch_summary(const Batch* b, double* out) {
     const calcframe::diagram::BatchPoints& p = b->points;
-    const double counts[7] = {double(p.Rows()), double(p.Unreadable()), double(p.Dominant()), double(p.Complementary()),
-                              double(p.Failed()), double(p.OutsideLocus()), double(p.OutsideFrame())};
+    const double counts[7] = {double(p.Rows()),          double(p.Unreadable()), double(p.Dominant()),
+                              double(p.Complementary()), double(p.Failed()),     double(p.OutsideLocus()),
+                              double(p.OutsideFrame())};
     for (int i = 0; i < 7; ++i) out[i] = counts[i];
 }
 
@@ -122,8 +123,8 @@ EMSCRIPTEN_KEEPALIVE const char* cf_batch_svg(const Batch* b, const double* opti
         calcframe::web::Give(fault);
         return nullptr;
     }
-    return calcframe::web::Give(calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(b->options.conditions),
-                                                             b->points, draw));
+    return calcframe::web::Give(
+        calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(b->options.conditions), b->points, draw));
 }
 
 EMSCRIPTEN_KEEPALIVE void cf_batch_end(Batch* b) { delete b; }

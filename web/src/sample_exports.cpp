@@ -53,7 +53,8 @@ EMSCRIPTEN_KEEPALIVE int cf_absolute(double x, double y, const char* observer, c
 
 // The point of a wavelength and purity: CalcFrame_Invert for white E, the client's inverse under
 // another white. out: x, y. The reason's text (for a status other than 1) is the text.
-EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, const char* observer, const char* white, double* out) {
+EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, const char* observer, const char* white,
+                                   double* out) {
     client::Conditions c;
     out[0] = out[1] = NAN;
     if (!web::ConditionsOf(observer, white, c)) return -100;
@@ -120,7 +121,8 @@ EMSCRIPTEN_KEEPALIVE const char* cf_observers() {
 // The reasons' and warnings' stable names, "code:name" joined by commas (warnings by bit).
 EMSCRIPTEN_KEEPALIVE const char* cf_names() {
     std::string s;
-    for (const client::ReasonEntry& r : client::kReasons) s += "r" + std::to_string(static_cast<int>(r.code)) + ":" + r.name + ",";
+    for (const client::ReasonEntry& r : client::kReasons)
+        s += "r" + std::to_string(static_cast<int>(r.code)) + ":" + r.name + ",";
     for (const client::WarningEntry& w : client::kWarnings) s += "w" + std::to_string(w.bit) + ":" + w.name + ",";
     return web::Give(s);
 }

@@ -108,7 +108,8 @@ bool BracketBelow(HueOrder& order, const MonotoneRange& range, double theta, con
                               ? -2
                               : static_cast<int>(std::partition_point(range.guide + end, range.guide + kAnchorIndex,
                                                                       [&](double a) { return a >= theta; }) -
-                                                 range.guide) - 1;
+                                                 range.guide) -
+                                    1;
         if (guess >= end && guess < kAnchorIndex && order.AtLeast(guess, theta, target, targetSide) &&
             (guess + 1 == kAnchorIndex || !order.AtLeast(guess + 1, theta, target, targetSide))) {
             g = guess;  // the guide's guess, checked: the last entry at or above theta

@@ -14,8 +14,7 @@ constexpr int kFastUndecided = -2;  // the fast path cannot vouch for this input
 // Returns FindDominant's status with its result, or kFastUndecided. The white must be finite and not on
 // a locus point (CheckedFindDominant's own tests, done before); over `range` the table falls strictly.
 int FastFindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white,
-                     const MonotoneRange& range, DominantResult& result,
-                     double guard = kHueGuard);
+                     const MonotoneRange& range, DominantResult& result, double guard = kHueGuard);
 
 // The reference's input tests, then FastFindDominant: the reference's status and result, or
 // kFastUndecided (result then unspecified).

@@ -23,7 +23,7 @@ struct MonotoneRange {
     int up = kAnchorIndex;
     int down = kAnchorIndex;
     const double* guide = nullptr;  // the table's angles, as guesses to be checked: never as values
-    bool clear = false;             // the white is none of the locus points
+    bool clear = false;  // the white is none of the locus points
 };
 
 inline bool Known(const MonotoneRange& r) { return r.up != kAnchorIndex || r.down != kAnchorIndex; }
@@ -44,11 +44,12 @@ inline void HueRegionRange(const Observer& observer, const YxyTriple& white, int
     clear = false;
     const double fx = std::floor(white.x * 64.0);
     const double fy = std::floor(white.y * 64.0);
-    if (!(fx >= kHueRegionFirstColumn && fx < kHueRegionFirstColumn + kHueRegionColumns &&
-          fy >= kHueRegionFirstRow && fy < kHueRegionFirstRow + kHueRegionRows)) {
+    if (!(fx >= kHueRegionFirstColumn && fx < kHueRegionFirstColumn + kHueRegionColumns && fy >= kHueRegionFirstRow &&
+          fy < kHueRegionFirstRow + kHueRegionRows)) {
         return;
     }
-    const int cell = (static_cast<int>(fx) - kHueRegionFirstColumn) * kHueRegionRows + (static_cast<int>(fy) - kHueRegionFirstRow);
+    const int cell =
+        (static_cast<int>(fx) - kHueRegionFirstColumn) * kHueRegionRows + (static_cast<int>(fy) - kHueRegionFirstRow);
     const int stored = observer.hueUp[cell];
     clear = observer.hueClear[cell] != 0;
     up = stored == 255 ? observer.lastIndex : kAnchorIndex + stored;

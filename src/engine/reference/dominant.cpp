@@ -6,8 +6,8 @@
 #include "engine/numeric.h"
 
 namespace calcframe {
-int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white,
-                 const HueAngleTable& angles, DominantResult& result) {
+int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white, const HueAngleTable& angles,
+                 DominantResult& result) {
     const SpectralLocus& locus = observer.locus;
     const int last = observer.lastIndex;
     const double dx = sample.x - white.x;

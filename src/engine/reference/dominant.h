@@ -9,8 +9,8 @@ namespace calcframe {
 
 // The geometric core. Writes (wavelength >= 0, purity, sign) into result and returns 1, or a failure
 // triple and 0. Only x and y of sample and white are read.
-int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white,
-                 const HueAngleTable& angles, DominantResult& result);
+int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white, const HueAngleTable& angles,
+                 DominantResult& result);
 
 // Range test of sample and white, locus selection and hue-angle table, then FindDominant.
 int CheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
