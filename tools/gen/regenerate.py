@@ -13,10 +13,11 @@ import gen_hue_regions
 import gen_locus
 import gen_monotone_whites
 import gen_observers
+import gen_regions
 import gen_spectra
 import gen_white_points
 
-GENERATORS = (gen_observers, gen_locus, gen_white_points, gen_monotone_whites, gen_hue_regions, gen_spectra)
+GENERATORS = (gen_observers, gen_locus, gen_white_points, gen_monotone_whites, gen_hue_regions, gen_spectra, gen_regions)
 
 
 def main():

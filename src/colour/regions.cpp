@@ -1,0 +1,282 @@
+#include "colour/regions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "client/numbers.h"
+#include "colour/planckian.h"
+#include "generated/regions.h"
+#include "locus/observers.h"
+
+namespace calcframe::colour {
+namespace {
+
+// A point on a curve edge's polyline and where: segment floor(s), fraction s - floor(s).
+struct OnCurve {
+    Xy p;
+    double s;
+};
+
+bool IsCurve(EdgeKind k) { return k == EdgeKind::Locus || k == EdgeKind::Purple || k == EdgeKind::Planckian; }
+
+// The CIE 1931 2 degree locus as the plug-in holds it, 360 nm to the purple line's red end.
+std::vector<Xy> LocusPolyline() {
+    const SpectralLocus& locus = kDefaultObserver.locus;
+    std::vector<Xy> points;
+    for (int i = 0; i <= kPurpleEnd; ++i) points.push_back({locus[i].x, locus[i].y});
+    return points;
+}
+
+// The Planckian locus offset in y, from 1000 K to 100 000 K at every 0.25 mired (docs/conformance.md).
+std::vector<Xy> PlanckianPolyline(double offset) {
+    std::vector<Xy> points;
+    for (int q = 4000; q >= 40; --q) {  // q quarter-mireds: 1000 mired (1000 K) down to 10 (100 000 K)
+        const Xy p = PlanckianXy(1e6 / (q * 0.25));
+        points.push_back({p.x, p.y + offset});
+    }
+    return points;
+}
+
+std::vector<Xy> PolylineOf(const RegionEdge& e) {
+    if (e.kind == EdgeKind::Locus) return LocusPolyline();
+    const std::vector<Xy> locus = LocusPolyline();
+    if (e.kind == EdgeKind::Purple) return {locus.front(), locus.back()};
+    return PlanckianPolyline(e.c);
+}
+
+double Distance(Xy a, Xy b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Where the line a x + b y = c crosses the polyline, in the polyline's order.
+std::vector<OnCurve> Crossings(const RegionEdge& line, const std::vector<Xy>& poly) {
+    std::vector<OnCurve> found;
+    const auto f = [&](Xy p) { return line.a * p.x + line.b * p.y - line.c; };
+    for (size_t k = 0; k + 1 < poly.size(); ++k) {
+        const double fp = f(poly[k]), fq = f(poly[k + 1]);
+        const bool crosses = (fp < 0.0 && fq > 0.0) || (fp > 0.0 && fq < 0.0) || fq == 0.0 || (k == 0 && fp == 0.0);
+        if (!crosses) continue;
+        const double t = fp == fq ? 0.0 : fp / (fp - fq);
+        const Xy p = {poly[k].x + t * (poly[k + 1].x - poly[k].x), poly[k].y + t * (poly[k + 1].y - poly[k].y)};
+        found.push_back({p, static_cast<double>(k) + t});
+    }
+    return found;
+}
+
+bool LineMeetsLine(const RegionEdge& e, const RegionEdge& f, Xy& p) {
+    const double det = e.a * f.b - f.a * e.b;
+    if (det == 0.0) return false;
+    p = {(e.c * f.b - f.c * e.b) / det, (e.a * f.c - f.a * e.c) / det};
+    return true;
+}
+
+double SegmentDistance(Xy p, Xy a, Xy b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return Distance(p, {a.x + t * dx, a.y + t * dy});
+}
+
+// Even-odd ray cast towards +x.
+bool RayInside(const std::vector<Xy>& poly, Xy p) {
+    bool inside = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Xy a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+// The nearest boundary segment's distance and index.
+std::pair<double, size_t> Nearest(const std::vector<Xy>& poly, Xy p) {
+    std::pair<double, size_t> best = {std::numeric_limits<double>::infinity(), 0};
+    for (size_t k = 0; k < poly.size(); ++k) {
+        const double d = SegmentDistance(p, poly[k], poly[(k + 1) % poly.size()]);
+        if (d < best.first) best = {d, k};
+    }
+    return best;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+Region CornerRegion(std::string set, std::string name, const std::vector<RegionEdge>& corners) {
+    Region r{std::move(set), std::move(name), {}, {}, {}, {}};
+    const size_t n = corners.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Xy a = corners[i].corner, b = corners[(i + 1) % n].corner;
+        const auto at = [](Xy p) {
+            return "(" + client::FixedDigits(p.x, 3) + ", " + client::FixedDigits(p.y, 3) + ")";
+        };
+        r.edges.push_back({at(a) + " to " + at(b), EdgeKind::Line, b.y - a.y, a.x - b.x,
+                           (b.y - a.y) * a.x + (a.x - b.x) * a.y, true, a});
+        r.vertices.push_back(a);
+        r.boundary.push_back(a);
+        r.segmentEdge.push_back(static_cast<int>(i));
+    }
+    return r;
+}
+
+}  // namespace
+
+Xy UvPrimeOf(Xy xy) {
+    const double d = (-2.0 * xy.x + 12.0 * xy.y) + 3.0;
+    return {4.0 * xy.x / d, 9.0 * xy.y / d};
+}
+
+Region BuildRegion(std::string set, std::string name, const std::vector<RegionEdge>& edges) {
+    const size_t n = edges.size();
+    const std::string id = set + "/" + name;
+    if (n < 3) throw std::invalid_argument(id + ": a region needs three edges or corners");
+    const bool corners =
+        std::all_of(edges.begin(), edges.end(), [](const RegionEdge& e) { return e.kind == EdgeKind::Corner; });
+    if (corners) return CornerRegion(std::move(set), std::move(name), edges);
+    if (std::any_of(edges.begin(), edges.end(), [](const RegionEdge& e) { return e.kind == EdgeKind::Corner; })) {
+        throw std::invalid_argument(id + ": corners and edges are not mixed in one region");
+    }
+    std::vector<std::vector<Xy>> polylines(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (IsCurve(edges[i].kind)) polylines[i] = PolylineOf(edges[i]);
+    }
+    // Vertex i is where edge i - 1 meets edge i; sOnPrev and sOnThis are its places on curve edges.
+    std::vector<Xy> vertex(n);
+    std::vector<bool> known(n, false);
+    std::vector<double> sOnPrev(n, 0.0), sOnThis(n, 0.0);
+    const auto prev = [n](size_t i) { return (i + n - 1) % n; };
+    const auto next = [n](size_t i) { return (i + 1) % n; };
+    const auto fail = [&](size_t i, const char* why) {
+        return std::invalid_argument(id + ": " + edges[prev(i)].name + " and " + edges[i].name + " " + why);
+    };
+    for (size_t i = 0; i < n; ++i) {  // first the corners of two lines
+        const RegionEdge &e = edges[prev(i)], &f = edges[i];
+        if (e.kind != EdgeKind::Line || f.kind != EdgeKind::Line) continue;
+        if (!LineMeetsLine(e, f, vertex[i])) throw fail(i, "are parallel");
+        known[i] = true;
+    }
+    for (size_t i = 0; i < n; ++i) {  // then a line and a curve: the crossing nearest the line's other end
+        const RegionEdge &e = edges[prev(i)], &f = edges[i];
+        const bool lineFirst = e.kind == EdgeKind::Line && IsCurve(f.kind);
+        if (!lineFirst && !(IsCurve(e.kind) && f.kind == EdgeKind::Line)) continue;
+        const RegionEdge& line = lineFirst ? e : f;
+        const std::vector<Xy>& poly = lineFirst ? polylines[i] : polylines[prev(i)];
+        const size_t other = lineFirst ? prev(i) : next(i);
+        const std::vector<OnCurve> found = Crossings(line, poly);
+        if (found.empty()) throw fail(i, "do not meet");
+        const bool guided = known[other] || edges[i].hasCorner;
+        const Xy guide = known[other] ? vertex[other] : edges[i].corner;
+        const OnCurve best =
+            !guided ? found.front()
+                    : *std::min_element(found.begin(), found.end(), [&](const OnCurve& a, const OnCurve& b) {
+                          return Distance(a.p, guide) < Distance(b.p, guide);
+                      });
+        vertex[i] = best.p;
+        (lineFirst ? sOnThis[i] : sOnPrev[i]) = best.s;
+        known[i] = true;
+    }
+    for (size_t i = 0; i < n; ++i) {  // last the locus's end where the purple line takes over
+        const RegionEdge &e = edges[prev(i)], &f = edges[i];
+        const bool locusFirst = e.kind == EdgeKind::Locus && f.kind == EdgeKind::Purple;
+        if (!locusFirst && !(e.kind == EdgeKind::Purple && f.kind == EdgeKind::Locus)) continue;
+        const size_t other = locusFirst ? prev(i) : next(i);  // the locus edge's other end
+        if (!known[other]) throw fail(i, "meet where nothing else fixes the locus edge");
+        const double sOther = locusFirst ? sOnThis[other] : sOnPrev[other];
+        const bool redEnd = sOther > kPurpleEnd / 2.0;
+        const std::vector<Xy>& locus = polylines[locusFirst ? prev(i) : i];
+        vertex[i] = redEnd ? locus.back() : locus.front();
+        (locusFirst ? sOnPrev[i] : sOnThis[i]) = redEnd ? kPurpleEnd : 0.0;
+        (locusFirst ? sOnThis[i] : sOnPrev[i]) = redEnd ? 1.0 : 0.0;
+        known[i] = true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!known[i]) throw fail(i, "meet in a way the boundary cannot follow");
+    }
+    Region r{std::move(set), std::move(name), edges, vertex, {}, {}};
+    for (size_t i = 0; i < n; ++i) {
+        r.boundary.push_back(vertex[i]);
+        r.segmentEdge.push_back(static_cast<int>(i));
+        if (!IsCurve(edges[i].kind)) continue;
+        const double s1 = sOnThis[i], s2 = sOnPrev[next(i)];
+        const std::vector<Xy>& poly = polylines[i];
+        if (s1 < s2) {
+            for (double k = std::floor(s1) + 1.0; k < s2; k += 1.0) {
+                r.boundary.push_back(poly[static_cast<size_t>(k)]);
+                r.segmentEdge.push_back(static_cast<int>(i));
+            }
+        } else {
+            for (double k = std::ceil(s1) - 1.0; k > s2; k -= 1.0) {
+                r.boundary.push_back(poly[static_cast<size_t>(k)]);
+                r.segmentEdge.push_back(static_cast<int>(i));
+            }
+        }
+    }
+    return r;
+}
+
+const std::vector<Region>& BuiltInRegions() {
+    static const std::vector<Region> regions = [] {
+        std::vector<Region> built;
+        for (const RegionSetDef& set : kRegionSets) {
+            std::vector<std::string> order;
+            for (size_t k = 0; k < set.count; ++k) {
+                if (std::find(order.begin(), order.end(), set.edges[k].region) == order.end())
+                    order.emplace_back(set.edges[k].region);
+            }
+            for (const std::string& name : order) {
+                std::vector<RegionEdge> edges;
+                for (size_t k = 0; k < set.count; ++k) {
+                    const RegionEdgeDef& d = set.edges[k];
+                    if (name != d.region) continue;
+                    edges.push_back({d.name, d.kind, d.a, d.b, d.c, d.hasCorner, {d.cornerX, d.cornerY}});
+                }
+                built.push_back(BuildRegion(set.name, name, edges));
+            }
+        }
+        return built;
+    }();
+    return regions;
+}
+
+const Region* FindRegion(std::string_view id) {
+    for (const Region& r : BuiltInRegions()) {
+        if (SameText(id, r.Id())) return &r;
+    }
+    return nullptr;
+}
+
+bool KnownRegionSet(std::string_view set) {
+    return std::any_of(std::begin(kRegionSets), std::end(kRegionSets),
+                       [&](const RegionSetDef& s) { return SameText(set, s.name); });
+}
+
+std::string RegionIds() {
+    std::string ids;
+    for (const Region& r : BuiltInRegions()) ids += (ids.empty() ? "" : ", ") + r.Id();
+    return ids;
+}
+
+Conformance ConformanceOf(const Region& region, Xy sample) {
+    Conformance c;
+    const auto [d, k] = Nearest(region.boundary, sample);
+    c.inside = d <= kOnBoundary || RayInside(region.boundary, sample);
+    c.marginXy = c.inside ? d : -d;
+    std::vector<Xy> uv(region.boundary.size());
+    std::transform(region.boundary.begin(), region.boundary.end(), uv.begin(), UvPrimeOf);
+    const double du = Nearest(uv, UvPrimeOf(sample)).first;
+    c.marginUv = c.inside ? du : -du;
+    c.nearestEdge = region.edges[static_cast<size_t>(region.segmentEdge[k])].name;
+    return c;
+}
+
+const Region* Classify(std::string_view set, Xy sample) {
+    for (const Region& r : BuiltInRegions()) {
+        if (SameText(set, r.set) && ConformanceOf(r, sample).inside) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace calcframe::colour

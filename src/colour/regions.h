@@ -1,0 +1,65 @@
+// Signal-colour regions built from their regulations' lines (docs/conformance.md): each region's
+// boundary as a closed polyline in CIE 1931 x, y, its edges named, and the conformance of a sample.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colour/region_data.h"
+#include "locus/chromaticity.h"
+
+namespace calcframe::colour {
+
+struct RegionEdge {
+    std::string name;
+    EdgeKind kind;
+    double a, b, c;  // a line's a x + b y = c; a Planckian edge's offset c
+    bool hasCorner;  // the corner the regulation prints where the edge begins
+    Xy corner;
+};
+
+struct Region {
+    std::string set;  // "ece-r48"
+    std::string name;  // "red"
+    std::vector<RegionEdge> edges;  // in order around the region
+    std::vector<Xy> vertices;  // vertex i: where edge i begins, from the lines (not the printed corners)
+    std::vector<Xy> boundary;  // the closed boundary: segment k joins point k and point k + 1 (mod size)
+    std::vector<int> segmentEdge;  // the edge each segment lies on
+    [[nodiscard]] std::string Id() const { return set + "/" + name; }
+};
+
+// Every built-in region, set by set in the listed order, built once.
+const std::vector<Region>& BuiltInRegions();
+
+// The region "SET/REGION" (any case), or nullptr.
+const Region* FindRegion(std::string_view id);
+
+// Whether a set of that name exists (any case).
+bool KnownRegionSet(std::string_view set);
+
+// "ece-r48/white, ece-r48/selective-yellow, ...": for messages.
+std::string RegionIds();
+
+// A region from edge definitions: throws std::invalid_argument where consecutive edges do not meet.
+Region BuildRegion(std::string set, std::string name, const std::vector<RegionEdge>& edges);
+
+struct Conformance {
+    bool inside = false;  // within the region or on its boundary (closer than kOnBoundary)
+    double marginXy = 0;  // signed distance to the boundary in x, y: positive inside
+    double marginUv = 0;  // the same in CIE 1976 u', v', the boundary mapped point by point
+    std::string nearestEdge;  // the edge nearest the sample in x, y
+};
+
+inline constexpr double kOnBoundary = 1e-12;  // x, y: a sample this close to the boundary is on it
+
+// The sample's conformance (x and y finite).
+Conformance ConformanceOf(const Region& region, Xy sample);
+
+// The first region of the set that holds the sample, or nullptr.
+const Region* Classify(std::string_view set, Xy sample);
+
+// (u', v') of (x, y): u' = 4x / (-2x + 12y + 3), v' = 9y / (-2x + 12y + 3).
+Xy UvPrimeOf(Xy xy);
+
+}  // namespace calcframe::colour
