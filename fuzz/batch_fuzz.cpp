@@ -14,6 +14,7 @@
 #include "fuzz_input.h"
 #include "batch/input_text.h"
 #include "colour/linked_explainer.h"
+#include "colour/regions.h"
 
 using namespace calcframe_fuzz;
 using calcframe::batch::BatchOptions;
@@ -129,6 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     options.decimalComma = ((choice >> 2) & 3) % 3 - 1;
     options.columns.locus = ((choice >> 2) & 3) == 3;  // the fourth value: the default decimal mark, --locus
     options.maxRecordBytes = (choice & 0x80) != 0 ? 64 : 4096;
+    // The region columns: COLREG's edge names hold the delimiter, and rows may name another observer.
+    if ((choice & 0x10) != 0) options.columns.region = calcframe::colour::FindRegion("colreg-1972/white");
+    if ((choice & 0x20) != 0) options.columns.classify = "faa-25.1397";
     options.messages = nullptr;
 
     // In memory and on this thread: the reader, the rows and the writer as the command runs them.

@@ -25,6 +25,7 @@ public:
         shared.AddWhite(absolute);
         shared.AddJson(absolute);
         shared.AddDiagram(absolute, "the construction");
+        shared.AddRegions(absolute);
         return absolute;
     }
 
@@ -46,12 +47,14 @@ public:
         if (o.json) {
             JsonObject j = SampleJson(c, x_, y_, outcome, explanation);
             AddConditions(j, c);
+            AddConformance(j, o.regionText, o.classifyText, x_, y_);
             j.Object("units", Units());
             std::printf("%s\n", j.Str().c_str());
         } else {
             std::printf("sample (x, y) = (%s, %s), CIE %s observer, white %s\n", client::Shortest(x_).c_str(),
                         client::Shortest(y_).c_str(), c.observer->shortName, client::WhiteLabel(c).c_str());
             PrintResult(c, x_, y_, outcome);
+            PrintConformance(o.regionText, o.classifyText, x_, y_);
         }
         const int exit = Report("", outcome, explanation);
         if (files.Any()) {

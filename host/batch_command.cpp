@@ -135,6 +135,7 @@ public:
                          "that names x and y or X, Y and Z)")
             ->check(CLI::Range(1LL, 1000000LL));
         shared.AddDiagram(batch, "every row");
+        shared.AddRegions(batch);
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_,
                                       "numbers are written 0,45 (default: when the "
                                       "delimiter is not a comma)");
@@ -162,6 +163,8 @@ public:
         }
         arguments_.decimalComma = decimalComma_ ? 1 : decimalPoint_ ? 0 : -1;
         arguments_.diagram = shared.diagram;
+        arguments_.columns.region = shared.regionText.empty() ? nullptr : colour::FindRegion(shared.regionText);
+        if (!shared.classifyText.empty()) arguments_.columns.classify = colour::FindRegionSet(shared.classifyText)->name;
         return kExitOk;
     }
 

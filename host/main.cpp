@@ -71,6 +71,11 @@ int Run(int argc, char** argv) {
         if (command->parsed()) chosen = subcommand;
     }
     shared.observer = colour::FindObserver(shared.observerText);  // checked by the option's validator
+    if ((!shared.regionText.empty() || !shared.classifyText.empty()) && shared.observer != &kDefaultObserver) {
+        Say("--region and --classify take CIE 1931 2 degree chromaticities, as the regulations give their regions; "
+            "--observer " + shared.observerText + " gives other coordinates");
+        return kExitBadInput;
+    }
     if (const int exit = chosen->ReadArguments(shared); exit != kExitOk) return exit;
 
     client::Conditions conditions;

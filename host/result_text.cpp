@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "colour/locus_points.h"
+#include "colour/regions.h"
 #include "client/numbers.h"
 #include "batch/exit_codes.h"
 
@@ -65,6 +66,41 @@ void PrintResult(const client::Conditions& c, double x, double y, const client::
     if (complementary) {
         std::printf("  %-26s (%s, %s)\n", "purple-line point", client::Rounded(points.purple.x).c_str(),
                     client::Rounded(points.purple.y).c_str());
+    }
+}
+
+void AddConformance(JsonObject& o, const std::string& region, const std::string& classify, double x, double y) {
+    if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
+        const colour::Conformance c = colour::ConformanceOf(*r, {x, y});
+        JsonObject j;
+        j.Text("id", r->Id()).Raw("inside", c.inside ? "true" : "false").Number("marginXy", c.marginXy);
+        j.Number("marginUv", c.marginUv).Text("nearestEdge", c.nearestEdge);
+        o.Object("region", j);
+    }
+    if (!classify.empty()) {
+        const colour::Region* r = colour::Classify(classify, {x, y});
+        JsonObject j;
+        j.Text("set", classify);
+        if (r != nullptr) {
+            j.Text("region", r->name);
+        } else {
+            j.Raw("region", "null");
+        }
+        o.Object("classification", j);
+    }
+}
+
+void PrintConformance(const std::string& region, const std::string& classify, double x, double y) {
+    if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
+        const colour::Conformance c = colour::ConformanceOf(*r, {x, y});
+        std::printf("  %-26s %s: %s by %s in x, y (%s in u'v'), nearest edge: %s\n", ("region " + r->Id()).c_str(),
+                    c.inside ? "pass" : "fail", c.inside ? "inside" : "outside",
+                    client::Rounded(std::fabs(c.marginXy)).c_str(), client::Rounded(std::fabs(c.marginUv)).c_str(),
+                    c.nearestEdge.c_str());
+    }
+    if (!classify.empty()) {
+        const colour::Region* r = colour::Classify(classify, {x, y});
+        std::printf("  %-26s %s\n", ("region in " + classify).c_str(), r != nullptr ? r->name.c_str() : "(none)");
     }
 }
 

@@ -21,6 +21,11 @@ JsonObject SampleJson(const client::Conditions& c, double x, double y, const cli
 // The result's lines, colorimetric purity and locus points included (nothing for a failure).
 void PrintResult(const client::Conditions& c, double x, double y, const client::AbsoluteOutcome& o);
 
+// The sample's conformance to --region and its region in --classify's set, where they were asked for:
+// as JSON members "region" and "classification", or as lines of text.
+void AddConformance(JsonObject& o, const std::string& region, const std::string& classify, double x, double y);
+void PrintConformance(const std::string& region, const std::string& classify, double x, double y);
+
 // A failure's reason (exit 1) or a warning (exit 0) on standard error.
 int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation);
 

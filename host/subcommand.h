@@ -23,8 +23,12 @@ struct SharedOptions {
     std::string whiteText = "E";
     bool json = false;
     DiagramFiles diagram;
+    std::string regionText;    // --region SET/REGION as written, or ""
+    std::string classifyText;  // --classify SET as written, or ""
 
     void AddObserver(CLI::App* command);
+    // --region and --classify: the conformance of the samples to signal-colour regions.
+    void AddRegions(CLI::App* command);
     // --svg, --png, --pdf and the drawing options; `what` is what the diagram shows.
     void AddDiagram(CLI::App* command, const std::string& what);
     void AddWhite(CLI::App* command);

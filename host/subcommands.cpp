@@ -2,6 +2,7 @@
 #include "subcommand.h"
 
 #include "colour/observer.h"
+#include "colour/regions.h"
 
 namespace calcframe::host {
 
@@ -11,6 +12,7 @@ std::unique_ptr<Subcommand> InvertSubcommand();
 std::unique_ptr<Subcommand> DifferenceSubcommand();
 std::unique_ptr<Subcommand> BatchSubcommand();
 std::unique_ptr<Subcommand> SpectrumSubcommand();
+std::unique_ptr<Subcommand> RegionsSubcommand();
 
 std::vector<std::unique_ptr<Subcommand>> Subcommands() {
     std::vector<std::unique_ptr<Subcommand>> all;
@@ -20,6 +22,7 @@ std::vector<std::unique_ptr<Subcommand>> Subcommands() {
     all.push_back(DifferenceSubcommand());
     all.push_back(BatchSubcommand());
     all.push_back(SpectrumSubcommand());
+    all.push_back(RegionsSubcommand());
     return all;
 }
 
@@ -57,6 +60,26 @@ void SharedOptions::AddDiagram(CLI::App* command, const std::string& what) {
 
 void SharedOptions::AddWhite(CLI::App* command) {
     command->add_option("--white", whiteText, "white point: A, C, D50, D55, D65, D75, E, F2, F7, F11 or X,Y,Z");
+}
+
+void SharedOptions::AddRegions(CLI::App* command) {
+    command
+        ->add_option("--region", regionText,
+                     "the signal-colour region SET/REGION to hold the samples to (calcframe-host regions lists them): "
+                     "pass or fail, the margins and the nearest edge")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return colour::FindRegion(text) != nullptr ? std::string()
+                                                           : "unknown region \"" + text + "\" (one of " + colour::RegionIds() + ")";
+            },
+            "SET/REGION"));
+    command->add_option("--classify", classifyText, "the set of regions to name the region of each sample in")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return colour::KnownRegionSet(text) ? std::string()
+                                                    : "unknown set of regions \"" + text + "\" (ece-r48, colreg-1972 or faa-25.1397)";
+            },
+            "SET"));
 }
 
 void SharedOptions::AddJson(CLI::App* command) {

@@ -283,6 +283,8 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
         if (seed % 11 == 0) options.decimalComma = 1;
         if (seed % 13 == 0) options.decimalComma = 0;
         options.columns.locus = seed % 5 == 0;  // the locus columns, on the same rows
+        if (seed % 3 == 0) options.columns.region = colour::FindRegion("colreg-1972/white");  // names with commas
+        if (seed % 4 == 0) options.columns.classify = "ece-r48";
         BatchOptions reference = options;
         reference.plainReference = true;
         const Outcome want = InMemory(file.text, reference);

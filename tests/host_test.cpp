@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +110,61 @@ TEST(Host, ObserversAreNamedAndListedFromTheTable) {
     EXPECT_EQ(info["observers"][1]["lastWavelength"], 701);
 }
 
+// --classify and --region on a real file: each lamp's region in each set, as worked out from the
+// regulations' lines, and ECE red's margin by its line x + y = 0.98; the refusals say why.
+TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
+    const ScratchDir dir;
+    Spit(dir / "lamps.csv",
+         "lamp,x,y\n"
+         "deep red LED,0.695,0.304\n"
+         "orange-red LED,0.66,0.33\n"
+         "amber LED,0.58,0.41\n"
+         "warm white,0.40,0.40\n"
+         "green LED,0.20,0.55\n"
+         "purple,0.33,0.20\n");
+    const struct {
+        const char* set;
+        std::vector<std::string> regions;  // by lamp
+    } sets[] = {{"ece-r48", {"red", "red", "amber", "white", "", ""}},
+                {"colreg-1972", {"red", "", "yellow", "white", "green", ""}},
+                {"faa-25.1397", {"red", "", "", "white", "green", ""}}};
+    for (const auto& set : sets) {
+        const HostRun run = Host(std::string("batch lamps.csv --classify ") + set.set + " -o out.csv", "", dir.Path());
+        ASSERT_EQ(run.exit, 0) << run.err;
+        std::istringstream out(Slurp(dir / "out.csv"));
+        std::string line;
+        std::getline(out, line);
+        EXPECT_EQ(line, "lamp,x,y,wavelength,purity,sign,region,status,reason");
+        for (const std::string& want : set.regions) {
+            std::getline(out, line);
+            std::vector<std::string> fields;
+            std::istringstream row(line);
+            for (std::string f; std::getline(row, f, ',');) fields.push_back(f);
+            ASSERT_GE(fields.size(), 7U) << line;
+            EXPECT_EQ(fields[6], want) << set.set << ": " << line;
+        }
+    }
+    const nlohmann::json red = Json(Host("absolute 0.67 0.312 --json --region ECE-R48/red"));
+    EXPECT_EQ(red["region"]["id"], "ece-r48/red");
+    EXPECT_EQ(red["region"]["inside"], true);
+    EXPECT_NEAR(red["region"]["marginXy"].get<double>(), 0.002 / std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(red["region"]["nearestEdge"], "towards purple");
+    const HostRun text = Host("absolute 0.67 0.308 --region ece-r48/red --classify colreg-1972");
+    EXPECT_NE(text.out.find("fail: outside by 0.001414214 in x, y"), std::string::npos) << text.out;
+    for (const auto& [args, message] : {std::pair<std::string, std::string>{"absolute 0.6 0.3 --region ece-r48/blue", "unknown region \"ece-r48/blue\""},
+                                        {"absolute 0.6 0.3 --classify colreg", "unknown set of regions \"colreg\""},
+                                        {"batch lamps.csv --region ece-r48/red --observer 10", "take CIE 1931 2 degree chromaticities"}}) {
+        const HostRun refused = Host(args, "", dir.Path());
+        EXPECT_EQ(refused.exit, 2) << args;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+    const HostRun listed = Host("regions --json");
+    const nlohmann::json all = Json(listed);
+    ASSERT_EQ(all["sets"].size(), 3U);
+    EXPECT_EQ(all["sets"][0]["name"], "ece-r48");
+    EXPECT_EQ(all["sets"][2]["regions"][2]["edges"][4]["name"], "y = y0 - 0.010");
+}
+
 // Exit status 1: the plug-in gave no result; 2: bad arguments or an unusable plug-in or input. All say why.
 TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
     const struct {
@@ -154,7 +210,7 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"batch --delimiter pipe", 2, "--delimiter is comma, semicolon or tab"},
         {"batch --decimal-comma --decimal-point", 2, "excludes"},
         {"absolut 0.3 0.3", 2, "unknown subcommand 'absolut' (did you mean 'absolute'?)"},
-        {"frobnicate", 2, "unknown subcommand 'frobnicate' (info, absolute, invert, difference, batch or spectrum)"},
+        {"frobnicate", 2, "unknown subcommand 'frobnicate' (info, absolute, invert, difference, batch, spectrum or regions)"},
         {"--plugin x.so bach", 2, "unknown subcommand 'bach' (did you mean 'batch'?)"},
     };
     for (const auto& c : cases) {

@@ -18,11 +18,13 @@ from ._forward import (complementary_wavelength, dominant_wavelength, dominant_w
 from ._spectra import dominant_wavelength_of_spectra, dominant_wavelength_of_spectrum, tristimulus
 from ._frames import add_dominant_wavelength
 from ._diagrams import Diagram, diagram
+from ._regions import Conformance, RegionInfo, classify, conformance, regions
 
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
            "complementary_wavelength", "ComplementaryWavelength",
            "SpectrumResult", "tristimulus", "dominant_wavelength_of_spectrum",
-           "dominant_wavelength_of_spectra", "invert", "reason", "observers", "ObserverInfo", "white_names", "add_dominant_wavelength", "diagram", "Diagram", "__version__"]
+           "dominant_wavelength_of_spectra", "invert", "reason", "observers", "ObserverInfo", "white_names", "add_dominant_wavelength", "diagram", "Diagram",
+           "conformance", "Conformance", "classify", "regions", "RegionInfo", "__version__"]
 
 
 def _set_module(names: list) -> None:

@@ -23,6 +23,7 @@
 #include "client/linked_plugin.h"
 #include "colour/locus_points.h"
 #include "colour/observer.h"
+#include "colour/regions.h"
 #include "colour/spectrum_result.h"
 #include "colour/white_points.h"
 #include "diagram/diagram.h"
@@ -436,6 +437,59 @@ py::object ObserverDegrees(double degrees) {
     return py::int_(o->degrees);
 }
 
+// xy (n, 2) against the region "SET/REGION": inside (n, bool), margin_xy, margin_uv (n each) and the
+// nearest edges; a point with a non-finite x or y has inside False, NaN margins and no edge.
+py::tuple Conformance(const Doubles& xy, const std::string& id) {
+    const colour::Region* region = colour::FindRegion(id);
+    if (region == nullptr) throw py::value_error("unknown region \"" + id + "\" (one of " + colour::RegionIds() + ")");
+    const std::size_t n = static_cast<std::size_t>(xy.shape(0));
+    py::array_t<bool> inside(n);
+    py::array_t<double> marginXy(n), marginUv(n);
+    py::list edges;
+    const double* p = xy.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const calcframe::Xy s = {p[2 * i], p[2 * i + 1]};
+        if (!std::isfinite(s.x) || !std::isfinite(s.y)) {
+            inside.mutable_data()[i] = false;
+            marginXy.mutable_data()[i] = marginUv.mutable_data()[i] = NAN;
+            edges.append("");
+            continue;
+        }
+        const colour::Conformance c = colour::ConformanceOf(*region, s);
+        inside.mutable_data()[i] = c.inside;
+        marginXy.mutable_data()[i] = c.marginXy;
+        marginUv.mutable_data()[i] = c.marginUv;
+        edges.append(c.nearestEdge);
+    }
+    return py::make_tuple(inside, marginXy, marginUv, edges, region->Id());
+}
+
+// xy (n, 2): the name of the set's region that holds each point ("" for none or a non-finite point).
+py::list Classify(const Doubles& xy, const std::string& set) {
+    const colour::RegionSetDef* known = colour::FindRegionSet(set);
+    if (known == nullptr) throw py::value_error("unknown set of regions \"" + set + "\" (ece-r48, colreg-1972 or faa-25.1397)");
+    py::list names;
+    const double* p = xy.data();
+    for (py::ssize_t i = 0; i < xy.shape(0); ++i) {
+        const calcframe::Xy s = {p[2 * i], p[2 * i + 1]};
+        const colour::Region* r = std::isfinite(s.x) && std::isfinite(s.y) ? colour::Classify(known->name, s) : nullptr;
+        names.append(r == nullptr ? std::string() : r->name);
+    }
+    return names;
+}
+
+// The regions: [(set, name, title, source, [edge names]), ...].
+py::list Regions() {
+    py::list rows;
+    for (const colour::Region& r : colour::BuiltInRegions()) {
+        const colour::RegionSetDef* set = colour::FindRegionSet(r.set);
+        py::list edges;
+        for (const colour::RegionEdge& e : r.edges) edges.append(e.name);
+        rows.append(py::make_tuple(r.set, r.name, set->title, set->source, edges));
+    }
+    return rows;
+}
+
 // The observer table: [(degrees, id, label, colour-science's name, ABI code, last wavelength), ...].
 py::list Observers() {
     py::list rows;
@@ -560,6 +614,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("parse_observer", &ParseObserverText);
     m.def("observer_degrees", &ObserverDegrees);
     m.def("observers", &Observers);
+    m.def("conformance", &Conformance, py::arg("xy"), py::arg("region"));
+    m.def("classify", &Classify, py::arg("xy"), py::arg("set"));
+    m.def("regions", &Regions);
     m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
           py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"),
           py::arg("own_illuminant") = py::none());

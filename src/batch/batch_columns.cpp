@@ -14,6 +14,8 @@ constexpr const char* kMeasureNames[] = {"wavelength", "purity", "sign"};
 constexpr const char* kLocusNames[] = {"colorimetric_purity", "locus_x", "locus_y"};
 constexpr const char* kConditionNames[] = {"white_x", "white_y", "observer"};
 constexpr const char* kStatusNames[] = {"status", "reason"};
+constexpr const char* kRegionNames[] = {"inside", "margin_xy", "margin_uv", "nearest_edge"};
+constexpr const char* kClassifyNames[] = {"region"};
 constexpr const char* kPrefix = "calcframe_";
 
 // A header name without the blanks and quotes around it.
@@ -121,7 +123,8 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
 
 // Where an earlier run's result block begins (names.size() when there is none): the header ends with
 // [x_from_XYZ, y_from_XYZ,] wavelength, purity, sign, [colorimetric_purity, locus_x, locus_y,]
-// [white_x, white_y, observer,] status, reason, each possibly prefixed calcframe_ as a run writes it.
+// [white_x, white_y, observer,] [inside, margin_xy, margin_uv, nearest_edge,] [region,] status, reason,
+// each possibly prefixed calcframe_ as a run writes it.
 size_t ResultBlockStart(const std::vector<std::string>& names) {
     size_t at = names.size();
     const auto takes = [&](const auto& group) {
@@ -137,6 +140,8 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
         return true;
     };
     if (!takes(kStatusNames)) return names.size();
+    takes(kClassifyNames);
+    takes(kRegionNames);
     takes(kConditionNames);
     takes(kLocusNames);
     if (!takes(kMeasureNames)) return names.size();
@@ -213,6 +218,8 @@ std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice&
     add(kMeasureNames);
     if (choice.locus) add(kLocusNames);
     if (choice.conditions) add(kConditionNames);
+    if (choice.region != nullptr) add(kRegionNames);
+    if (!choice.classify.empty()) add(kClassifyNames);
     add(kStatusNames);
     for (std::string& name : names) {
         const bool taken = std::any_of(columns.written.begin(), columns.written.end(),

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "colour/regions.h"
+
 namespace calcframe::batch {
 
 // Names the user chose on the command line; empty when the rules decide.
@@ -23,6 +25,8 @@ struct ColumnChoice {
     std::vector<std::string> xyz;  // --xyz-columns X,Y,Z: three names, or none
     bool locus = false;  // --locus: colorimetric_purity, locus_x and locus_y are written too
     bool conditions = false;  // --conditions: white_x, white_y and observer are written too
+    const colour::Region* region = nullptr;  // --region: inside, margin_xy, margin_uv, nearest_edge too
+    std::string classify;  // --classify SET: region too, the name of the set's region that holds the sample
 };
 
 struct Columns {

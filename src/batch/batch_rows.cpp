@@ -235,6 +235,8 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
                                  outcome.result.sign, client::WhiteChromaticity(*conditions), conditions->observer});
     }
     if (outcome.status != kStatusSuccess) ++chunk.withoutResult;
+    const bool regions = options_.columns.region != nullptr || !options_.columns.classify.empty();
+    if (regions && conditions->observer != &kDefaultObserver) ++chunk.withoutRegion;
     WriteResult(text, *conditions, xy, outcome);
 }
 
@@ -262,7 +264,9 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
     const colour::Explanation explanation =
         explainer_.Explain(conditions, WhitePlacement(conditions), xy.x, xy.y, outcome);
     const std::string& reasonField = ReasonField(explanation, *conditions.observer);
-    RowText out(text, InputRoom() + 11 * (client::kShortestRoom + 3) + 8 + reasonField.size() + layout_.lineEnd.size());
+    // Room for 13 numbers, the status, the reason and the two texts of the regions, quoted at worst.
+    RowText out(text, InputRoom() + 13 * (client::kShortestRoom + 3) + 8 + reasonField.size() + regionTextRoom_ +
+                          layout_.lineEnd.size());
     WriteInputFields(out);
     if (layout_.columns.FromXyz()) {
         WriteNumber(out, xy.x);
@@ -305,11 +309,49 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
                      std::to_chars(degrees, degrees + sizeof degrees, conditions.observer->degrees).ptr - degrees)});
         out.Put(d);
     }
+    WriteConformance(out, conditions, xy);
     if (outcome.status < 0) out.Put('-');
     out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
     out.Put(d);
     out.Put(reasonField);
     out.Put(layout_.lineEnd);
+}
+
+size_t RowWorker::RegionTextRoom() const {
+    size_t longest = 0;
+    for (const colour::Region& r : colour::BuiltInRegions()) {
+        if (options_.columns.region == &r || r.set == options_.columns.classify) longest = std::max(longest, r.name.size());
+        if (options_.columns.region != &r) continue;
+        for (const colour::RegionEdge& e : r.edges) longest = std::max(longest, e.name.size());
+    }
+    return 2 * (2 * longest + 2);
+}
+
+// inside, margin_xy, margin_uv, nearest_edge and region where asked: empty under another observer than
+// the regions' CIE 1931 2 degree one.
+void RowWorker::WriteConformance(RowText& out, const client::Conditions& conditions, const Xy& xy) const {
+    const char d = layout_.dialect.delimiter;
+    const bool comparable = conditions.observer == &kDefaultObserver;
+    if (const colour::Region* region = options_.columns.region) {
+        if (comparable) {
+            const colour::Conformance c = colour::ConformanceOf(*region, xy);
+            out.Put(c.inside ? '1' : '0');
+            out.Put(d);
+            WriteNumber(out, c.marginXy);
+            out.Put(d);
+            WriteNumber(out, c.marginUv);
+            out.Put(d);
+            WriteField(out, c.nearestEdge, true);
+            out.Put(d);
+        } else {
+            for (int k = 0; k < 4; ++k) out.Put(d);
+        }
+    }
+    if (!options_.columns.classify.empty()) {
+        const colour::Region* r = comparable ? colour::Classify(options_.columns.classify, xy) : nullptr;
+        if (r != nullptr) WriteField(out, r->name, true);
+        out.Put(d);
+    }
 }
 
 // A number in shortest round-trip form, as a field: quoted when it holds the delimiter ("0,45" in a ','

@@ -43,7 +43,12 @@ class RowWorker {
 public:
     RowWorker(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, const Layout& layout,
               const BatchOptions& options)
-        : plugin_(plugin), explainer_(explainer), layout_(layout), options_(options), plain_(options.plainReference) {}
+        : plugin_(plugin),
+          explainer_(explainer),
+          layout_(layout),
+          options_(options),
+          plain_(options.plainReference),
+          regionTextRoom_(RegionTextRoom()) {}
 
     // Whether the output keeps every input column in order: read once the header has fixed the layout.
     void Prepare();
@@ -65,6 +70,9 @@ private:
         return at >= from && at - from <= input_.size() ? input_.data() : field.data();
     }
     void WriteNumber(RowText& out, double v) const;
+    void WriteConformance(RowText& out, const client::Conditions& conditions, const Xy& xy) const;
+    // The most the region columns' texts take, quoted with every character doubled.
+    [[nodiscard]] size_t RegionTextRoom() const;
     void Forget() {  // a record whose fields are not read: nothing of the last one is written for it
         fields_.clear();
         record_ = {};
@@ -89,6 +97,7 @@ private:
     const Layout& layout_;
     const BatchOptions& options_;
     bool plain_;  // the plain reference: fields copied, every field and number written the long way
+    size_t regionTextRoom_;  // RegionTextRoom(), once
     std::vector<std::string_view> fields_;  // the current record's fields: the first count_ of them
     size_t count_ = 0;
     std::string scratch_;  // the unquoted text of its quoted fields

@@ -37,6 +37,7 @@ bool BatchWriter::Write(const Chunk& chunk) {
     tableRows_ += chunk.tableRows;
     emptyRows_ += chunk.emptyRows;
     withoutResult_ += chunk.withoutResult;
+    withoutRegion_ += chunk.withoutRegion;
     written_ += static_cast<long long>(chunk.rows);
     if (options_.flushEachChunk && out_ != nullptr && !out_->Flush()) {
         failed_ = true;
@@ -80,6 +81,13 @@ void BatchWriter::Close(const Layout* layout) {
         std::fprintf(options_.messages, "calcframe-host batch: %s of %s rows %s no result; see the reason column\n",
                      client::Grouped(withoutResult_).c_str(), client::Grouped(tableRows_).c_str(),
                      withoutResult_ == 1 ? "has" : "have");
+    }
+    if (withoutRegion_ > 0) {
+        std::fprintf(options_.messages,
+                     "calcframe-host batch: %s of %s rows %s no region columns: their observer column names another "
+                     "observer than the regions' CIE 1931 2 degree one\n",
+                     client::Grouped(withoutRegion_).c_str(), client::Grouped(tableRows_).c_str(),
+                     withoutRegion_ == 1 ? "has" : "have");
     }
 }
 

@@ -34,6 +34,7 @@ struct Chunk {
     size_t tableRows = 0;  // records that are rows (not blank lines)
     size_t withoutResult = 0;  // rows without a result: unreadable, or the plug-in gave none
     size_t emptyRows = 0;  // records empty in every field, copied through
+    size_t withoutRegion = 0;  // rows whose region columns stay empty: under another observer than 2 degree
     enum class State { Filled, Claimed, Done } state = State::Filled;
 
     // Empty again, its buffers' memory kept: a batch reuses its chunks instead of asking the system for
@@ -45,7 +46,7 @@ struct Chunk {
         messages.clear();
         results.clear();
         endByte = 0;
-        rows = messageCount = unreadable = tableRows = withoutResult = emptyRows = 0;
+        rows = messageCount = unreadable = tableRows = withoutResult = emptyRows = withoutRegion = 0;
         state = State::Filled;
     }
 };

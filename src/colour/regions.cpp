@@ -19,6 +19,16 @@ struct OnCurve {
     double s;
 };
 
+Xy UvOf(Xy xy) {
+    const double d = (-2.0 * xy.x + 12.0 * xy.y) + 3.0;
+    return {4.0 * xy.x / d, 9.0 * xy.y / d};
+}
+
+void WithUv(Region& r) {
+    r.boundaryUv.resize(r.boundary.size());
+    std::transform(r.boundary.begin(), r.boundary.end(), r.boundaryUv.begin(), UvOf);
+}
+
 bool IsCurve(EdgeKind k) { return k == EdgeKind::Locus || k == EdgeKind::Purple || k == EdgeKind::Planckian; }
 
 // The CIE 1931 2 degree locus as the plug-in holds it, 360 nm to the purple line's red end.
@@ -106,7 +116,7 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 Region CornerRegion(std::string set, std::string name, const std::vector<RegionEdge>& corners) {
-    Region r{std::move(set), std::move(name), {}, {}, {}, {}};
+    Region r{std::move(set), std::move(name), {}, {}, {}, {}, {}};
     const size_t n = corners.size();
     for (size_t i = 0; i < n; ++i) {
         const Xy a = corners[i].corner, b = corners[(i + 1) % n].corner;
@@ -119,15 +129,13 @@ Region CornerRegion(std::string set, std::string name, const std::vector<RegionE
         r.boundary.push_back(a);
         r.segmentEdge.push_back(static_cast<int>(i));
     }
+    WithUv(r);
     return r;
 }
 
 }  // namespace
 
-Xy UvPrimeOf(Xy xy) {
-    const double d = (-2.0 * xy.x + 12.0 * xy.y) + 3.0;
-    return {4.0 * xy.x / d, 9.0 * xy.y / d};
-}
+Xy UvPrimeOf(Xy xy) { return UvOf(xy); }
 
 Region BuildRegion(std::string set, std::string name, const std::vector<RegionEdge>& edges) {
     const size_t n = edges.size();
@@ -195,7 +203,7 @@ Region BuildRegion(std::string set, std::string name, const std::vector<RegionEd
     for (size_t i = 0; i < n; ++i) {
         if (!known[i]) throw fail(i, "meet in a way the boundary cannot follow");
     }
-    Region r{std::move(set), std::move(name), edges, vertex, {}, {}};
+    Region r{std::move(set), std::move(name), edges, vertex, {}, {}, {}};
     for (size_t i = 0; i < n; ++i) {
         r.boundary.push_back(vertex[i]);
         r.segmentEdge.push_back(static_cast<int>(i));
@@ -214,6 +222,7 @@ Region BuildRegion(std::string set, std::string name, const std::vector<RegionEd
             }
         }
     }
+    WithUv(r);
     return r;
 }
 
@@ -241,6 +250,12 @@ const std::vector<Region>& BuiltInRegions() {
     return regions;
 }
 
+std::vector<const RegionSetDef*> RegionSets() {
+    std::vector<const RegionSetDef*> sets;
+    for (const RegionSetDef& s : kRegionSets) sets.push_back(&s);
+    return sets;
+}
+
 const Region* FindRegion(std::string_view id) {
     for (const Region& r : BuiltInRegions()) {
         if (SameText(id, r.Id())) return &r;
@@ -248,9 +263,11 @@ const Region* FindRegion(std::string_view id) {
     return nullptr;
 }
 
-bool KnownRegionSet(std::string_view set) {
-    return std::any_of(std::begin(kRegionSets), std::end(kRegionSets),
-                       [&](const RegionSetDef& s) { return SameText(set, s.name); });
+const RegionSetDef* FindRegionSet(std::string_view set) {
+    for (const RegionSetDef& s : kRegionSets) {
+        if (SameText(set, s.name)) return &s;
+    }
+    return nullptr;
 }
 
 std::string RegionIds() {
@@ -264,9 +281,7 @@ Conformance ConformanceOf(const Region& region, Xy sample) {
     const auto [d, k] = Nearest(region.boundary, sample);
     c.inside = d <= kOnBoundary || RayInside(region.boundary, sample);
     c.marginXy = c.inside ? d : -d;
-    std::vector<Xy> uv(region.boundary.size());
-    std::transform(region.boundary.begin(), region.boundary.end(), uv.begin(), UvPrimeOf);
-    const double du = Nearest(uv, UvPrimeOf(sample)).first;
+    const double du = Nearest(region.boundaryUv, UvOf(sample)).first;
     c.marginUv = c.inside ? du : -du;
     c.nearestEdge = region.edges[static_cast<size_t>(region.segmentEdge[k])].name;
     return c;

@@ -26,8 +26,12 @@ struct Region {
     std::vector<Xy> vertices;  // vertex i: where edge i begins, from the lines (not the printed corners)
     std::vector<Xy> boundary;  // the closed boundary: segment k joins point k and point k + 1 (mod size)
     std::vector<int> segmentEdge;  // the edge each segment lies on
+    std::vector<Xy> boundaryUv;    // the boundary's points in u', v'
     [[nodiscard]] std::string Id() const { return set + "/" + name; }
 };
+
+// The built-in sets' names, titles and sources, in the listed order.
+std::vector<const RegionSetDef*> RegionSets();
 
 // Every built-in region, set by set in the listed order, built once.
 const std::vector<Region>& BuiltInRegions();
@@ -35,8 +39,9 @@ const std::vector<Region>& BuiltInRegions();
 // The region "SET/REGION" (any case), or nullptr.
 const Region* FindRegion(std::string_view id);
 
-// Whether a set of that name exists (any case).
-bool KnownRegionSet(std::string_view set);
+// The set of that name (any case), or nullptr.
+const RegionSetDef* FindRegionSet(std::string_view set);
+inline bool KnownRegionSet(std::string_view set) { return FindRegionSet(set) != nullptr; }
 
 // "ece-r48/white, ece-r48/selective-yellow, ...": for messages.
 std::string RegionIds();

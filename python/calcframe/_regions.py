@@ -1,0 +1,89 @@
+"""Conformance of chromaticities to signal-colour regions (docs/conformance.md): ECE R48, COLREG 1972
+and 14 CFR 25.1397, in CIE 1931 2° x, y; the one implementation the host's --region and --classify use."""
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Any, List, NamedTuple
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _core
+from ._inputs import _doubles, _points, _unmasked
+
+
+class RegionInfo(NamedTuple):
+    """One region of `regions()`."""
+    id: str          # "SET/REGION", as `region=` takes it
+    set: str         # "ece-r48"
+    name: str        # "red"
+    title: str       # what the set is
+    source: str      # where its definitions come from
+    edges: List[str]  # the edges' names, in order around the region
+
+
+def regions() -> list[RegionInfo]:
+    """The signal-colour regions `conformance` and `classify` know, set by set."""
+    return [RegionInfo(f"{s}/{n}", s, n, t, src, list(e)) for s, n, t, src, e in _core.regions()]
+
+
+@dataclass(frozen=True)
+class Conformance:
+    """Where chromaticities lie against one region: arrays of the input's shape without its last axis.
+
+    inside is True within the region or on its boundary; margin_xy and margin_uv are the signed distances
+    to the boundary (positive inside) in x, y and in CIE 1976 u', v'; nearest_edge names the edge
+    nearest in x, y. A point with a NaN or infinite coordinate is not inside, with NaN margins and ""."""
+    region: str
+    inside: npt.NDArray[np.bool_]
+    margin_xy: npt.NDArray[np.float64]
+    margin_uv: npt.NDArray[np.float64]
+    nearest_edge: npt.NDArray[np.str_]
+
+
+def _flat(xy: Any):
+    data, mask = _unmasked(xy, 2)
+    array = _points(data, "xy", 2)
+    flat = _doubles(array).reshape(-1, 2).copy()
+    if mask is not None:
+        flat[np.asarray(mask).reshape(-1)] = np.nan
+    return flat, array.shape[:-1]
+
+
+def conformance(xy: npt.ArrayLike, region: str) -> Conformance:
+    """Whether CIE 1931 2° chromaticities lie in a signal-colour region, by how much, and nearest which edge.
+
+    Parameters
+    ----------
+    xy : array_like, shape (..., 2)
+        Chromaticities (x, y) on the last axis (CIE 1931 2°, as the regulations give their regions).
+    region : str
+        "SET/REGION", one of `regions()`: "ece-r48/red", "colreg-1972/green", "faa-25.1397/white", ...
+
+    Examples
+    --------
+    >>> import calcframe
+    >>> c = calcframe.conformance([[0.67, 0.312], [0.67, 0.308]], region="ece-r48/red")
+    >>> c.inside.tolist(), c.margin_xy.round(9).tolist(), c.nearest_edge.tolist()
+    ([True, False], [0.001414214, -0.001414214], ['towards purple', 'towards purple'])
+    """
+    if not isinstance(region, str):
+        raise TypeError(f'region must be "SET/REGION" (see regions()), not {region!r}')
+    flat, shape = _flat(xy)
+    inside, margin_xy, margin_uv, edges, name = _core.conformance(flat, region)
+    return Conformance(name, inside.reshape(shape), margin_xy.reshape(shape), margin_uv.reshape(shape),
+                       np.array(edges, dtype=str).reshape(shape))
+
+
+def classify(xy: npt.ArrayLike, set: str) -> npt.NDArray[np.str_]:  # noqa: A002 (the regulations' word)
+    """The name of the set's region that holds each chromaticity ("" where none does).
+
+    >>> import calcframe
+    >>> calcframe.classify([[0.695, 0.304], [0.58, 0.41], [0.33, 0.20]], "colreg-1972").tolist()
+    ['red', 'yellow', '']
+    """
+    if not isinstance(set, str):
+        raise TypeError(f'set must be the name of a set of regions ("ece-r48", "colreg-1972", "faa-25.1397"), '
+                        f'not {set!r}')
+    flat, shape = _flat(xy)
+    return np.array(_core.classify(flat, set), dtype=str).reshape(shape)

@@ -1,0 +1,74 @@
+"""Conformance to signal-colour regions: hand-worked margins, lamps classified as the regulations' lines
+place them, the same answers as calcframe-host's --region and --classify, and refusals."""
+import csv
+import math
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import calcframe
+
+
+def test_margins_are_the_distances_to_the_regulations_lines():
+    # ECE red by its line x + y = 0.98, ECE white by y = 0.150 + 0.640x, FAA green by x = 0.440 - 0.320y.
+    cases = [("ece-r48/red", (0.67, 0.312), 0.002 / math.sqrt(2), "towards purple"),
+             ("ece-r48/red", (0.67, 0.308), -0.002 / math.sqrt(2), "towards purple"),
+             ("ece-r48/white", (0.40, 0.40), 0.006 / math.sqrt(1.4096), "towards green"),
+             ("faa-25.1397/green", (0.2, 0.5), 0.08 / math.hypot(1, 0.32), "x = 0.440 - 0.320y")]
+    for region, xy, margin, edge in cases:
+        c = calcframe.conformance(xy, region=region)
+        assert c.inside.shape == () and bool(c.inside) == (margin > 0), region
+        assert abs(float(c.margin_xy) - margin) < 1e-12, region
+        assert str(c.nearest_edge) == edge, region
+        assert np.sign(c.margin_uv) == np.sign(margin)
+
+
+def test_lamps_are_classified_and_shapes_kept():
+    lamps = np.array([[0.695, 0.304], [0.66, 0.33], [0.58, 0.41], [0.40, 0.40], [0.20, 0.55], [0.33, 0.20]])
+    want = {"ece-r48": ["red", "red", "amber", "white", "", ""],
+            "colreg-1972": ["red", "", "yellow", "white", "green", ""],
+            "faa-25.1397": ["red", "", "", "white", "green", ""]}
+    for set_, names in want.items():
+        assert calcframe.classify(lamps, set_).tolist() == names
+        assert calcframe.classify(lamps.reshape(2, 3, 2), set_.upper()).shape == (2, 3)
+    masked = np.ma.masked_array(lamps[:2], mask=[[False, False], [True, False]])
+    c = calcframe.conformance(masked, "ece-r48/red")
+    assert c.inside.tolist() == [True, False] and math.isnan(c.margin_xy[1]) and c.nearest_edge[1] == ""
+
+
+def test_the_host_gives_the_same_answers(tmp_path):
+    host = os.environ.get("CALCFRAME_HOST")
+    if not host:
+        pytest.skip("CALCFRAME_HOST names calcframe-host to compare with")
+    rng = np.random.default_rng(5)
+    xy = np.column_stack([rng.uniform(0.0, 0.75, 400), rng.uniform(0.0, 0.85, 400)])
+    path = tmp_path / "samples.csv"
+    path.write_text("x,y\n" + "".join(f"{x!r},{y!r}\n" for x, y in xy))
+    for region in ("ece-r48/white", "colreg-1972/white", "faa-25.1397/white", "ece-r48/red"):
+        out = subprocess.run([host, "batch", str(path), "--region", region, "--classify", region.split("/")[0]],
+                             capture_output=True, text=True, check=False).stdout.splitlines()
+        assert out[0].split(",")[5:11] == ["inside", "margin_xy", "margin_uv", "nearest_edge", "region", "status"]
+        c = calcframe.conformance(xy, region)
+        names = calcframe.classify(xy, region.split("/")[0])
+        rows = list(csv.DictReader(out))
+        assert [r["inside"] == "1" for r in rows] == c.inside.tolist()
+        assert [float(r["margin_xy"]) for r in rows] == c.margin_xy.tolist()
+        assert [float(r["margin_uv"]) for r in rows] == c.margin_uv.tolist()
+        assert [r["nearest_edge"] for r in rows] == c.nearest_edge.tolist()
+        assert [r["region"] for r in rows] == names.tolist()
+
+
+def test_regions_list_and_refusals():
+    listed = calcframe.regions()
+    assert [r.id for r in listed][:4] == ["ece-r48/white", "ece-r48/selective-yellow", "ece-r48/amber", "ece-r48/red"]
+    assert {r.set for r in listed} == {"ece-r48", "colreg-1972", "faa-25.1397"}
+    with pytest.raises(ValueError, match='unknown region "ece-r48/blue"'):
+        calcframe.conformance([0.6, 0.3], "ece-r48/blue")
+    with pytest.raises(ValueError, match='unknown set of regions "colreg"'):
+        calcframe.classify([0.6, 0.3], "colreg")
+    with pytest.raises(ValueError, match="shape"):
+        calcframe.conformance([0.6, 0.3, 0.1], "ece-r48/red")
+    with pytest.raises(TypeError):
+        calcframe.conformance([0.6, 0.3], 5)
