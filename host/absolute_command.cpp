@@ -1,8 +1,10 @@
 // absolute: one sample's dominant wavelength and excitation purity, and its diagram.
+#include <cmath>
 #include <cstdio>
 
 #include "client/numbers.h"
 #include "colour/observer.h"
+#include "colour/ucs.h"
 #include "command_line.h"
 #include "diagram.h"
 #include "batch/exit_codes.h"
@@ -26,11 +28,26 @@ public:
         shared.AddJson(absolute);
         shared.AddDiagram(absolute, "the construction");
         shared.AddRegions(absolute);
+        absolute->add_flag("--uv", uv_,
+                           "the two numbers are CIE 1976 u', v' (x = 9u' / (6u' - 16v' + 12), y = 4v' / ...)");
+        absolute->add_flag("--cct", cct_, "also the correlated colour temperature and Duv (CIE 1960 u, v)");
         return absolute;
     }
 
     int ReadArguments(const SharedOptions& /*shared*/) override {
-        return ReadNumber(text_[0], "x", x_) && ReadNumber(text_[1], "y", y_) ? kExitOk : kExitBadInput;
+        if (!ReadNumber(text_[0], uv_ ? "u'" : "x", x_) || !ReadNumber(text_[1], uv_ ? "v'" : "y", y_))
+            return kExitBadInput;
+        if (uv_) {
+            uvPrime_ = {x_, y_};
+            const Xy xy = colour::XyOfUvPrime(uvPrime_);
+            if (!std::isfinite(xy.x) || !std::isfinite(xy.y)) {
+                Say("u', v' = (" + text_[0] + ", " + text_[1] + ") has no chromaticity: 6u' - 16v' + 12 is 0");
+                return kExitBadInput;
+            }
+            x_ = xy.x;
+            y_ = xy.y;
+        }
+        return kExitOk;
     }
 
     int Run(const Session& s) override {
@@ -42,19 +59,31 @@ public:
             return kExitBadInput;
         }
         const client::Conditions& c = s.conditions;
+        if (cct_ && c.observer != &kDefaultObserver) {
+            Say("--cct takes CIE 1931 2 degree chromaticities, as the Planckian locus is drawn in them; --observer " +
+                o.observerText + " gives other coordinates");
+            return kExitBadInput;
+        }
         const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, c, x_, y_);
         const std::string explanation = s.explainer.Text(c, x_, y_, outcome);
         if (o.json) {
             JsonObject j = SampleJson(c, x_, y_, outcome, explanation);
             AddConditions(j, c);
             AddConformance(j, o.regionText, o.classifyText, x_, y_);
+            if (uv_) j.Raw("uvPrime", "[" + client::Shortest(uvPrime_.x) + ", " + client::Shortest(uvPrime_.y) + "]");
+            if (cct_) AddCct(j, x_, y_);
             j.Object("units", Units());
             std::printf("%s\n", j.Str().c_str());
         } else {
+            if (uv_) {
+                std::printf("sample (u', v') = (%s, %s)\n", client::Shortest(uvPrime_.x).c_str(),
+                            client::Shortest(uvPrime_.y).c_str());
+            }
             std::printf("sample (x, y) = (%s, %s), CIE %s observer, white %s\n", client::Shortest(x_).c_str(),
                         client::Shortest(y_).c_str(), c.observer->shortName, client::WhiteLabel(c).c_str());
             PrintResult(c, x_, y_, outcome);
             PrintConformance(o.regionText, o.classifyText, x_, y_);
+            if (cct_) PrintCct(x_, y_);
         }
         const int exit = Report("", outcome, explanation);
         if (files.Any()) {
@@ -70,6 +99,8 @@ public:
 private:
     std::string text_[2];
     double x_ = 0.0, y_ = 0.0;
+    bool uv_ = false, cct_ = false;
+    Xy uvPrime_{};
 };
 
 }  // namespace

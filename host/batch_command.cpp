@@ -164,7 +164,8 @@ public:
         arguments_.decimalComma = decimalComma_ ? 1 : decimalPoint_ ? 0 : -1;
         arguments_.diagram = shared.diagram;
         arguments_.columns.region = shared.regionText.empty() ? nullptr : colour::FindRegion(shared.regionText);
-        if (!shared.classifyText.empty()) arguments_.columns.classify = colour::FindRegionSet(shared.classifyText)->name;
+        if (!shared.classifyText.empty())
+            arguments_.columns.classify = colour::FindRegionSet(shared.classifyText)->name;
         return kExitOk;
     }
 

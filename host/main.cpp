@@ -73,7 +73,8 @@ int Run(int argc, char** argv) {
     shared.observer = colour::FindObserver(shared.observerText);  // checked by the option's validator
     if ((!shared.regionText.empty() || !shared.classifyText.empty()) && shared.observer != &kDefaultObserver) {
         Say("--region and --classify take CIE 1931 2 degree chromaticities, as the regulations give their regions; "
-            "--observer " + shared.observerText + " gives other coordinates");
+            "--observer " +
+            shared.observerText + " gives other coordinates");
         return kExitBadInput;
     }
     if (const int exit = chosen->ReadArguments(shared); exit != kExitOk) return exit;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "colour/locus_points.h"
+#include "colour/cct.h"
 #include "colour/regions.h"
 #include "client/numbers.h"
 #include "batch/exit_codes.h"
@@ -101,6 +102,24 @@ void PrintConformance(const std::string& region, const std::string& classify, do
     if (!classify.empty()) {
         const colour::Region* r = colour::Classify(classify, {x, y});
         std::printf("  %-26s %s\n", ("region in " + classify).c_str(), r != nullptr ? r->name.c_str() : "(none)");
+    }
+}
+
+void AddCct(JsonObject& o, double x, double y) {
+    const colour::Cct c = colour::CctOf({x, y});
+    JsonObject j;
+    j.Number("kelvin", c.kelvin).Number("duv", c.duv);
+    if (!c.ok) j.Text("reason", c.reason);
+    o.Object("cct", j);
+}
+
+void PrintCct(double x, double y) {
+    const colour::Cct c = colour::CctOf({x, y});
+    if (c.ok) {
+        std::printf("  %-26s %s K, Duv %s\n", "correlated colour temp.", client::FixedDigits(c.kelvin, 3).c_str(),
+                    client::FixedDigits(c.duv, 6).c_str());
+    } else {
+        std::printf("  %-26s none: %s\n", "correlated colour temp.", c.reason.c_str());
     }
 }
 

@@ -26,6 +26,10 @@ void PrintResult(const client::Conditions& c, double x, double y, const client::
 void AddConformance(JsonObject& o, const std::string& region, const std::string& classify, double x, double y);
 void PrintConformance(const std::string& region, const std::string& classify, double x, double y);
 
+// The sample's correlated colour temperature and Duv: the JSON member "cct", or a line of text.
+void AddCct(JsonObject& o, double x, double y);
+void PrintCct(double x, double y);
+
 // A failure's reason (exit 1) or a warning (exit 0) on standard error.
 int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation);
 

@@ -23,7 +23,7 @@ struct SharedOptions {
     std::string whiteText = "E";
     bool json = false;
     DiagramFiles diagram;
-    std::string regionText;    // --region SET/REGION as written, or ""
+    std::string regionText;  // --region SET/REGION as written, or ""
     std::string classifyText;  // --classify SET as written, or ""
 
     void AddObserver(CLI::App* command);

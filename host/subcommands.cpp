@@ -69,15 +69,17 @@ void SharedOptions::AddRegions(CLI::App* command) {
                      "pass or fail, the margins and the nearest edge")
         ->check(CLI::Validator(
             [](std::string& text) {
-                return colour::FindRegion(text) != nullptr ? std::string()
-                                                           : "unknown region \"" + text + "\" (one of " + colour::RegionIds() + ")";
+                return colour::FindRegion(text) != nullptr
+                           ? std::string()
+                           : "unknown region \"" + text + "\" (one of " + colour::RegionIds() + ")";
             },
             "SET/REGION"));
     command->add_option("--classify", classifyText, "the set of regions to name the region of each sample in")
         ->check(CLI::Validator(
             [](std::string& text) {
-                return colour::KnownRegionSet(text) ? std::string()
-                                                    : "unknown set of regions \"" + text + "\" (ece-r48, colreg-1972 or faa-25.1397)";
+                return colour::KnownRegionSet(text)
+                           ? std::string()
+                           : "unknown set of regions \"" + text + "\" (ece-r48, colreg-1972 or faa-25.1397)";
             },
             "SET"));
 }

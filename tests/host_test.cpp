@@ -151,13 +151,22 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     EXPECT_EQ(red["region"]["nearestEdge"], "towards purple");
     const HostRun text = Host("absolute 0.67 0.308 --region ece-r48/red --classify colreg-1972");
     EXPECT_NE(text.out.find("fail: outside by 0.001414214 in x, y"), std::string::npos) << text.out;
-    for (const auto& [args, message] : {std::pair<std::string, std::string>{"absolute 0.6 0.3 --region ece-r48/blue", "unknown region \"ece-r48/blue\""},
-                                        {"absolute 0.6 0.3 --classify colreg", "unknown set of regions \"colreg\""},
-                                        {"batch lamps.csv --region ece-r48/red --observer 10", "take CIE 1931 2 degree chromaticities"}}) {
+    for (const auto& [args, message] :
+         {std::pair<std::string, std::string>{"absolute 0.6 0.3 --region ece-r48/blue",
+                                              "unknown region \"ece-r48/blue\""},
+          {"absolute 0.6 0.3 --classify colreg", "unknown set of regions \"colreg\""},
+          {"batch lamps.csv --region ece-r48/red --observer 10", "take CIE 1931 2 degree chromaticities"}}) {
         const HostRun refused = Host(args, "", dir.Path());
         EXPECT_EQ(refused.exit, 2) << args;
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
     }
+    // u', v' in and CCT out: D65's u', v' (CIE 015), and a red LED, which has no CCT.
+    const nlohmann::json d65 = Json(Host("absolute --uv 0.19783 0.46834 --cct --json"));
+    EXPECT_NEAR(d65["x"].get<double>(), 0.31272, 5e-6);
+    EXPECT_NEAR(d65["cct"]["kelvin"].get<double>(), 6504.0, 2.0);
+    const nlohmann::json led = Json(Host("absolute 0.695 0.304 --cct --json"));
+    EXPECT_TRUE(led["cct"]["kelvin"].is_null());
+    EXPECT_NE(led["cct"]["reason"].get<std::string>().find("no correlated colour temperature"), std::string::npos);
     const HostRun listed = Host("regions --json");
     const nlohmann::json all = Json(listed);
     ASSERT_EQ(all["sets"].size(), 3U);
@@ -210,7 +219,8 @@ TEST(Host, FailuresExitWithTheirStatusAndSayWhy) {
         {"batch --delimiter pipe", 2, "--delimiter is comma, semicolon or tab"},
         {"batch --decimal-comma --decimal-point", 2, "excludes"},
         {"absolut 0.3 0.3", 2, "unknown subcommand 'absolut' (did you mean 'absolute'?)"},
-        {"frobnicate", 2, "unknown subcommand 'frobnicate' (info, absolute, invert, difference, batch, spectrum or regions)"},
+        {"frobnicate", 2,
+         "unknown subcommand 'frobnicate' (info, absolute, invert, difference, batch, spectrum or regions)"},
         {"--plugin x.so bach", 2, "unknown subcommand 'bach' (did you mean 'batch'?)"},
     };
     for (const auto& c : cases) {

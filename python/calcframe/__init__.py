@@ -13,18 +13,21 @@ from ._version import __version__
 from ._inputs import Observer, ObserverInfo, White, observers, white_names, _observer, _threads, _white  # noqa: F401 (_xarray, dask)
 from ._results import (ComplementaryWavelength, DominantWavelength, Inverse, SpectrumResult, WarningFlag,
                        reason)
-from ._forward import (complementary_wavelength, dominant_wavelength, dominant_wavelength_from_XYZ, invert,
+from ._forward import (complementary_wavelength, dominant_wavelength, dominant_wavelength_from_XYZ,
+                       dominant_wavelength_from_uv, invert,
                        _invert_quietly)  # noqa: F401 (dask)
 from ._spectra import dominant_wavelength_of_spectra, dominant_wavelength_of_spectrum, tristimulus
 from ._frames import add_dominant_wavelength
 from ._diagrams import Diagram, diagram
-from ._regions import Conformance, RegionInfo, classify, conformance, regions
+from ._regions import (Conformance, CorrelatedColourTemperature, RegionInfo, cct, classify, conformance, regions,
+                       xy_from_uv)
 
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
            "complementary_wavelength", "ComplementaryWavelength",
            "SpectrumResult", "tristimulus", "dominant_wavelength_of_spectrum",
            "dominant_wavelength_of_spectra", "invert", "reason", "observers", "ObserverInfo", "white_names", "add_dominant_wavelength", "diagram", "Diagram",
-           "conformance", "Conformance", "classify", "regions", "RegionInfo", "__version__"]
+           "conformance", "Conformance", "classify", "regions", "RegionInfo", "cct", "CorrelatedColourTemperature",
+           "xy_from_uv", "dominant_wavelength_from_uv", "__version__"]
 
 
 def _set_module(names: list) -> None:

@@ -247,3 +247,16 @@ def complementary_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Ob
     reflected = dominant_wavelength(w + (w - array), white=parsed, observer=observer, threads=threads)
     return ComplementaryWavelength(reflected.wavelength, reflected.sign, reflected.status, reflected.xy_wl,
                                    reflected.xy_cw, reflected)
+
+
+def dominant_wavelength_from_uv(uv: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
+                                threads: Optional[int] = None) -> "DominantWavelength[Any]":
+    """`dominant_wavelength` of CIE 1976 u', v' (shape (..., 2)), read as x, y by `xy_from_uv`.
+
+    >>> import calcframe
+    >>> r = calcframe.dominant_wavelength_from_uv([0.2506, 0.5406])
+    >>> round(float(r.wavelength), 3)
+    580.02
+    """
+    from ._regions import xy_from_uv
+    return dominant_wavelength(xy_from_uv(uv), white, observer, threads=threads)

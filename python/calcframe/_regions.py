@@ -87,3 +87,44 @@ def classify(xy: npt.ArrayLike, set: str) -> npt.NDArray[np.str_]:  # noqa: A002
                         f'not {set!r}')
     flat, shape = _flat(xy)
     return np.array(_core.classify(flat, set), dtype=str).reshape(shape)
+
+
+@dataclass(frozen=True)
+class CorrelatedColourTemperature:
+    """CCT (K) and Duv of chromaticities: arrays of the input's shape without its last axis. Where a point
+    has none (more than 0.05 from the Planckian locus in u, v, or nearest beyond 1 000-100 000 K), kelvin
+    and duv are NaN and reason says why."""
+    kelvin: npt.NDArray[np.float64]
+    duv: npt.NDArray[np.float64]
+    reason: npt.NDArray[np.str_]
+
+
+def cct(xy: npt.ArrayLike) -> CorrelatedColourTemperature:
+    """Correlated colour temperature and Duv of CIE 1931 2° chromaticities (docs/conformance.md): the
+    Planckian point nearest in CIE 1960 (u, v), to 0.001 K, and the signed distance (positive above).
+
+    >>> import calcframe
+    >>> t = calcframe.cct([[0.31272, 0.32903], [0.695, 0.304]])
+    >>> t.kelvin.round(1).tolist()[0], round(float(t.duv[0]), 5), str(t.reason[1])[:26]
+    (6503.0, 0.00321, 'more than 0.05 from the Pl')
+    """
+    flat, shape = _flat(xy)
+    kelvin, duv, reasons = _core.cct(flat)
+    return CorrelatedColourTemperature(kelvin.reshape(shape), duv.reshape(shape),
+                                       np.array(reasons, dtype=str).reshape(shape))
+
+
+def xy_from_uv(uv: npt.ArrayLike) -> npt.NDArray[np.float64]:
+    """CIE 1931 x, y of CIE 1976 u', v' (shape (..., 2) in and out): x = 9u' / ((6u' - 16v') + 12),
+    y = 4v' / ((6u' - 16v') + 12).
+
+    >>> import calcframe
+    >>> calcframe.xy_from_uv([0.19783, 0.46834]).round(5).tolist()
+    [0.31272, 0.32903]
+    """
+    data, mask = _unmasked(uv, 2)
+    array = _points(data, "uv", 2)
+    xy = _core.xy_of_uv(_doubles(array).reshape(-1, 2)).reshape(array.shape)
+    if mask is not None:
+        xy[np.asarray(mask)] = np.nan
+    return xy

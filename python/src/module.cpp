@@ -23,7 +23,9 @@
 #include "client/linked_plugin.h"
 #include "colour/locus_points.h"
 #include "colour/observer.h"
+#include "colour/cct.h"
 #include "colour/regions.h"
+#include "colour/ucs.h"
 #include "colour/spectrum_result.h"
 #include "colour/white_points.h"
 #include "diagram/diagram.h"
@@ -467,7 +469,8 @@ py::tuple Conformance(const Doubles& xy, const std::string& id) {
 // xy (n, 2): the name of the set's region that holds each point ("" for none or a non-finite point).
 py::list Classify(const Doubles& xy, const std::string& set) {
     const colour::RegionSetDef* known = colour::FindRegionSet(set);
-    if (known == nullptr) throw py::value_error("unknown set of regions \"" + set + "\" (ece-r48, colreg-1972 or faa-25.1397)");
+    if (known == nullptr)
+        throw py::value_error("unknown set of regions \"" + set + "\" (ece-r48, colreg-1972 or faa-25.1397)");
     py::list names;
     const double* p = xy.data();
     for (py::ssize_t i = 0; i < xy.shape(0); ++i) {
@@ -476,6 +479,35 @@ py::list Classify(const Doubles& xy, const std::string& set) {
         names.append(r == nullptr ? std::string() : r->name);
     }
     return names;
+}
+
+// xy (n, 2): CCT (K) and Duv (n each, NaN where none) and each point's reason ("" for a CCT).
+py::tuple CctArrays(const Doubles& xy) {
+    const std::size_t n = static_cast<std::size_t>(xy.shape(0));
+    py::array_t<double> kelvin(n), duv(n);
+    py::list reasons;
+    const double* p = xy.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const colour::Cct c = colour::CctOf({p[2 * i], p[2 * i + 1]});
+        kelvin.mutable_data()[i] = c.kelvin;
+        duv.mutable_data()[i] = c.duv;
+        reasons.append(c.reason);
+    }
+    return py::make_tuple(kelvin, duv, reasons);
+}
+
+// uv (n, 2) of CIE 1976 u', v' to x, y (n, 2): x = 9u' / ((6u' - 16v') + 12), y = 4v' / (...).
+py::array_t<double> XyOfUv(const Doubles& uv) {
+    const std::size_t n = static_cast<std::size_t>(uv.shape(0));
+    py::array_t<double> xy({n, std::size_t{2}});
+    const double* p = uv.data();
+    double* out = xy.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const calcframe::Xy v = colour::XyOfUvPrime({p[2 * i], p[2 * i + 1]});
+        out[2 * i] = v.x;
+        out[2 * i + 1] = v.y;
+    }
+    return xy;
 }
 
 // The regions: [(set, name, title, source, [edge names]), ...].
@@ -617,6 +649,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("conformance", &Conformance, py::arg("xy"), py::arg("region"));
     m.def("classify", &Classify, py::arg("xy"), py::arg("set"));
     m.def("regions", &Regions);
+    m.def("cct", &CctArrays, py::arg("xy"));
+    m.def("xy_of_uv", &XyOfUv, py::arg("uv"));
     m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
           py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"),
           py::arg("own_illuminant") = py::none());

@@ -72,3 +72,22 @@ def test_regions_list_and_refusals():
         calcframe.conformance([0.6, 0.3, 0.1], "ece-r48/red")
     with pytest.raises(TypeError):
         calcframe.conformance([0.6, 0.3], 5)
+
+
+def test_cct_and_uv_agree_with_the_host_and_the_definitions():
+    # D65 (CIE 015: CCT 6504 K just above the locus), a red LED (no CCT), u'v' back to x, y.
+    t = calcframe.cct([[0.31272, 0.32903], [0.695, 0.304]])
+    assert abs(t.kelvin[0] - 6504) < 2 and abs(t.duv[0] - 0.0032) < 2e-4 and t.reason[0] == ""
+    assert math.isnan(t.kelvin[1]) and "no correlated colour temperature" in t.reason[1]
+    uv = np.array([[0.19783, 0.46834], [0.45, 0.52]])
+    d = (6 * uv[:, 0] - 16 * uv[:, 1]) + 12
+    assert calcframe.xy_from_uv(uv).tolist() == np.column_stack([9 * uv[:, 0] / d, 4 * uv[:, 1] / d]).tolist()
+    r = calcframe.dominant_wavelength_from_uv(uv, white="D65")
+    assert r.wavelength.tolist() == calcframe.dominant_wavelength(calcframe.xy_from_uv(uv), white="D65").wavelength.tolist()
+    host = os.environ.get("CALCFRAME_HOST")
+    if host:
+        import json
+        out = json.loads(subprocess.run([host, "absolute", "--uv", "0.19783", "0.46834", "--cct", "--json"],
+                                        capture_output=True, text=True, check=True).stdout)
+        again = calcframe.cct(calcframe.xy_from_uv([0.19783, 0.46834]))
+        assert out["cct"]["kelvin"] == float(again.kelvin) and out["cct"]["duv"] == float(again.duv)

@@ -320,7 +320,8 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
 size_t RowWorker::RegionTextRoom() const {
     size_t longest = 0;
     for (const colour::Region& r : colour::BuiltInRegions()) {
-        if (options_.columns.region == &r || r.set == options_.columns.classify) longest = std::max(longest, r.name.size());
+        if (options_.columns.region == &r || r.set == options_.columns.classify)
+            longest = std::max(longest, r.name.size());
         if (options_.columns.region != &r) continue;
         for (const colour::RegionEdge& e : r.edges) longest = std::max(longest, e.name.size());
     }

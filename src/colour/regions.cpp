@@ -7,6 +7,7 @@
 
 #include "client/numbers.h"
 #include "colour/planckian.h"
+#include "colour/ucs.h"
 #include "generated/regions.h"
 #include "locus/observers.h"
 
@@ -19,10 +20,7 @@ struct OnCurve {
     double s;
 };
 
-Xy UvOf(Xy xy) {
-    const double d = (-2.0 * xy.x + 12.0 * xy.y) + 3.0;
-    return {4.0 * xy.x / d, 9.0 * xy.y / d};
-}
+Xy UvOf(Xy xy) { return UvPrimeOf(xy); }
 
 void WithUv(Region& r) {
     r.boundaryUv.resize(r.boundary.size());
@@ -134,8 +132,6 @@ Region CornerRegion(std::string set, std::string name, const std::vector<RegionE
 }
 
 }  // namespace
-
-Xy UvPrimeOf(Xy xy) { return UvOf(xy); }
 
 Region BuildRegion(std::string set, std::string name, const std::vector<RegionEdge>& edges) {
     const size_t n = edges.size();

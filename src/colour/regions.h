@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colour/region_data.h"
+#include "colour/ucs.h"
 #include "locus/chromaticity.h"
 
 namespace calcframe::colour {
@@ -26,7 +27,7 @@ struct Region {
     std::vector<Xy> vertices;  // vertex i: where edge i begins, from the lines (not the printed corners)
     std::vector<Xy> boundary;  // the closed boundary: segment k joins point k and point k + 1 (mod size)
     std::vector<int> segmentEdge;  // the edge each segment lies on
-    std::vector<Xy> boundaryUv;    // the boundary's points in u', v'
+    std::vector<Xy> boundaryUv;  // the boundary's points in u', v'
     [[nodiscard]] std::string Id() const { return set + "/" + name; }
 };
 
@@ -63,8 +64,5 @@ Conformance ConformanceOf(const Region& region, Xy sample);
 
 // The first region of the set that holds the sample, or nullptr.
 const Region* Classify(std::string_view set, Xy sample);
-
-// (u', v') of (x, y): u' = 4x / (-2x + 12y + 3), v' = 9y / (-2x + 12y + 3).
-Xy UvPrimeOf(Xy xy);
 
 }  // namespace calcframe::colour
