@@ -53,6 +53,7 @@ public:
     int Run(const Session& s) override {
         const SharedOptions& o = s.options;
         DiagramFiles files = o.diagram;
+        files.draw.regions = o.RegionsToDraw();
         std::string why;
         if (!DiagramTargetsUsable(files, true, why)) {  // the result is printed on standard output
             Say(why);

@@ -163,6 +163,7 @@ public:
         }
         arguments_.decimalComma = decimalComma_ ? 1 : decimalPoint_ ? 0 : -1;
         arguments_.diagram = shared.diagram;
+        arguments_.diagram.draw.regions = shared.RegionsToDraw();
         arguments_.columns.region = shared.regionText.empty() ? nullptr : colour::FindRegion(shared.regionText);
         if (!shared.classifyText.empty())
             arguments_.columns.classify = colour::FindRegionSet(shared.classifyText)->name;

@@ -29,6 +29,8 @@ struct SharedOptions {
     void AddObserver(CLI::App* command);
     // --region and --classify: the conformance of the samples to signal-colour regions.
     void AddRegions(CLI::App* command);
+    // The regions --region and --classify name, for the diagram to draw.
+    [[nodiscard]] std::vector<const colour::Region*> RegionsToDraw() const;
     // --svg, --png, --pdf and the drawing options; `what` is what the diagram shows.
     void AddDiagram(CLI::App* command, const std::string& what);
     void AddWhite(CLI::App* command);

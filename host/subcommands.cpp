@@ -1,6 +1,8 @@
 // The subcommands in the order --help lists them, and the options they share.
 #include "subcommand.h"
 
+#include <algorithm>
+
 #include "colour/observer.h"
 #include "colour/regions.h"
 
@@ -82,6 +84,18 @@ void SharedOptions::AddRegions(CLI::App* command) {
                            : "unknown set of regions \"" + text + "\" (ece-r48, colreg-1972 or faa-25.1397)";
             },
             "SET"));
+}
+
+std::vector<const colour::Region*> SharedOptions::RegionsToDraw() const {
+    std::vector<const colour::Region*> drawn;
+    if (const colour::Region* r = regionText.empty() ? nullptr : colour::FindRegion(regionText)) drawn.push_back(r);
+    const colour::RegionSetDef* set = classifyText.empty() ? nullptr : colour::FindRegionSet(classifyText);
+    for (const colour::Region& r : colour::BuiltInRegions()) {
+        if (set != nullptr && r.set == set->name && std::find(drawn.begin(), drawn.end(), &r) == drawn.end()) {
+            drawn.push_back(&r);
+        }
+    }
+    return drawn;
 }
 
 void SharedOptions::AddJson(CLI::App* command) {

@@ -275,10 +275,26 @@ TEST(Diagram, TheDrawingOptionsStayReadable) {
         const char* name;
         DrawOptions options;
     } cases[] = {
-        {"legend_below", {0, 0, 1.0, Legend::Below, DrawOptions::Fill::Default}},
-        {"legend_none", {0, 0, 1.0, Legend::None, DrawOptions::Fill::None}},
-        {"large_type", {0, 0, 1.4, Legend::Right, DrawOptions::Fill::Grey}},
-        {"small_type_below", {400, 0, 0.7, Legend::Below, DrawOptions::Fill::Colours}},
+        {"legend_below", {0, 0, 1.0, Legend::Below, DrawOptions::Fill::Default, {}}},
+        {"legend_none", {0, 0, 1.0, Legend::None, DrawOptions::Fill::None, {}}},
+        {"large_type", {0, 0, 1.4, Legend::Right, DrawOptions::Fill::Grey, {}}},
+        {"small_type_below", {400, 0, 0.7, Legend::Below, DrawOptions::Fill::Colours, {}}},
+        {"ece_regions",
+         {0,
+          0,
+          1.0,
+          Legend::Right,
+          DrawOptions::Fill::Default,
+          {colour::FindRegion("ece-r48/white"), colour::FindRegion("ece-r48/selective-yellow"),
+           colour::FindRegion("ece-r48/amber"), colour::FindRegion("ece-r48/red")}}},
+        {"faa_regions",
+         {0,
+          0,
+          1.0,
+          Legend::Right,
+          DrawOptions::Fill::Grey,
+          {colour::FindRegion("faa-25.1397/white"), colour::FindRegion("faa-25.1397/green"),
+           colour::FindRegion("faa-25.1397/red")}}},
     };
     for (const auto& c : cases) {
         ExpectReadable(std::string(c.name) + "_sample",

@@ -14,8 +14,8 @@ inline constexpr double kCctMostDuv = 0.05;  // farther from the locus, a CCT me
 struct Cct {
     bool ok = false;
     double kelvin = 0.0;  // to 0.001 K or better
-    double duv = 0.0;     // positive above the locus (towards green), negative below
-    std::string reason;   // why there is none
+    double duv = 0.0;  // positive above the locus (towards green), negative below
+    std::string reason;  // why there is none
 };
 
 // The CCT and Duv of a CIE 1931 2 degree chromaticity.

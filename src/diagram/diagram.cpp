@@ -492,6 +492,25 @@ std::vector<std::pair<std::string, std::string>> SampleLegend(Canvas& canvas, bo
 
 }  // namespace
 
+// The regions' outlines, dashed, under the samples, each named at its centre where the name has room.
+void DrawRegions(SvgDocument& svg, LabelPlacer& placer, const std::vector<const colour::Region*>& regions,
+                 double size) {
+    for (const colour::Region* r : regions) {
+        std::string path;
+        double cx = 0.0, cy = 0.0;
+        for (const Xy& p : r->boundary) {
+            const Px q = ToPx(p);
+            path += (path.empty() ? "M" : "L") + Num(q.x, 1) + "," + Num(q.y, 1);
+            cx += q.x / static_cast<double>(r->boundary.size());
+            cy += q.y / static_cast<double>(r->boundary.size());
+        }
+        svg.lines += "<path id=\"" + svg.Id("region-" + r->set + "-" + r->name) + "\" d=\"" + path +
+                     "Z\" fill=\"none\" stroke=\"#333\" stroke-width=\"1\" stroke-dasharray=\"4,2\"/>\n";
+        TextPlace place{};
+        if (placer.Place({cx, cy}, {0.0, -1.0}, 0.0, r->name, size, place)) svg.Text(place, r->name, size);
+    }
+}
+
 std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const std::string& reason,
                       const DrawOptions& options) {
     const bool ok = s.status == 1;
@@ -515,6 +534,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     LabelPlacer& placer = canvas.Placer();
     const double labelSize = canvas.Size(kLabelSize);
     Labeller label(canvas);
+    DrawRegions(svg, placer, options.regions, canvas.Size(kTickSize));
 
     const bool whiteInFrame = InFrame(white) && std::isfinite(white.x) && std::isfinite(white.y);
     const Px w = ToPx(white), p = ToPx(sample);
@@ -704,6 +724,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
 
+    DrawRegions(svg, canvas.Placer(), options.regions, canvas.Size(kTickSize));
     // Under the locus, the ticks and the labels: the dots, or the density of every row.
     const std::size_t n = points.Shown().size();
     const double width = n <= 100 ? 7.0 : n <= 1000 ? 5.0 : n <= 5000 ? 3.8 : 3.0;  // dot diameter by N

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/conditions.h"
+#include "colour/regions.h"
 #include "locus/chromaticity.h"
 
 namespace calcframe::diagram {
@@ -47,6 +48,7 @@ struct DrawOptions {
     enum class Fill { Default, Colours, Grey, None };
     Fill fill = Fill::Default;  // inside the locus: its colours (a sample's default), light grey (a
         // batch's, so that every dot reads), or nothing
+    std::vector<const colour::Region*> regions;  // signal-colour regions drawn as outlines with their names
 };
 
 // Why a diagram cannot be drawn with these options, in words with the ranges ("" when it can): width
