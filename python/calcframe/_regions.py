@@ -128,3 +128,54 @@ def xy_from_uv(uv: npt.ArrayLike) -> npt.NDArray[np.float64]:
     if mask is not None:
         xy[np.asarray(mask)] = np.nan
     return xy
+
+
+@dataclass(frozen=True)
+class Bins:
+    """The bin of each sample: arrays of the input's shape without its last axis. bin is "" and margin NaN
+    where no bin holds the sample; near_edge is True within the guard of any bin's edge."""
+    bin: npt.NDArray[np.str_]
+    margin: npt.NDArray[np.float64]
+    near_edge: npt.NDArray[np.bool_]
+
+
+def assign_bins(xy: npt.ArrayLike, bins: Any, *, white: Any = "E", observer: Any = 2, Y: Any = None,
+                guard: float = 0.0) -> Bins:
+    """The first bin of a bin table that holds each chromaticity, as `calcframe-host batch --bins` finds it.
+
+    Parameters
+    ----------
+    xy : array_like, shape (..., 2)
+    bins : str or os.PathLike
+        The bin table's CSV text, or a path to it (docs/conformance.md: wavelength ranges, ellipses,
+        quadrangles).
+    white, observer
+        For wavelength bins: the white and observer of the dominant wavelengths (as `dominant_wavelength`).
+    Y : array_like, optional
+        The samples' Y, for a table with Y ranges (without it, no sample is in such a bin).
+    guard : float
+        near_edge marks samples within this distance of a bin's edge (nm, or x, y).
+
+    >>> import calcframe
+    >>> b = calcframe.assign_bins([[0.695, 0.304], [0.58, 0.41]], "bin,wavelength_min,wavelength_max\\nR,615,625\\n")
+    >>> b.bin.tolist(), b.margin.round(3).tolist()
+    (['R', ''], [2.691, nan])
+    """
+    import os
+    from ._forward import dominant_wavelength
+    if isinstance(bins, os.PathLike) or (isinstance(bins, str) and "\n" not in bins and os.path.exists(bins)):
+        with open(bins, encoding="utf-8-sig") as f:
+            text = f.read()
+    elif isinstance(bins, str):
+        text = bins
+    else:
+        raise TypeError(f"bins must be a bin table's CSV text or a path to it, not {bins!r}")
+    if not (isinstance(guard, (int, float)) and guard >= 0):
+        raise ValueError(f"guard must be a distance of 0 or more, not {guard!r}")
+    flat, shape = _flat(xy)
+    r = dominant_wavelength(flat, white, observer)
+    wavelength = np.where((r.status == 1) & (r.sign > 0), r.wavelength, np.nan)
+    y = np.full(len(flat), np.nan) if Y is None else np.broadcast_to(np.asarray(Y, dtype=np.float64), shape).reshape(-1)
+    names, margin, edge, _ = _core.assign_bins(flat, np.ascontiguousarray(wavelength), np.ascontiguousarray(y), text,
+                                               float(guard))
+    return Bins(np.array(names, dtype=str).reshape(shape), margin.reshape(shape), edge.reshape(shape))

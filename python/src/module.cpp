@@ -23,6 +23,7 @@
 #include "client/linked_plugin.h"
 #include "colour/locus_points.h"
 #include "colour/observer.h"
+#include "colour/bins.h"
 #include "colour/cct.h"
 #include "colour/regions.h"
 #include "colour/ucs.h"
@@ -510,6 +511,27 @@ py::array_t<double> XyOfUv(const Doubles& uv) {
     return xy;
 }
 
+// The bins of a bin table's CSV text for xy (n, 2), dominant wavelengths (n; NaN for none) and Y (n; NaN
+// for unknown): names ("" for none), margins (NaN for none) and whether each is within `guard` of an edge.
+py::tuple AssignBins(const Doubles& xy, const Doubles& wavelength, const Doubles& Y, const std::string& text,
+                     double guard) {
+    colour::BinTable table;
+    std::string error;
+    if (!colour::ParseBinTable(text, table, error)) throw py::value_error("bins: " + error);
+    const std::size_t n = static_cast<std::size_t>(xy.shape(0));
+    py::list names;
+    py::array_t<double> margin(n);
+    py::array_t<bool> edge(n);
+    const double *p = xy.data(), *w = wavelength.data(), *y = Y.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const colour::BinOutcome b = colour::AssignBin(table, {p[2 * i], p[2 * i + 1]}, w[i], y[i], guard);
+        names.append(b.bin == nullptr ? std::string() : b.bin->name);
+        margin.mutable_data()[i] = b.bin == nullptr ? NAN : b.margin;
+        edge.mutable_data()[i] = b.nearEdge;
+    }
+    return py::make_tuple(names, margin, edge, table.kind == colour::BinKind::Wavelength);
+}
+
 // The regions: [(set, name, title, source, [edge names]), ...].
 py::list Regions() {
     py::list rows;
@@ -650,6 +672,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("classify", &Classify, py::arg("xy"), py::arg("set"));
     m.def("regions", &Regions);
     m.def("cct", &CctArrays, py::arg("xy"));
+    m.def("assign_bins", &AssignBins, py::arg("xy"), py::arg("wavelength"), py::arg("Y"), py::arg("text"),
+          py::arg("guard"));
     m.def("xy_of_uv", &XyOfUv, py::arg("uv"));
     m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
           py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"),

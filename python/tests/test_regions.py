@@ -91,3 +91,32 @@ def test_cct_and_uv_agree_with_the_host_and_the_definitions():
                                         capture_output=True, text=True, check=True).stdout)
         again = calcframe.cct(calcframe.xy_from_uv([0.19783, 0.46834]))
         assert out["cct"]["kelvin"] == float(again.kelvin) and out["cct"]["duv"] == float(again.duv)
+
+
+def test_bins_of_each_kind_agree_with_the_host(tmp_path):
+    lamps = np.array([[0.695, 0.304], [0.66, 0.33], [0.58, 0.41], [0.40, 0.40], [0.30, 0.20]])
+    tables = {"wl.csv": "bin,wavelength_min,wavelength_max\nA1,585,590\nA2,590,595\nR1,615,625\n",
+              "el.csv": "bin,x,y,a,b,angle\nW1,0.40,0.40,0.01,0.005,30\n",
+              "quad.csv": "bin,x1,y1,x2,y2,x3,y3,x4,y4\nQ,0.55,0.40,0.62,0.40,0.62,0.44,0.55,0.44\n"}
+    want = {"wl.csv": ["R1", "", "A2", "", ""], "el.csv": ["", "", "", "W1", ""], "quad.csv": ["", "", "Q", "", ""]}
+    samples = tmp_path / "lamps.csv"
+    samples.write_text("x,y\n" + "".join(f"{x!r},{y!r}\n" for x, y in lamps))
+    host = os.environ.get("CALCFRAME_HOST")
+    for name, text in tables.items():
+        (tmp_path / name).write_text(text)
+        b = calcframe.assign_bins(lamps, tmp_path / name, guard=0.5)
+        assert b.bin.tolist() == want[name], name
+        np.testing.assert_array_equal(calcframe.assign_bins(lamps, text, guard=0.5).margin, b.margin)
+        if host:
+            out = subprocess.run([host, "batch", str(samples), "--bins", str(tmp_path / name), "--bin-guard", "0.5"],
+                                 capture_output=True, text=True, check=True).stdout.splitlines()
+            rows = list(csv.DictReader(out))
+            assert [r["bin"] for r in rows] == b.bin.tolist()
+            assert [float(r["bin_margin"]) if r["bin_margin"] else None for r in rows] == \
+                [None if math.isnan(m) else m for m in b.margin.tolist()]
+            assert [r["bin_edge"] == "1" for r in rows] == b.near_edge.tolist()
+    # The wavelength bin's margin is the distance in nm to the nearer end of its range.
+    r = calcframe.dominant_wavelength(lamps[0])
+    assert calcframe.assign_bins(lamps[0], tables["wl.csv"]).margin == pytest.approx(min(r.wavelength - 615, 625 - r.wavelength))
+    with pytest.raises(ValueError, match="line 1: a bin table's header"):
+        calcframe.assign_bins(lamps, "bin,lo,hi\nA,1,2\n")

@@ -16,6 +16,8 @@ constexpr const char* kConditionNames[] = {"white_x", "white_y", "observer"};
 constexpr const char* kStatusNames[] = {"status", "reason"};
 constexpr const char* kRegionNames[] = {"inside", "margin_xy", "margin_uv", "nearest_edge"};
 constexpr const char* kClassifyNames[] = {"region"};
+constexpr const char* kBinNames[] = {"bin", "bin_margin"};
+constexpr const char* kBinEdgeNames[] = {"bin_edge"};
 constexpr const char* kPrefix = "calcframe_";
 
 // A header name without the blanks and quotes around it.
@@ -123,7 +125,8 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
 
 // Where an earlier run's result block begins (names.size() when there is none): the header ends with
 // [x_from_XYZ, y_from_XYZ,] wavelength, purity, sign, [colorimetric_purity, locus_x, locus_y,]
-// [white_x, white_y, observer,] [inside, margin_xy, margin_uv, nearest_edge,] [region,] status, reason,
+// [white_x, white_y, observer,] [inside, margin_xy, margin_uv, nearest_edge,] [region,] [bin, bin_margin,]
+// [bin_edge,] status, reason,
 // each possibly prefixed calcframe_ as a run writes it.
 size_t ResultBlockStart(const std::vector<std::string>& names) {
     size_t at = names.size();
@@ -140,6 +143,8 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
         return true;
     };
     if (!takes(kStatusNames)) return names.size();
+    takes(kBinEdgeNames);
+    takes(kBinNames);
     takes(kClassifyNames);
     takes(kRegionNames);
     takes(kConditionNames);
@@ -220,6 +225,8 @@ std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice&
     if (choice.conditions) add(kConditionNames);
     if (choice.region != nullptr) add(kRegionNames);
     if (!choice.classify.empty()) add(kClassifyNames);
+    if (choice.bins != nullptr) add(kBinNames);
+    if (choice.bins != nullptr && choice.binGuard >= 0.0) add(kBinEdgeNames);
     add(kStatusNames);
     for (std::string& name : names) {
         const bool taken = std::any_of(columns.written.begin(), columns.written.end(),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "colour/locus_points.h"
@@ -310,11 +311,40 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
         out.Put(d);
     }
     WriteConformance(out, conditions, xy);
+    WriteBin(out, xy, outcome);
     if (outcome.status < 0) out.Put('-');
     out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
     out.Put(d);
     out.Put(reasonField);
     out.Put(layout_.lineEnd);
+}
+
+// bin, bin_margin and bin_edge where asked: the first bin that holds the sample, by its chromaticity, or
+// by its dominant wavelength (none for a complementary one or a failure) and Y (read from a Y column).
+void RowWorker::WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutcome& outcome) const {
+    const colour::BinTable* table = options_.columns.bins;
+    if (table == nullptr) return;
+    const char d = layout_.dialect.delimiter;
+    const bool dominant = outcome.status == kStatusSuccess && outcome.result.sign > 0;
+    double Y = std::numeric_limits<double>::quiet_NaN();
+    std::string unused;
+    if (layout_.columns.FromXyz() && !Read(layout_.columns.Y, Y, unused)) Y = std::numeric_limits<double>::quiet_NaN();
+    const colour::BinOutcome b =
+        colour::AssignBin(*table, xy, dominant ? outcome.result.wavelength : std::numeric_limits<double>::quiet_NaN(),
+                          Y, std::max(options_.columns.binGuard, 0.0));
+    if (b.bin != nullptr) {
+        WriteField(out, b.bin->name, true);
+        out.Put(d);
+        WriteNumber(out, b.margin);
+        out.Put(d);
+    } else {
+        out.Put(d);
+        out.Put(d);
+    }
+    if (options_.columns.binGuard >= 0.0) {
+        out.Put(b.nearEdge ? '1' : '0');
+        out.Put(d);
+    }
 }
 
 size_t RowWorker::RegionTextRoom() const {
@@ -325,7 +355,10 @@ size_t RowWorker::RegionTextRoom() const {
         if (options_.columns.region != &r) continue;
         for (const colour::RegionEdge& e : r.edges) longest = std::max(longest, e.name.size());
     }
-    return 2 * (2 * longest + 2);
+    if (options_.columns.bins != nullptr) {
+        for (const colour::Bin& bin : options_.columns.bins->bins) longest = std::max(longest, bin.name.size());
+    }
+    return 3 * (2 * longest + 2) + 3 * (client::kShortestRoom + 3);
 }
 
 // inside, margin_xy, margin_uv, nearest_edge and region where asked: empty under another observer than
