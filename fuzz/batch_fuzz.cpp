@@ -133,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     // The region columns: COLREG's edge names hold the delimiter, and rows may name another observer.
     if ((choice & 0x10) != 0) options.columns.region = calcframe::colour::FindRegion("colreg-1972/white");
     if ((choice & 0x20) != 0) options.columns.classify = "faa-25.1397";
+    options.columns.cct = (choice & 0x30) == 0x30;
     options.messages = nullptr;
 
     // In memory and on this thread: the reader, the rows and the writer as the command runs them.

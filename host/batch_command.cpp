@@ -161,6 +161,9 @@ public:
             ->check(CLI::Range(1LL, 1000000LL));
         shared.AddDiagram(batch, "every row");
         shared.AddRegions(batch);
+        batch->add_flag("--cct", arguments_.columns.cct,
+                        "also write cct (K) and duv, the correlated colour temperature and Duv in CIE 1960 u, v "
+                        "(empty, with cct_reason, where there is none)");
         batch->add_option("--bins", binsPath_,
                           "a bin table (CSV: bin,wavelength_min,wavelength_max[,Y_min,Y_max], bin,x,y,a,b,angle or "
                           "bin,x1,y1,...,x4,y4): also write bin and bin_margin");
@@ -195,6 +198,11 @@ public:
         arguments_.diagram = shared.diagram;
         arguments_.diagram.draw.regions = shared.RegionsToDraw();
         std::string error;
+        if (arguments_.columns.cct && shared.observer != &kDefaultObserver) {
+            Say("--cct takes CIE 1931 2 degree chromaticities, as the Planckian locus is drawn in them; --observer " +
+                shared.observerText + " gives other coordinates");
+            return kExitBadInput;
+        }
         if (!binsPath_.empty() && !ReadBins(binsPath_, arguments_, error)) {
             Say(error);
             return kExitBadInput;

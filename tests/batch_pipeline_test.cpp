@@ -285,6 +285,7 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
         options.columns.locus = seed % 5 == 0;  // the locus columns, on the same rows
         if (seed % 3 == 0) options.columns.region = colour::FindRegion("colreg-1972/white");  // names with commas
         if (seed % 4 == 0) options.columns.classify = "ece-r48";
+        options.columns.cct = seed % 6 == 1;
         BatchOptions reference = options;
         reference.plainReference = true;
         const Outcome want = InMemory(file.text, reference);

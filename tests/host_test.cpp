@@ -167,6 +167,41 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     const nlohmann::json led = Json(Host("absolute 0.695 0.304 --cct --json"));
     EXPECT_TRUE(led["cct"]["kelvin"].is_null());
     EXPECT_NE(led["cct"]["reason"].get<std::string>().find("no correlated colour temperature"), std::string::npos);
+    // Bins: a wavelength table with a guard band; the deep red LED's 622.31 nm lies 2.69 nm inside R1.
+    Spit(dir / "bins.csv", "bin,wavelength_min,wavelength_max\nA2,590,595\nR1,615,625\n");
+    const HostRun binned = Host("batch lamps.csv --bins bins.csv --bin-guard 2.5 -o binned.csv", "", dir.Path());
+    ASSERT_EQ(binned.exit, 0) << binned.err;
+    std::istringstream rows(Slurp(dir / "binned.csv"));
+    std::string header, first;
+    std::getline(rows, header);
+    std::getline(rows, first);
+    EXPECT_EQ(header, "lamp,x,y,wavelength,purity,sign,bin,bin_margin,bin_edge,status,reason");
+    EXPECT_EQ(first.rfind("deep red LED,", 0), 0U) << first;
+    EXPECT_NE(first.find(",R1,2.69"), std::string::npos) << first;
+    EXPECT_NE(first.find(",0,1,"), std::string::npos) << first;  // 2.69 nm from the edge: beyond the 2.5 nm guard
+    for (const auto& [args, message] :
+         {std::pair<std::string, std::string>{"batch lamps.csv --bins lamps.csv", "--bins lamps.csv: line 1: a bin table's header"},
+          {"batch lamps.csv --bins bins.csv -o bins.csv", "is the input file"},
+          {"batch lamps.csv --bin-guard 1", "--bin-guard takes a distance of 0 or more"}}) {
+        const HostRun refused = Host(args, "", dir.Path());
+        EXPECT_EQ(refused.exit, 2) << args;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(Slurp(dir / "bins.csv"), "bin,wavelength_min,wavelength_max\nA2,590,595\nR1,615,625\n");
+    // --cct in a batch: the warm white's CCT as absolute gives it, the red LED's reason instead of a number.
+    const HostRun withCct = Host("batch lamps.csv --cct -o cct.csv", "", dir.Path());
+    ASSERT_EQ(withCct.exit, 0) << withCct.err;
+    const std::string cctRows = Slurp(dir / "cct.csv");
+    EXPECT_NE(cctRows.find("deep red LED,0.695,0.304,"), std::string::npos);
+    EXPECT_NE(cctRows.find(",,,\"more than 0.05 from the Planckian locus in u, v: no correlated colour temperature\",1,"),
+              std::string::npos)
+        << cctRows;
+    const nlohmann::json warm = Json(Host("absolute 0.40 0.40 --cct --json"));
+    char kelvin[32];
+    const double k = warm["cct"]["kelvin"].get<double>();
+    const std::string shortest(kelvin, std::to_chars(kelvin, kelvin + sizeof kelvin, k).ptr);
+    EXPECT_NE(cctRows.find("warm white,0.40,0.40,"), std::string::npos);
+    EXPECT_NE(cctRows.find("," + shortest + ","), std::string::npos) << shortest << "\n" << cctRows;
     const HostRun listed = Host("regions --json");
     const nlohmann::json all = Json(listed);
     ASSERT_EQ(all["sets"].size(), 3U);

@@ -16,6 +16,7 @@ constexpr const char* kConditionNames[] = {"white_x", "white_y", "observer"};
 constexpr const char* kStatusNames[] = {"status", "reason"};
 constexpr const char* kRegionNames[] = {"inside", "margin_xy", "margin_uv", "nearest_edge"};
 constexpr const char* kClassifyNames[] = {"region"};
+constexpr const char* kCctNames[] = {"cct", "duv", "cct_reason"};
 constexpr const char* kBinNames[] = {"bin", "bin_margin"};
 constexpr const char* kBinEdgeNames[] = {"bin_edge"};
 constexpr const char* kPrefix = "calcframe_";
@@ -125,7 +126,8 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
 
 // Where an earlier run's result block begins (names.size() when there is none): the header ends with
 // [x_from_XYZ, y_from_XYZ,] wavelength, purity, sign, [colorimetric_purity, locus_x, locus_y,]
-// [white_x, white_y, observer,] [inside, margin_xy, margin_uv, nearest_edge,] [region,] [bin, bin_margin,]
+// [white_x, white_y, observer,] [inside, margin_xy, margin_uv, nearest_edge,] [region,] [cct, duv,
+// cct_reason,] [bin, bin_margin,]
 // [bin_edge,] status, reason,
 // each possibly prefixed calcframe_ as a run writes it.
 size_t ResultBlockStart(const std::vector<std::string>& names) {
@@ -145,6 +147,7 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
     if (!takes(kStatusNames)) return names.size();
     takes(kBinEdgeNames);
     takes(kBinNames);
+    takes(kCctNames);
     takes(kClassifyNames);
     takes(kRegionNames);
     takes(kConditionNames);
@@ -225,6 +228,7 @@ std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice&
     if (choice.conditions) add(kConditionNames);
     if (choice.region != nullptr) add(kRegionNames);
     if (!choice.classify.empty()) add(kClassifyNames);
+    if (choice.cct) add(kCctNames);
     if (choice.bins != nullptr) add(kBinNames);
     if (choice.bins != nullptr && choice.binGuard >= 0.0) add(kBinEdgeNames);
     add(kStatusNames);

@@ -28,6 +28,7 @@ struct ColumnChoice {
     bool conditions = false;  // --conditions: white_x, white_y and observer are written too
     const colour::Region* region = nullptr;  // --region: inside, margin_xy, margin_uv, nearest_edge too
     std::string classify;  // --classify SET: region too, the name of the set's region that holds the sample
+    bool cct = false;  // --cct: cct, duv and cct_reason too
     const colour::BinTable* bins = nullptr;  // --bins: bin and bin_margin too
     double binGuard = -1.0;  // --bin-guard, when 0 or more: bin_edge too
 };

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "colour/cct.h"
 #include "colour/locus_points.h"
 #include "client/numbers.h"
 #include "colour/observer.h"
@@ -236,7 +237,8 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
                                  outcome.result.sign, client::WhiteChromaticity(*conditions), conditions->observer});
     }
     if (outcome.status != kStatusSuccess) ++chunk.withoutResult;
-    const bool regions = options_.columns.region != nullptr || !options_.columns.classify.empty();
+    const bool regions =
+        options_.columns.region != nullptr || !options_.columns.classify.empty() || options_.columns.cct;
     if (regions && conditions->observer != &kDefaultObserver) ++chunk.withoutRegion;
     WriteResult(text, *conditions, xy, outcome);
 }
@@ -358,6 +360,7 @@ size_t RowWorker::RegionTextRoom() const {
     if (options_.columns.bins != nullptr) {
         for (const colour::Bin& bin : options_.columns.bins->bins) longest = std::max(longest, bin.name.size());
     }
+    if (options_.columns.cct) longest = std::max(longest, size_t{128});  // the reasons a CCT has none
     return 3 * (2 * longest + 2) + 3 * (client::kShortestRoom + 3);
 }
 
@@ -384,6 +387,25 @@ void RowWorker::WriteConformance(RowText& out, const client::Conditions& conditi
     if (!options_.columns.classify.empty()) {
         const colour::Region* r = comparable ? colour::Classify(options_.columns.classify, xy) : nullptr;
         if (r != nullptr) WriteField(out, r->name, true);
+        out.Put(d);
+    }
+    if (options_.columns.cct) {
+        if (comparable) {
+            const colour::Cct c = colour::CctOf(xy);
+            if (c.ok) {
+                WriteNumber(out, c.kelvin);
+                out.Put(d);
+                WriteNumber(out, c.duv);
+                out.Put(d);
+            } else {
+                out.Put(d);
+                out.Put(d);
+                WriteField(out, c.reason, true);
+            }
+        } else {
+            out.Put(d);
+            out.Put(d);
+        }
         out.Put(d);
     }
 }

@@ -72,7 +72,7 @@ private:
     void WriteNumber(RowText& out, double v) const;
     void WriteConformance(RowText& out, const client::Conditions& conditions, const Xy& xy) const;
     void WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutcome& outcome) const;
-    // The most the region columns' texts take, quoted with every character doubled.
+    // The most the region, CCT and bin columns take as text, quoted with every character doubled.
     [[nodiscard]] size_t RegionTextRoom() const;
     void Forget() {  // a record whose fields are not read: nothing of the last one is written for it
         fields_.clear();

@@ -84,8 +84,8 @@ void BatchWriter::Close(const Layout* layout) {
     }
     if (withoutRegion_ > 0) {
         std::fprintf(options_.messages,
-                     "calcframe-host batch: %s of %s rows %s no region columns: their observer column names another "
-                     "observer than the regions' CIE 1931 2 degree one\n",
+                     "calcframe-host batch: %s of %s rows %s no region or CCT columns: their observer column names "
+                     "another observer than the CIE 1931 2 degree one the regions and the Planckian locus are in\n",
                      client::Grouped(withoutRegion_).c_str(), client::Grouped(tableRows_).c_str(),
                      withoutRegion_ == 1 ? "has" : "have");
     }
