@@ -91,7 +91,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         scratch = pathlib.Path(folder)
         shutil.copytree(source / "examples", scratch / "examples")
-        for example in ("samples.csv", "glass.csv", "lamps.csv", "tiles.csv"):  # the names the pages use
+        for example in ("samples.csv", "glass.csv", "lamps.csv", "tiles.csv", "signal_lamps.csv"):  # the pages' names
             shutil.copy(source / "examples" / example, scratch / example)
         count, failures = run_commands(host, source, scratch)
         failures += run_c_example(plugin, compiler, flags, source, scratch)
