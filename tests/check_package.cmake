@@ -26,8 +26,9 @@ set(package_files include/calcframe/calcframe.h lib/cmake/calcframe/calcframeCon
     lib/cmake/calcframe/calcframeConfigVersion.cmake lib/cmake/calcframe/calcframeTargets-${config}.cmake
     lib/cmake/calcframe/calcframeTargets.cmake lib/pkgconfig/calcframe.pc share/doc/calcframe/LICENSE
     share/doc/calcframe/README.md share/doc/calcframe/ARCHITECTURE.md share/doc/calcframe/samples.csv
-    share/doc/calcframe/glass.csv share/doc/calcframe/lamps.csv share/doc/calcframe/tiles.csv)
-foreach(page host integrating python fast-path testing benchmarks spectra web)
+    share/doc/calcframe/glass.csv share/doc/calcframe/lamps.csv share/doc/calcframe/tiles.csv
+    share/doc/calcframe/signal_lamps.csv)
+foreach(page host integrating python fast-path testing benchmarks spectra web conformance inverse observers)
   list(APPEND package_files share/doc/calcframe/docs/${page}.md)
 endforeach()
 foreach(picture dominant complementary outside-the-frame batch batch-density)

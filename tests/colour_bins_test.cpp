@@ -30,7 +30,8 @@ TEST(Bins, WavelengthRangesAreHalfOpenWithOptionalY) {
         EXPECT_EQ(o.nearEdge, c.edge) << c.nm;
     }
     EXPECT_EQ(AssignBin(t, {0.5, 0.4}, NAN, NAN, 0.0).bin, nullptr);  // no dominant wavelength: no bin
-    ASSERT_TRUE(ParseBinTable("BIN,Wavelength_Min,wavelength_max,Y_min,Y_max\r\nB,585,590,10,20\r\n", t, error)) << error;
+    ASSERT_TRUE(ParseBinTable("BIN,Wavelength_Min,wavelength_max,Y_min,Y_max\r\nB,585,590,10,20\r\n", t, error))
+        << error;
     EXPECT_TRUE(t.NeedsY());
     EXPECT_NE(AssignBin(t, {0.5, 0.4}, 586.0, 15.0, 0.0).bin, nullptr);
     EXPECT_EQ(AssignBin(t, {0.5, 0.4}, 586.0, 25.0, 0.0).bin, nullptr);
@@ -48,8 +49,8 @@ TEST(Bins, EllipsesByTheirAxesAndAngle) {
         double s, n;  // along the a axis and the b axis from the centre
         bool inside;
         double margin;
-    } cases[] = {{0.0, 0.0, true, 0.0015},       {0.0033, 0.0, true, 0.0002},  {0.0037, 0.0, false, -0.0002},
-                 {0.0, 0.0014, true, 0.0001},     {0.0, -0.0016, false, -0.0001}, {0.0, 0.0015, true, 0.0}};
+    } cases[] = {{0.0, 0.0, true, 0.0015},    {0.0033, 0.0, true, 0.0002},    {0.0037, 0.0, false, -0.0002},
+                 {0.0, 0.0014, true, 0.0001}, {0.0, -0.0016, false, -0.0001}, {0.0, 0.0015, true, 0.0}};
     for (const auto& c : cases) {
         const Xy p = {0.3447 + c.s * along.x + c.n * across.x, 0.3553 + c.s * along.y + c.n * across.y};
         const BinOutcome o = AssignBin(t, p, NAN, NAN, 0.0);

@@ -180,7 +180,8 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     EXPECT_NE(first.find(",R1,2.69"), std::string::npos) << first;
     EXPECT_NE(first.find(",0,1,"), std::string::npos) << first;  // 2.69 nm from the edge: beyond the 2.5 nm guard
     for (const auto& [args, message] :
-         {std::pair<std::string, std::string>{"batch lamps.csv --bins lamps.csv", "--bins lamps.csv: line 1: a bin table's header"},
+         {std::pair<std::string, std::string>{"batch lamps.csv --bins lamps.csv",
+                                              "--bins lamps.csv: line 1: a bin table's header"},
           {"batch lamps.csv --bins bins.csv -o bins.csv", "is the input file"},
           {"batch lamps.csv --bin-guard 1", "--bin-guard takes a distance of 0 or more"}}) {
         const HostRun refused = Host(args, "", dir.Path());
@@ -193,8 +194,9 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     ASSERT_EQ(withCct.exit, 0) << withCct.err;
     const std::string cctRows = Slurp(dir / "cct.csv");
     EXPECT_NE(cctRows.find("deep red LED,0.695,0.304,"), std::string::npos);
-    EXPECT_NE(cctRows.find(",,,\"more than 0.05 from the Planckian locus in u, v: no correlated colour temperature\",1,"),
-              std::string::npos)
+    EXPECT_NE(
+        cctRows.find(",,,\"more than 0.05 from the Planckian locus in u, v: no correlated colour temperature\",1,"),
+        std::string::npos)
         << cctRows;
     const nlohmann::json warm = Json(Host("absolute 0.40 0.40 --cct --json"));
     char kelvin[32];

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "client/numbers.h"
+#include "colour/length.h"
 
 namespace calcframe::colour {
 namespace {
@@ -38,7 +39,7 @@ bool Header(const std::vector<std::string_view>& f, const std::vector<std::strin
 // point to an ellipse", 2013): g is its value at 0.
 double EllipseRoot(double r0, double z0, double z1, double g) {
     const double n0 = r0 * z0;
-    double s0 = z1 - 1.0, s1 = g < 0.0 ? 0.0 : std::hypot(n0, z1) - 1.0, s = 0.0;
+    double s0 = z1 - 1.0, s1 = g < 0.0 ? 0.0 : Length(n0, z1) - 1.0, s = 0.0;
     for (int i = 0; i < 1100; ++i) {
         s = (s0 + s1) / 2.0;
         if (s == s0 || s == s1) break;
@@ -72,14 +73,14 @@ double EllipseDistance(double a, double b, double u, double v) {
             if (g == 0.0) return 0.0;
             const double r0 = (e0 / e1) * (e0 / e1), s = EllipseRoot(r0, z0, z1, g);
             const double x0 = r0 * y0 / (s + r0), x1 = y1 / (s + 1.0);
-            return std::hypot(x0 - y0, x1 - y1);
+            return Length(x0 - y0, x1 - y1);
         }
         return std::fabs(y1 - e1);
     }
     const double numer0 = e0 * y0, denom0 = e0 * e0 - e1 * e1;
     if (numer0 < denom0) {
         const double xde0 = numer0 / denom0, x0 = e0 * xde0, x1 = e1 * std::sqrt(1.0 - xde0 * xde0);
-        return std::hypot(x0 - y0, x1);
+        return Length(x0 - y0, x1);
     }
     return std::fabs(y0 - e0);
 }
@@ -160,7 +161,8 @@ bool ParseBinTable(std::string_view text, BinTable& table, std::string& error) {
             }
         } else {
             std::vector<RegionEdge> corners;
-            for (int c = 0; c < 4; ++c) corners.push_back({"", EdgeKind::Corner, 0, 0, 0, true, {v[2 * c], v[2 * c + 1]}});
+            for (int c = 0; c < 4; ++c)
+                corners.push_back({"", EdgeKind::Corner, 0, 0, 0, true, {v[2 * c], v[2 * c + 1]}});
             bin.quadrangle.push_back(BuildRegion("bins", bin.name, corners));
         }
         table.bins.push_back(std::move(bin));
@@ -180,7 +182,8 @@ BinOutcome AssignBin(const BinTable& table, Xy xy, double wavelength, double Y, 
             if (!std::isfinite(wavelength) || (bin.hasY && !std::isfinite(Y))) continue;
             margin = RangeMargin(bin.lo, bin.hi, wavelength);
             // [lo, hi): the upper end belongs to the next bin.
-            const bool inside = wavelength >= bin.lo && wavelength < bin.hi && (!bin.hasY || (Y >= bin.yLo && Y < bin.yHi));
+            const bool inside =
+                wavelength >= bin.lo && wavelength < bin.hi && (!bin.hasY || (Y >= bin.yLo && Y < bin.yHi));
             if (std::fabs(margin) <= guard) out.nearEdge = true;
             if (inside && out.bin == nullptr) out = {&bin, margin, out.nearEdge};
             continue;

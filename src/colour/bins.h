@@ -15,10 +15,10 @@ enum class BinKind { Wavelength, Ellipse, Quadrangle };
 
 struct Bin {
     std::string name;
-    double lo = 0, hi = 0;           // wavelength bins: [lo, hi) nm
-    bool hasY = false;               // and [yLo, yHi) of Y
+    double lo = 0, hi = 0;  // wavelength bins: [lo, hi) nm
+    bool hasY = false;  // and [yLo, yHi) of Y
     double yLo = 0, yHi = 0;
-    Xy centre{};                     // ellipses: centre, semi-axes and the angle from the x axis to a, degrees
+    Xy centre{};  // ellipses: centre, semi-axes and the angle from the x axis to a, degrees
     double a = 0, b = 0, angle = 0;
     std::vector<Region> quadrangle;  // quadrangles: the region of its four corners (one, or none)
 };
@@ -36,8 +36,8 @@ bool ParseBinTable(std::string_view text, BinTable& table, std::string& error);
 
 struct BinOutcome {
     const Bin* bin = nullptr;  // the first bin that holds the sample, or none
-    double margin = 0;         // to that bin's nearest edge: nm for wavelength bins, x, y otherwise
-    bool nearEdge = false;     // within the guard of any bin's edge, inside or outside it
+    double margin = 0;  // to that bin's nearest edge: nm for wavelength bins, x, y otherwise
+    bool nearEdge = false;  // within the guard of any bin's edge, inside or outside it
 };
 
 // The bin of a sample: its chromaticity, its dominant wavelength (NaN where it has none: a failure or a

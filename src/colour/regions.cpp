@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "client/numbers.h"
+#include "colour/length.h"
 #include "colour/planckian.h"
 #include "colour/ucs.h"
 #include "generated/regions.h"
@@ -54,7 +55,7 @@ std::vector<Xy> PolylineOf(const RegionEdge& e) {
     return PlanckianPolyline(e.c);
 }
 
-double Distance(Xy a, Xy b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Distance(Xy a, Xy b) { return Length(a.x - b.x, a.y - b.y); }
 
 // Where the line a x + b y = c crosses the polyline, in the polyline's order.
 std::vector<OnCurve> Crossings(const RegionEdge& line, const std::vector<Xy>& poly) {

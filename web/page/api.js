@@ -67,6 +67,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const at = entry.indexOf(':');
       return Object.freeze({ degrees: Number(entry.slice(0, at)), label: entry.slice(at + 1) });
     }));
+    api.regions = Object.freeze(M.UTF8ToString(M._cf_regions()).split(','));
     api.whites = Object.freeze(['E'].concat(M.UTF8ToString(M._cf_white_names()).split(',').filter((n) => n !== 'E')));
     return api;
   });
@@ -114,6 +115,35 @@ function makeCalcframe(engineFactory, wasmBinary) {
       if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
       return M.UTF8ToString(p);
     } finally { M._free(draw); }
+  };
+
+  // Whether (x, y) lies in the region "SET/REGION", the signed margins (positive inside) in x, y and in
+  // u'v', and the nearest edge: the host's --region (docs/conformance.md).
+  api.conformance = function (x, y, region) {
+    const out = doubles(3);
+    try {
+      const status = withStrings([String(region)], (r) => M._cf_conformance(Number(x), Number(y), r, out));
+      refused(status);
+      const [inside, marginXy, marginUv] = readDoubles(out, 3);
+      return { inside: inside === 1, marginXy, marginUv, nearestEdge: M.UTF8ToString(M._cf_text()) };
+    } finally { M._free(out); }
+  };
+
+  // The name of the set's region that holds (x, y), '' for none: the host's --classify.
+  api.classify = function (x, y, set) {
+    const p = withStrings([String(set)], (s) => M._cf_classify(Number(x), Number(y), s));
+    if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
+    return M.UTF8ToString(p);
+  };
+
+  // The correlated colour temperature (K) and Duv of (x, y); NaN with the reason where there is none.
+  api.cct = function (x, y) {
+    const out = doubles(2);
+    try {
+      M._cf_cct(Number(x), Number(y), out);
+      const [kelvin, duv] = readDoubles(out, 2);
+      return { kelvin, duv, reason: M.UTF8ToString(M._cf_text()) };
+    } finally { M._free(out); }
   };
 
   // A number as the host prints it for reading (nine decimals).

@@ -150,3 +150,37 @@ test('the diagrams are the host\'s, but for the embedded raster\'s compression',
     assert.equal(got.replace(raster, 'RASTER'), svg.replace(raster, 'RASTER'), JSON.stringify(c));
   }
 });
+
+test('regions, classification and CCT are the host\'s', async () => {
+  const samples = [[0.67, 0.312], [0.67, 0.308], [0.695, 0.304], [0.58, 0.41], [0.40, 0.40], [0.2, 0.55], [0.33, 0.2]];
+  for (const [x, y] of samples) {
+    for (const region of ['ece-r48/red', 'colreg-1972/white', 'faa-25.1397/white']) {
+      const want = JSON.parse(host(['absolute', String(x), String(y), '--json', '--region', region,
+        '--classify', region.split('/')[0], '--cct']).stdout);
+      const got = await opened.page.evaluate(([x, y, region]) => ({
+        c: calcframe.conformance(x, y, region), k: calcframe.classify(x, y, region.split('/')[0]), t: calcframe.cct(x, y),
+      }), [x, y, region]);
+      const where = `${x}, ${y} ${region}`;
+      assert.equal(got.c.inside, want.region.inside, where);
+      assert.equal(got.c.marginXy, want.region.marginXy, where);
+      assert.equal(got.c.marginUv, want.region.marginUv, where);
+      assert.equal(got.c.nearestEdge, want.region.nearestEdge, where);
+      assert.equal(got.k, want.classification.region ?? '', where);
+      if (want.cct.kelvin === null) {
+        assert.ok(Number.isNaN(got.t.kelvin), where);
+        assert.equal(got.t.reason, want.cct.reason, where);
+      } else {
+        assert.equal(got.t.kelvin, want.cct.kelvin, where);
+        assert.equal(got.t.duv, want.cct.duv, where);
+      }
+    }
+  }
+  const errors = await opened.page.evaluate(() => {
+    const tryIt = (f) => { try { f(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message; } };
+    return [tryIt(() => calcframe.conformance(0.6, 0.3, 'ece-r48/blue')), tryIt(() => calcframe.classify(0.6, 0.3, 'colreg')),
+      calcframe.regions.length];
+  });
+  assert.match(errors[0], /^RangeError: unknown region "ece-r48\/blue"/);
+  assert.match(errors[1], /^RangeError: unknown set of regions "colreg"/);
+  assert.equal(errors[2], 11);
+});
