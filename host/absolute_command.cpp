@@ -5,6 +5,7 @@
 #include "client/numbers.h"
 #include "colour/observer.h"
 #include "colour/ucs.h"
+#include "colour/uncertainty.h"
 #include "command_line.h"
 #include "diagram.h"
 #include "batch/exit_codes.h"
@@ -30,6 +31,14 @@ public:
         shared.AddRegions(absolute);
         absolute->add_flag("--uv", uv_,
                            "the two numbers are CIE 1976 u', v' (x = 9u' / (6u' - 16v' + 12), y = 4v' / ...)");
+        absolute
+            ->add_option("--u-xy", uxyText_,
+                         "standard uncertainties u(x) u(y): the result's uncertainty too "
+                         "(GUM first order, or Monte Carlo where it does not hold)")
+            ->expected(2);
+        absolute->add_option("--r-xy", rxyText_, "the correlation of x and y (default 0)");
+        absolute->add_option("--coverage", coverageText_, "the coverage probability of the interval (default 0.95)");
+        absolute->add_flag("--monte-carlo", options_.monteCarlo, "Monte Carlo whatever the first order says");
         absolute->add_flag("--cct", cct_, "also the correlated colour temperature and Duv (CIE 1960 u, v)");
         return absolute;
     }
@@ -37,6 +46,27 @@ public:
     int ReadArguments(const SharedOptions& /*shared*/) override {
         if (!ReadNumber(text_[0], uv_ ? "u'" : "x", x_) || !ReadNumber(text_[1], uv_ ? "v'" : "y", y_))
             return kExitBadInput;
+        if (!uxyText_.empty()) {
+            double ux = 0, uy = 0, r = 0;
+            if (!ReadNumber(uxyText_[0], "u(x)", ux) || !ReadNumber(uxyText_[1], "u(y)", uy) ||
+                (!rxyText_.empty() && !ReadNumber(rxyText_, "r(x, y)", r))) {
+                return kExitBadInput;
+            }
+            if (!(ux >= 0 && uy >= 0 && r >= -1 && r <= 1)) {
+                Say("--u-xy takes two standard uncertainties of 0 or more and --r-xy a correlation from -1 to 1");
+                return kExitBadInput;
+            }
+            covariance_ = {ux * ux, uy * uy, r * ux * uy};
+            withUncertainty_ = true;
+        } else if (!rxyText_.empty() || !coverageText_.empty() || options_.monteCarlo) {
+            Say("--r-xy, --coverage and --monte-carlo go with --u-xy");
+            return kExitBadInput;
+        }
+        if (!coverageText_.empty() && (!ReadNumber(coverageText_, "coverage", options_.coverage) ||
+                                       !(options_.coverage > 0 && options_.coverage < 1))) {
+            Say("--coverage takes a probability between 0 and 1, not " + coverageText_);
+            return kExitBadInput;
+        }
         if (uv_) {
             uvPrime_ = {x_, y_};
             const Xy xy = colour::XyOfUvPrime(uvPrime_);
@@ -73,6 +103,7 @@ public:
             AddConformance(j, o.regionText, o.classifyText, x_, y_);
             if (uv_) j.Raw("uvPrime", "[" + client::Shortest(uvPrime_.x) + ", " + client::Shortest(uvPrime_.y) + "]");
             if (cct_) AddCct(j, x_, y_);
+            if (withUncertainty_) AddUncertainty(j, s.plugin, c, x_, y_, covariance_, options_, o.regionText);
             j.Object("units", Units());
             std::printf("%s\n", j.Str().c_str());
         } else {
@@ -85,6 +116,7 @@ public:
             PrintResult(c, x_, y_, outcome);
             PrintConformance(o.regionText, o.classifyText, x_, y_);
             if (cct_) PrintCct(x_, y_);
+            if (withUncertainty_) PrintUncertainty(s.plugin, c, x_, y_, covariance_, options_, o.regionText);
         }
         const int exit = Report("", outcome, explanation);
         if (files.Any()) {
@@ -100,7 +132,11 @@ public:
 private:
     std::string text_[2];
     double x_ = 0.0, y_ = 0.0;
-    bool uv_ = false, cct_ = false;
+    bool uv_ = false, cct_ = false, withUncertainty_ = false;
+    std::vector<std::string> uxyText_;
+    std::string rxyText_, coverageText_;
+    colour::XyCovariance covariance_;
+    colour::UncertaintyOptions options_;
     Xy uvPrime_{};
 };
 

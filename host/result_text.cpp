@@ -123,6 +123,53 @@ void PrintCct(double x, double y) {
     }
 }
 
+void AddUncertainty(JsonObject& o, const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
+                    const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
+                    const std::string& region) {
+    const colour::Uncertainty u = colour::PropagateXy(plugin, c, {x, y}, cov, options);
+    JsonObject j;
+    if (!u.ok) {
+        j.Text("reason", u.reason);
+    } else {
+        j.Number("u_wavelength", u.uWavelength).Number("u_purity", u.uPurity).Number("r_wavelength_purity", u.r);
+        j.Number("wavelength_low", u.low).Number("wavelength_high", u.high).Number("coverage", options.coverage);
+        j.Text("u_method", u.method);
+        if (!u.why.empty()) j.Text("why", u.why);
+        if (u.method == "monte-carlo") j.Integer("draws", u.draws).Number("failed_share", u.failedShare);
+        j.Raw("across_kinds", u.acrossKinds ? "true" : "false");
+    }
+    if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
+        const colour::RegionProbability p = colour::ProbabilityInside(*r, {x, y}, cov, options.seed);
+        j.Number("p_inside", p.pInside).Text("decision", p.decision);
+    }
+    o.Object("uncertainty", j);
+}
+
+void PrintUncertainty(const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
+                      const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
+                      const std::string& region) {
+    const colour::Uncertainty u = colour::PropagateXy(plugin, c, {x, y}, cov, options);
+    if (!u.ok) {
+        std::printf("  %-26s none: %s\n", "uncertainty", u.reason.c_str());
+    } else {
+        const std::string method = u.method == "gum" ? "GUM first order"
+                                                     : "Monte Carlo, " + std::to_string(u.draws) + " draws" +
+                                                           (u.why.empty() ? "" : ": " + u.why);
+        std::printf("  %-26s %s nm (%s)\n", "u(wavelength)", client::Rounded(u.uWavelength).c_str(), method.c_str());
+        std::printf("  %-26s %s %%\n", "u(purity)", client::Rounded(u.uPurity).c_str());
+        std::printf("  %-26s %s\n", "r(wavelength, purity)", client::FixedDigits(u.r, 4).c_str());
+        std::printf("  %-26s [%s, %s] nm%s\n",
+                    ("wavelength at " + client::FixedDigits(100 * options.coverage, 1) + " %").c_str(),
+                    client::Rounded(u.low).c_str(), client::Rounded(u.high).c_str(),
+                    u.acrossKinds ? " (across the dominant and complementary wavelengths)" : "");
+    }
+    if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
+        const colour::RegionProbability p = colour::ProbabilityInside(*r, {x, y}, cov, options.seed);
+        std::printf("  %-26s %s: %s\n", ("p inside " + r->Id()).c_str(), client::FixedDigits(p.pInside, 4).c_str(),
+                    p.decision.c_str());
+    }
+}
+
 int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation) {
     if (o.status != kStatusSuccess) {
         Say(who + "no result (status " + std::to_string(o.status) + "): " + explanation);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/conditions.h"
+#include "colour/uncertainty.h"
 #include "json_object.h"
 
 namespace calcframe::host {
@@ -29,6 +30,14 @@ void PrintConformance(const std::string& region, const std::string& classify, do
 // The sample's correlated colour temperature and Duv: the JSON member "cct", or a line of text.
 void AddCct(JsonObject& o, double x, double y);
 void PrintCct(double x, double y);
+
+// The result's uncertainty (and, with a region, the probability inside it): JSON members or lines.
+void AddUncertainty(JsonObject& o, const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
+                    const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
+                    const std::string& region);
+void PrintUncertainty(const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
+                      const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
+                      const std::string& region);
 
 // A failure's reason (exit 1) or a warning (exit 0) on standard error.
 int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation);

@@ -28,7 +28,7 @@ set(package_files include/calcframe/calcframe.h lib/cmake/calcframe/calcframeCon
     share/doc/calcframe/README.md share/doc/calcframe/ARCHITECTURE.md share/doc/calcframe/samples.csv
     share/doc/calcframe/glass.csv share/doc/calcframe/lamps.csv share/doc/calcframe/tiles.csv
     share/doc/calcframe/signal_lamps.csv)
-foreach(page host integrating python fast-path testing benchmarks spectra web conformance inverse observers)
+foreach(page host integrating python fast-path testing benchmarks spectra web conformance inverse observers uncertainty)
   list(APPEND package_files share/doc/calcframe/docs/${page}.md)
 endforeach()
 foreach(picture dominant complementary outside-the-frame batch batch-density)

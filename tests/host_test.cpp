@@ -204,6 +204,18 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     const std::string shortest(kelvin, std::to_chars(kelvin, kelvin + sizeof kelvin, k).ptr);
     EXPECT_NE(cctRows.find("warm white,0.40,0.40,"), std::string::npos);
     EXPECT_NE(cctRows.find("," + shortest + ","), std::string::npos) << shortest << "\n" << cctRows;
+    // --u-xy: an amber LED measured with u(x) = u(y) = 0.0015 is first order, and surely ECE amber.
+    const nlohmann::json amber = Json(Host("absolute 0.58 0.41 --json --u-xy 0.0015 0.0015 --region ece-r48/amber"));
+    EXPECT_EQ(amber["uncertainty"]["u_method"], "gum");
+    EXPECT_GT(amber["uncertainty"]["u_wavelength"].get<double>(), 0.1);
+    EXPECT_LT(amber["uncertainty"]["wavelength_low"].get<double>(), amber["wavelength"].get<double>());
+    EXPECT_EQ(amber["uncertainty"]["decision"], "conforming");
+    const nlohmann::json neutral = Json(Host("absolute 0.3343 0.3343 --json --u-xy 0.001 0.001"));
+    EXPECT_EQ(neutral["uncertainty"]["u_method"], "monte-carlo");
+    EXPECT_EQ(neutral["uncertainty"]["across_kinds"], true);
+    const HostRun noU = Host("absolute 0.5 0.4 --r-xy 0.2");
+    EXPECT_EQ(noU.exit, 2);
+    EXPECT_NE(noU.err.find("go with --u-xy"), std::string::npos) << noU.err;
     const HostRun listed = Host("regions --json");
     const nlohmann::json all = Json(listed);
     ASSERT_EQ(all["sets"].size(), 3U);

@@ -1,0 +1,281 @@
+#include "colour/uncertainty.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "colour/regions.h"
+#include "locus/observer.h"
+
+namespace calcframe::colour {
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;  // per radian
+constexpr double kPi = 3.14159265358979323846;
+
+// The direction of (dx, dy) in degrees, (-180, 180].
+double Angle(double dx, double dy) { return std::atan2(dy, dx) * kDegrees; }
+
+// a - b as an angle in (-180, 180].
+double Turn(double a, double b) {
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180.0) d -= 360.0;
+    if (d <= -180.0) d += 360.0;
+    return d;
+}
+
+// Normal draws from a 64-bit Mersenne Twister by Box and Muller: the same draws for the same seed.
+class Normals {
+public:
+    explicit Normals(std::uint64_t seed) : engine_(seed) {}
+    double Next() {
+        if (spare_) {
+            spare_ = false;
+            return second_;
+        }
+        const double u1 = (static_cast<double>(engine_() >> 11) + 0.5) * 0x1p-53;
+        const double u2 = (static_cast<double>(engine_() >> 11) + 0.5) * 0x1p-53;
+        const double radius = std::sqrt(-2.0 * std::log(u1));
+        second_ = radius * std::sin(2.0 * kPi * u2);
+        spare_ = true;
+        return radius * std::cos(2.0 * kPi * u2);
+    }
+
+private:
+    std::mt19937_64 engine_;
+    bool spare_ = false;
+    double second_ = 0.0;
+};
+
+struct Moments {
+    double uW, uP, r;
+};
+
+Moments MomentsOf(const std::vector<double>& w, const std::vector<double>& p) {
+    const double n = static_cast<double>(w.size());
+    double mw = 0, mp = 0;
+    for (size_t i = 0; i < w.size(); ++i) mw += w[i], mp += p[i];
+    mw /= n, mp /= n;
+    double sww = 0, spp = 0, swp = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        sww += (w[i] - mw) * (w[i] - mw);
+        spp += (p[i] - mp) * (p[i] - mp);
+        swp += (w[i] - mw) * (p[i] - mp);
+    }
+    const double uW = std::sqrt(sww / (n - 1)), uP = std::sqrt(spp / (n - 1));
+    return {uW, uP, uW > 0 && uP > 0 ? swp / (n - 1) / (uW * uP) : 0.0};
+}
+
+// The probabilistically symmetric coverage interval of the values (sorted in place).
+std::pair<double, double> Interval(std::vector<double>& v, double coverage) {
+    std::sort(v.begin(), v.end());
+    const double n = static_cast<double>(v.size());
+    const auto at = [&](double q) {
+        const size_t i = static_cast<size_t>(std::clamp(std::floor(q * n), 0.0, n - 1));
+        return v[i];
+    };
+    return {at((1.0 - coverage) / 2.0), at((1.0 + coverage) / 2.0)};
+}
+
+// JCGM 101 7.9: batches of draws until the results' batch-to-batch spread is within the tolerance.
+Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Conditions& c, Xy sample,
+                       const XyCovariance& cov, const UncertaintyOptions& o) {
+    Uncertainty u;
+    u.method = "monte-carlo";
+    const double sx = std::sqrt(cov.xx);
+    const double l21 = sx > 0 ? cov.xy / sx : 0.0, l22 = std::sqrt(std::max(0.0, cov.yy - l21 * l21));
+    Normals normals(o.seed);
+    constexpr size_t kBatch = 10000;
+    constexpr int kMostBatches = 100;
+    std::vector<double> all, allP;
+    std::vector<double> batchUw, batchUp, batchLow, batchHigh;
+    long long failed = 0;
+    for (int h = 1; h <= kMostBatches; ++h) {
+        std::vector<double> w, p;
+        for (size_t i = 0; i < kBatch; ++i) {
+            const double z1 = normals.Next(), z2 = normals.Next();
+            const double x = sample.x + sx * z1, y = sample.y + l21 * z1 + l22 * z2;
+            const client::AbsoluteOutcome out = client::CallAbsolute(plugin, c, x, y);
+            if (out.status != kStatusSuccess) {
+                ++failed;
+                continue;
+            }
+            w.push_back(out.result.wavelength);
+            p.push_back(out.result.purity);
+        }
+        u.draws += static_cast<long long>(kBatch);
+        if (w.size() < 2) continue;
+        const Moments m = MomentsOf(w, p);
+        all.insert(all.end(), w.begin(), w.end());
+        allP.insert(allP.end(), p.begin(), p.end());
+        std::vector<double> sorted = w;
+        const auto [low, high] = Interval(sorted, o.coverage);
+        batchUw.push_back(m.uW);
+        batchUp.push_back(m.uP);
+        batchLow.push_back(low);
+        batchHigh.push_back(high);
+        if (h < 2) continue;
+        const auto spread = [](const std::vector<double>& q) {
+            double mean = 0;
+            for (double v : q) mean += v;
+            mean /= static_cast<double>(q.size());
+            double s = 0;
+            for (double v : q) s += (v - mean) * (v - mean);
+            return std::sqrt(s / (static_cast<double>(q.size()) - 1) / static_cast<double>(q.size()));
+        };
+        const double deltaW = o.relativeTolerance * std::max(m.uW, 1e-12), deltaP = o.relativeTolerance * std::max(m.uP, 1e-12);
+        if (2 * spread(batchUw) <= deltaW && 2 * spread(batchUp) <= deltaP && 2 * spread(batchLow) <= deltaW &&
+            2 * spread(batchHigh) <= deltaW) {
+            break;
+        }
+    }
+    u.failedShare = static_cast<double>(failed) / static_cast<double>(u.draws);
+    if (all.size() < 2) {
+        u.reason = "the plug-in gave no result for the draws around the sample";
+        return u;
+    }
+    const Moments m = MomentsOf(all, allP);
+    u.uWavelength = m.uW;
+    u.uPurity = m.uP;
+    u.r = m.r;
+    u.acrossKinds = std::any_of(all.begin(), all.end(), [](double v) { return v < 0; }) &&
+                    std::any_of(all.begin(), all.end(), [](double v) { return v > 0; });
+    std::tie(u.low, u.high) = Interval(all, o.coverage);
+    u.ok = true;
+    return u;
+}
+
+}  // namespace
+
+RegionProbability ProbabilityInside(const Region& region, Xy sample, const XyCovariance& cov, std::uint64_t seed,
+                                    long long draws) {
+    const double sx = std::sqrt(cov.xx);
+    const double l21 = sx > 0 ? cov.xy / sx : 0.0, l22 = std::sqrt(std::max(0.0, cov.yy - l21 * l21));
+    Normals normals(seed);
+    long long inside = 0;
+    for (long long i = 0; i < draws; ++i) {
+        const double z1 = normals.Next(), z2 = normals.Next();
+        inside += ConformanceOf(region, {sample.x + sx * z1, sample.y + l21 * z1 + l22 * z2}).inside ? 1 : 0;
+    }
+    RegionProbability r;
+    r.pInside = static_cast<double>(inside) / static_cast<double>(draws);
+    r.decision = r.pInside >= 0.95 ? "conforming" : r.pInside <= 0.05 ? "not conforming" : "undecided";
+    return r;
+}
+
+double NormalQuantile(double p) {
+    // P. J. Acklam's coefficients (2003), then one Halley step on erfc.
+    static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                               1.383577518672690e+02, -3.066479806614716e+01, 2.506628277459239e+00};
+    static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                               6.680131188771972e+01, -1.328068155288572e+01};
+    static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                               -2.549732539343734e+00, 4.374664141464968e+00, 2.938163982698783e+00};
+    static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                               3.754408661907416e+00};
+    double x = 0;
+    if (p < 0.02425) {
+        const double q = std::sqrt(-2 * std::log(p));
+        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    } else if (p <= 1 - 0.02425) {
+        const double q = p - 0.5, r = q * q;
+        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+    } else {
+        const double q = std::sqrt(-2 * std::log(1 - p));
+        x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    }
+    const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
+    const double u = e * std::sqrt(2 * kPi) * std::exp(x * x / 2);
+    return x - u / (1 + x * u / 2);
+}
+
+Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Conditions& c, Xy sample,
+                        const XyCovariance& cov, const UncertaintyOptions& o) {
+    Uncertainty u;
+    if (!(cov.xx >= 0 && cov.yy >= 0 && std::isfinite(cov.xx) && std::isfinite(cov.yy) && std::isfinite(cov.xy) &&
+          cov.xy * cov.xy <= cov.xx * cov.yy * (1 + 1e-12)) ||
+        !(o.coverage > 0 && o.coverage < 1)) {
+        u.reason = "the covariance is not one (variances not negative, |r| at most 1) or the coverage not in (0, 1)";
+        return u;
+    }
+    const client::AbsoluteOutcome at = client::CallAbsolute(plugin, c, sample.x, sample.y);
+    if (at.status != kStatusSuccess) {
+        u.reason = "no result at the sample";
+        return u;
+    }
+    const Xy w = client::WhiteChromaticity(c);
+    const double dx = sample.x - w.x, dy = sample.y - w.y, r2 = dx * dx + dy * dy;
+    const Observer& observer = *c.observer;
+    const SpectralLocus& locus = observer.locus;
+    const auto angleOf = [&](int i) { return Angle(locus[i].x - w.x, locus[i].y - w.y); };
+    const double signedL = at.result.wavelength, sign = signedL < 0 ? -1.0 : 1.0, L = std::fabs(signedL);
+    const int last = observer.lastIndex;
+    const int k = std::clamp(static_cast<int>(std::floor(L)) - kFirstWavelength, 0, last - 1);
+    // The ray's direction as the table sees it: the sample's, or its opposite for a complementary wavelength.
+    const double theta = Angle(sign * dx, sign * dy);
+    const double width = Turn(angleOf(k + 1), angleOf(k));  // degrees per nm over the bracket
+    // Half the angle the ellipse of the coverage subtends at the white, across the ray.
+    const double k2 = std::sqrt(-2.0 * std::log(1.0 - o.coverage));
+    const double nx = -dy / std::sqrt(r2), ny = dx / std::sqrt(r2);
+    const double across = std::sqrt(nx * nx * cov.xx + 2 * nx * ny * cov.xy + ny * ny * cov.yy);
+    const double det = cov.xx * cov.yy - cov.xy * cov.xy;
+    const double mahalanobis2 = det > 0 ? (cov.yy * dx * dx - 2 * cov.xy * dx * dy + cov.xx * dy * dy) / det : INFINITY;
+    const double half = std::asin(std::min(1.0, k2 * across / std::sqrt(r2))) * kDegrees;
+    // The derivative of the wavelength at the span's two edges, from the 1-nm bracket each lies in.
+    const auto widthAt = [&](double direction) {
+        for (int i = 0; i < last; ++i) {
+            const double a = Turn(direction, angleOf(i)), b = Turn(direction, angleOf(i + 1));
+            if ((a >= 0 && b <= 0) || (a <= 0 && b >= 0)) return Turn(angleOf(i + 1), angleOf(i));
+        }
+        return 0.0;
+    };
+    std::string why;
+    if (mahalanobis2 <= k2 * k2) {
+        why = "the uncertainty ellipse reaches the white (the wavelength is ill-conditioned there)";
+    } else if (!(Turn(theta, angleOf(k)) * Turn(theta, angleOf(k + 1)) <= 0)) {
+        why = "the locus doubles back where the ray meets it (its hue angles are clamped)";
+    } else {
+        for (const int end : {0, last}) {
+            for (const double flip : {0.0, 180.0}) {
+                if (std::fabs(Turn(Angle(dx, dy), angleOf(end) + flip)) <= half) {
+                    why = "the uncertainty ellipse reaches the end of the locus or the purple line's direction "
+                          "(the dominant wavelength turns complementary there)";
+                }
+            }
+        }
+        const double w1 = widthAt(theta - half), w2 = widthAt(theta + half);
+        if (why.empty() && (w1 == 0 || w2 == 0 || std::max(w1 / w2, w2 / w1) > 1.25)) {
+            why = "the locus bends within the uncertainty ellipse (the wavelength's rate changes by more than 25 %)";
+        }
+    }
+    if (!why.empty() || o.monteCarlo) {
+        Uncertainty mc = MonteCarlo(plugin, c, sample, cov, o);
+        mc.why = o.monteCarlo && why.empty() ? "asked for" : why;
+        return mc;
+    }
+    // GUM first order: L = 360 + k + (theta - a_k) / width; theta = atan2(dy, dx) in degrees.
+    const double gx = sign * (-dy / r2 * kDegrees) / width, gy = sign * (dx / r2 * kDegrees) / width;
+    const int lo = sign < 0 ? 0 : k, hi = sign < 0 ? kPurpleEnd : k + 1;
+    const double ex = locus[lo].x - locus[hi].x, ey = locus[lo].y - locus[hi].y;
+    const double d1 = (locus[hi].x - w.x) * ey - (locus[hi].y - w.y) * ex;
+    const double px = 100.0 * ey / d1, py = -100.0 * ex / d1;  // purity = 100 (dx ey - dy ex) / d1
+    const double vw = gx * gx * cov.xx + 2 * gx * gy * cov.xy + gy * gy * cov.yy;
+    const double vp = px * px * cov.xx + 2 * px * py * cov.xy + py * py * cov.yy;
+    const double cwp = gx * px * cov.xx + (gx * py + gy * px) * cov.xy + gy * py * cov.yy;
+    u.ok = true;
+    u.method = "gum";
+    u.uWavelength = std::sqrt(vw);
+    u.uPurity = std::sqrt(vp);
+    u.r = vw > 0 && vp > 0 ? cwp / std::sqrt(vw * vp) : 0.0;
+    const double kNormal = NormalQuantile((1.0 + o.coverage) / 2.0);
+    u.low = signedL - kNormal * u.uWavelength;
+    u.high = signedL + kNormal * u.uWavelength;
+    return u;
+}
+
+}  // namespace calcframe::colour
