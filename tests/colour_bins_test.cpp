@@ -10,6 +10,8 @@
 namespace calcframe::colour {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 TEST(Bins, WavelengthRangesAreHalfOpenWithOptionalY) {
     BinTable t;
     std::string error;
@@ -43,7 +45,7 @@ TEST(Bins, EllipsesByTheirAxesAndAngle) {
     std::string error;
     // A white-LED bin: centre (0.3447, 0.3553), a = 0.0035, b = 0.0015, the a axis 59.6 degrees from x.
     ASSERT_TRUE(ParseBinTable("bin,x,y,a,b,angle\nW1,0.3447,0.3553,0.0035,0.0015,59.6\n", t, error)) << error;
-    const double th = 59.6 * M_PI / 180.0;
+    const double th = 59.6 * kPi / 180.0;
     const Xy along = {std::cos(th), std::sin(th)}, across = {-std::sin(th), std::cos(th)};
     const struct {
         double s, n;  // along the a axis and the b axis from the centre
@@ -63,7 +65,7 @@ TEST(Bins, EllipsesByTheirAxesAndAngle) {
     double best = INFINITY;
     const double u = 0.004, v = 0.002;
     for (int k = 0; k < 2000000; ++k) {
-        const double phi = k * (2 * M_PI / 2000000);
+        const double phi = k * (2 * kPi / 2000000);
         best = std::min(best, std::hypot(0.0035 * std::cos(phi) - u, 0.0015 * std::sin(phi) - v));
     }
     EXPECT_NEAR(EllipseDistance(0.0035, 0.0015, u, v), best, 1e-11);
