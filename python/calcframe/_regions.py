@@ -179,3 +179,52 @@ def assign_bins(xy: npt.ArrayLike, bins: Any, *, white: Any = "E", observer: Any
     names, margin, edge, _ = _core.assign_bins(flat, np.ascontiguousarray(wavelength), np.ascontiguousarray(y), text,
                                                float(guard))
     return Bins(np.array(names, dtype=str).reshape(shape), margin.reshape(shape), edge.reshape(shape))
+
+
+@dataclass(frozen=True)
+class ResultUncertainty:
+    """The uncertainty of the dominant wavelength and purity (docs/uncertainty.md): arrays of the input's
+    shape without its last axis; NaN where the sample has no result (note says why)."""
+    u_wavelength: npt.NDArray[np.float64]
+    u_purity: npt.NDArray[np.float64]
+    r_wavelength_purity: npt.NDArray[np.float64]
+    wavelength_low: npt.NDArray[np.float64]
+    wavelength_high: npt.NDArray[np.float64]
+    u_method: npt.NDArray[np.str_]  # "gum" or "monte-carlo"
+    note: npt.NDArray[np.str_]      # why the first order was not used, or why there is no result
+
+
+def uncertainty(xy: npt.ArrayLike, *, u_xy: Any = None, cov_xy: Any = None, white: Any = "E", observer: Any = 2,
+                coverage: float = 0.95, monte_carlo: bool = False, seed: int = 1) -> ResultUncertainty:
+    """The uncertainty of `dominant_wavelength`'s results from that of the chromaticities, as
+    `calcframe-host absolute --u-xy` gives it: GUM first order, or Monte Carlo where it does not hold.
+
+    u_xy : array_like, shape (..., 2)  u(x), u(y) (uncorrelated); or
+    cov_xy : array_like, shape (..., 2, 2)  the covariance of (x, y).
+
+    >>> import calcframe
+    >>> u = calcframe.uncertainty([0.58, 0.41], u_xy=[0.0015, 0.0015])
+    >>> round(float(u.u_wavelength), 6), str(u.u_method)
+    (0.223902, 'gum')
+    """
+    from ._inputs import _observer, _white
+    if (u_xy is None) == (cov_xy is None):
+        raise TypeError("give u_xy (u(x), u(y)) or cov_xy (the 2 x 2 covariance), one of them")
+    if not (isinstance(coverage, (int, float)) and 0 < coverage < 1):
+        raise ValueError(f"coverage must be a probability between 0 and 1, not {coverage!r}")
+    flat, shape = _flat(xy)
+    if u_xy is not None:
+        u = np.broadcast_to(np.asarray(u_xy, dtype=np.float64), shape + (2,)).reshape(-1, 2)
+        cov = np.column_stack([u[:, 0] ** 2, u[:, 1] ** 2, np.zeros(len(u))])
+    else:
+        m = np.broadcast_to(np.asarray(cov_xy, dtype=np.float64), shape + (2, 2)).reshape(-1, 2, 2)
+        if not np.array_equal(m[:, 0, 1], m[:, 1, 0]):
+            raise ValueError("cov_xy must be symmetric")
+        cov = np.column_stack([m[:, 0, 0], m[:, 1, 1], m[:, 0, 1]])
+    degrees = _observer(observer)
+    select, (X, Y, Z), name = _white(white, degrees)
+    uw, up, r, low, high, methods, notes = _core.propagate_xy(flat, np.ascontiguousarray(cov), degrees, select, X, Y, Z,
+                                                              name, float(coverage), bool(monte_carlo), int(seed))
+    return ResultUncertainty(uw.reshape(shape), up.reshape(shape), r.reshape(shape), low.reshape(shape),
+                             high.reshape(shape), np.array(methods, dtype=str).reshape(shape),
+                             np.array(notes, dtype=str).reshape(shape))

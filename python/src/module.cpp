@@ -27,6 +27,7 @@
 #include "colour/cct.h"
 #include "colour/regions.h"
 #include "colour/ucs.h"
+#include "colour/uncertainty.h"
 #include "colour/spectrum_result.h"
 #include "colour/white_points.h"
 #include "diagram/diagram.h"
@@ -532,6 +533,34 @@ py::tuple AssignBins(const Doubles& xy, const Doubles& wavelength, const Doubles
     return py::make_tuple(names, margin, edge, table.kind == colour::BinKind::Wavelength);
 }
 
+// xy (n, 2) with covariances cov (n, 3: u(x)^2, u(y)^2, cov(x, y)) under the conditions: u_wavelength,
+// u_purity, r, low, high (n each, NaN where none), the methods and the reasons (n each).
+py::tuple PropagateArrays(const Doubles& xy, const Doubles& cov, int observerDegrees, int whiteSelect, double X,
+                          double Y, double Z, const std::string& name, double coverage, bool monteCarlo,
+                          std::uint64_t seed) {
+    const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
+    const std::size_t n = static_cast<std::size_t>(xy.shape(0));
+    py::array_t<double> uw(n), up(n), r(n), low(n), high(n);
+    py::list methods, notes;
+    const double *p = xy.data(), *v = cov.data();
+    colour::UncertaintyOptions o;
+    o.coverage = coverage;
+    o.monteCarlo = monteCarlo;
+    o.seed = seed;
+    for (std::size_t i = 0; i < n; ++i) {
+        const colour::Uncertainty u =
+            colour::PropagateXy(Plugin(), c, {p[2 * i], p[2 * i + 1]}, {v[3 * i], v[3 * i + 1], v[3 * i + 2]}, o);
+        uw.mutable_data()[i] = u.ok ? u.uWavelength : NAN;
+        up.mutable_data()[i] = u.ok ? u.uPurity : NAN;
+        r.mutable_data()[i] = u.ok ? u.r : NAN;
+        low.mutable_data()[i] = u.ok ? u.low : NAN;
+        high.mutable_data()[i] = u.ok ? u.high : NAN;
+        methods.append(u.method);
+        notes.append(u.ok ? u.why : u.reason);
+    }
+    return py::make_tuple(uw, up, r, low, high, methods, notes);
+}
+
 // The regions: [(set, name, title, source, [edge names]), ...].
 py::list Regions() {
     py::list rows;
@@ -672,6 +701,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("classify", &Classify, py::arg("xy"), py::arg("set"));
     m.def("regions", &Regions);
     m.def("cct", &CctArrays, py::arg("xy"));
+    m.def("propagate_xy", &PropagateArrays, py::arg("xy"), py::arg("cov"), py::arg("observer"), py::arg("white_select"),
+          py::arg("X"), py::arg("Y"), py::arg("Z"), py::arg("name"), py::arg("coverage"), py::arg("monte_carlo"),
+          py::arg("seed"));
     m.def("assign_bins", &AssignBins, py::arg("xy"), py::arg("wavelength"), py::arg("Y"), py::arg("text"),
           py::arg("guard"));
     m.def("xy_of_uv", &XyOfUv, py::arg("uv"));

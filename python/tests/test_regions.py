@@ -120,3 +120,22 @@ def test_bins_of_each_kind_agree_with_the_host(tmp_path):
     assert calcframe.assign_bins(lamps[0], tables["wl.csv"]).margin == pytest.approx(min(r.wavelength - 615, 625 - r.wavelength))
     with pytest.raises(ValueError, match="line 1: a bin table's header"):
         calcframe.assign_bins(lamps, "bin,lo,hi\nA,1,2\n")
+
+
+def test_uncertainty_is_the_hosts_and_its_forms_agree():
+    xy = np.array([[0.58, 0.41], [0.45, 0.41], [0.3128, 0.3291]])  # the last by D65
+    a = calcframe.uncertainty(xy, u_xy=[0.0015, 0.0015], white="D65")
+    b = calcframe.uncertainty(xy, cov_xy=[[0.0015 ** 2, 0.0], [0.0, 0.0015 ** 2]], white="D65")
+    np.testing.assert_array_equal(a.u_wavelength, b.u_wavelength)
+    assert a.u_method.tolist() == ["gum", "gum", "monte-carlo"]
+    host = os.environ.get("CALCFRAME_HOST")
+    if host:
+        import json
+        for (x, y), uw, method in zip(xy, a.u_wavelength, a.u_method):
+            out = json.loads(subprocess.run([host, "absolute", repr(x), repr(y), "--white", "D65", "--json",
+                                             "--u-xy", "0.0015", "0.0015"], capture_output=True, text=True).stdout)
+            assert out["uncertainty"]["u_wavelength"] == uw and out["uncertainty"]["u_method"] == method
+    with pytest.raises(TypeError, match="one of them"):
+        calcframe.uncertainty(xy)
+    with pytest.raises(ValueError, match="symmetric"):
+        calcframe.uncertainty(xy[0], cov_xy=[[1e-6, 1e-7], [0.0, 1e-6]])
