@@ -84,6 +84,12 @@ public:
         const SharedOptions& o = s.options;
         DiagramFiles files = o.diagram;
         files.draw.regions = o.RegionsToDraw();
+        if (withUncertainty_) {
+            files.draw.covXX = covariance_.xx;
+            files.draw.covYY = covariance_.yy;
+            files.draw.covXY = covariance_.xy;
+            files.draw.ellipseRadius = std::sqrt(-2.0 * std::log(1.0 - options_.coverage));
+        }
         std::string why;
         if (!DiagramTargetsUsable(files, true, why)) {  // the result is printed on standard output
             Say(why);

@@ -27,7 +27,7 @@ TEST(Uncertainty, FirstOrderAgreesWithAMonteCarloOfAMillionDraws) {
         Xy sample;
         const char* white;
         int degrees;
-    } cases[] = {{{0.58, 0.41}, "E", 2},  {{0.45, 0.41}, "D65", 2}, {{0.20, 0.55}, "E", 2},  {{0.30, 0.20}, "E", 2},
+    } cases[] = {{{0.58, 0.41}, "E", 2},  {{0.45, 0.41}, "D65", 2},  {{0.20, 0.55}, "E", 2},  {{0.30, 0.20}, "E", 2},
                  {{0.58, 0.41}, "A", 10}, {{0.25, 0.45}, "D65", 10}, {{0.15, 0.10}, "D50", 2}};
     for (const auto& c : cases) {
         const client::Conditions conditions = Under(c.white, c.degrees);
@@ -83,7 +83,8 @@ TEST(Uncertainty, TheSameSeedGivesTheSameBits) {
     EXPECT_EQ(a.low, b.low);
     EXPECT_EQ(a.draws, b.draws);
     o.seed = 43;
-    EXPECT_NE(PropagateXy(client::LinkedPlugin(), c, {0.58, 0.41}, {2.25e-6, 2.25e-6, 0}, o).uWavelength, a.uWavelength);
+    EXPECT_NE(PropagateXy(client::LinkedPlugin(), c, {0.58, 0.41}, {2.25e-6, 2.25e-6, 0}, o).uWavelength,
+              a.uWavelength);
 }
 
 TEST(Uncertainty, NormalQuantileIsTheInverseOfTheNormalDistribution) {

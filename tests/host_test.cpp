@@ -210,6 +210,8 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     EXPECT_GT(amber["uncertainty"]["u_wavelength"].get<double>(), 0.1);
     EXPECT_LT(amber["uncertainty"]["wavelength_low"].get<double>(), amber["wavelength"].get<double>());
     EXPECT_EQ(amber["uncertainty"]["decision"], "conforming");
+    ASSERT_EQ(Host("absolute 0.45 0.41 --u-xy 0.012 0.006 --r-xy 0.6 --svg ellipse.svg", "", dir.Path()).exit, 0);
+    EXPECT_NE(Slurp(dir / "ellipse.svg").find("coverage-ellipse"), std::string::npos);
     const nlohmann::json neutral = Json(Host("absolute 0.3343 0.3343 --json --u-xy 0.001 0.001"));
     EXPECT_EQ(neutral["uncertainty"]["u_method"], "monte-carlo");
     EXPECT_EQ(neutral["uncertainty"]["across_kinds"], true);

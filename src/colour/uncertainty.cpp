@@ -125,7 +125,8 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
             for (double v : q) s += (v - mean) * (v - mean);
             return std::sqrt(s / (static_cast<double>(q.size()) - 1) / static_cast<double>(q.size()));
         };
-        const double deltaW = o.relativeTolerance * std::max(m.uW, 1e-12), deltaP = o.relativeTolerance * std::max(m.uP, 1e-12);
+        const double deltaW = o.relativeTolerance * std::max(m.uW, 1e-12),
+                     deltaP = o.relativeTolerance * std::max(m.uP, 1e-12);
         if (2 * spread(batchUw) <= deltaW && 2 * spread(batchUp) <= deltaP && 2 * spread(batchLow) <= deltaW &&
             2 * spread(batchHigh) <= deltaW) {
             break;
@@ -167,12 +168,12 @@ RegionProbability ProbabilityInside(const Region& region, Xy sample, const XyCov
 
 double NormalQuantile(double p) {
     // P. J. Acklam's coefficients (2003), then one Halley step on erfc.
-    static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
-                               1.383577518672690e+02, -3.066479806614716e+01, 2.506628277459239e+00};
+    static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
+                               1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
     static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
                                6.680131188771972e+01, -1.328068155288572e+01};
     static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
-                               -2.549732539343734e+00, 4.374664141464968e+00, 2.938163982698783e+00};
+                               -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
     static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
                                3.754408661907416e+00};
     double x = 0;
@@ -243,8 +244,9 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
         for (const int end : {0, last}) {
             for (const double flip : {0.0, 180.0}) {
                 if (std::fabs(Turn(Angle(dx, dy), angleOf(end) + flip)) <= half) {
-                    why = "the uncertainty ellipse reaches the end of the locus or the purple line's direction "
-                          "(the dominant wavelength turns complementary there)";
+                    why =
+                        "the uncertainty ellipse reaches the end of the locus or the purple line's direction "
+                        "(the dominant wavelength turns complementary there)";
                 }
             }
         }

@@ -16,24 +16,24 @@ struct XyCovariance {
 };
 
 struct UncertaintyOptions {
-    double coverage = 0.95;   // the coverage probability of the interval
+    double coverage = 0.95;  // the coverage probability of the interval
     bool monteCarlo = false;  // Monte Carlo whatever the first order says
-    std::uint64_t seed = 1;   // the draws' seed: the same seed, the same result
+    std::uint64_t seed = 1;  // the draws' seed: the same seed, the same result
     double relativeTolerance = 0.01;  // Monte Carlo stops when u and the interval's ends are this stable
 };
 
 struct Uncertainty {
     bool ok = false;
-    std::string reason;           // why there is none (no result at the sample)
-    std::string method;           // "gum" or "monte-carlo"
-    std::string why;              // why the first order was not trusted ("" for gum)
-    double uWavelength = 0;       // standard uncertainties: nm, %
+    std::string reason;  // why there is none (no result at the sample)
+    std::string method;  // "gum" or "monte-carlo"
+    std::string why;  // why the first order was not trusted ("" for gum)
+    double uWavelength = 0;  // standard uncertainties: nm, %
     double uPurity = 0;
-    double r = 0;                 // their correlation
-    double low = 0, high = 0;     // the coverage interval of the signed wavelength, nm
-    bool acrossKinds = false;     // the interval runs from dominant to complementary wavelengths
-    long long draws = 0;          // Monte Carlo draws made
-    double failedShare = 0;       // the share of the draws the plug-in gave no result for
+    double r = 0;  // their correlation
+    double low = 0, high = 0;  // the coverage interval of the signed wavelength, nm
+    bool acrossKinds = false;  // the interval runs from dominant to complementary wavelengths
+    long long draws = 0;  // Monte Carlo draws made
+    double failedShare = 0;  // the share of the draws the plug-in gave no result for
 };
 
 // The uncertainty of the result at `sample` under the conditions.
@@ -41,7 +41,7 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
                         const XyCovariance& covariance, const UncertaintyOptions& options = {});
 
 struct RegionProbability {
-    double pInside = 0;    // the share of draws from the sample's distribution inside the region
+    double pInside = 0;  // the share of draws from the sample's distribution inside the region
     std::string decision;  // "conforming" (pInside >= 0.95), "not conforming" (<= 0.05) or "undecided"
 };
 

@@ -544,6 +544,17 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     }
     const bool sampleInFrame = InFrame(sample);
     const Px shown = sampleInFrame ? p : EdgeMark(svg, p, whiteInFrame ? w : p);
+    if (sampleInFrame && options.ellipseRadius > 0) {
+        // The covariance's axes: the eigenvalues and the major axis's angle; y runs down the picture.
+        const double mean = (options.covXX + options.covYY) / 2, diff = (options.covXX - options.covYY) / 2;
+        const double root = std::sqrt(diff * diff + options.covXY * options.covXY);
+        const double major = std::sqrt(std::max(0.0, mean + root)), minor = std::sqrt(std::max(0.0, mean - root));
+        const double angle = 0.5 * std::atan2(2 * options.covXY, options.covXX - options.covYY) * 57.29577951308232;
+        svg.marks += "<ellipse id=\"" + svg.Id("coverage-ellipse") + "\" cx=\"" + Num(p.x) + "\" cy=\"" + Num(p.y) +
+                     "\" rx=\"" + Num(options.ellipseRadius * major * kScale) + "\" ry=\"" +
+                     Num(options.ellipseRadius * minor * kScale) + "\" transform=\"rotate(" + Num(-angle) + " " +
+                     Num(p.x) + " " + Num(p.y) + ")\" fill=\"none\" stroke=\"" + kBlue + "\" stroke-width=\"1\"/>\n";
+    }
     if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
     placer.Block(Box{shown.x - 6, shown.y - 6, shown.x + 6, shown.y + 6});
     const Construction drawn =
