@@ -164,6 +164,9 @@ public:
         batch->add_flag("--cct", arguments_.columns.cct,
                         "also write cct (K) and duv, the correlated colour temperature and Duv in CIE 1960 u, v "
                         "(empty, with cct_reason, where there is none)");
+        batch->add_flag("--uncertainty", arguments_.columns.uncertainty,
+                        "read u_x, u_y (and r_xy) and also write u_wavelength, u_purity, r_wavelength_purity, "
+                        "wavelength_low, wavelength_high (95 %) and u_method; with --region p_inside and decision");
         batch->add_option("--bins", binsPath_,
                           "a bin table (CSV: bin,wavelength_min,wavelength_max[,Y_min,Y_max], bin,x,y,a,b,angle or "
                           "bin,x1,y1,...,x4,y4): also write bin and bin_margin");

@@ -215,6 +215,21 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     const nlohmann::json neutral = Json(Host("absolute 0.3343 0.3343 --json --u-xy 0.001 0.001"));
     EXPECT_EQ(neutral["uncertainty"]["u_method"], "monte-carlo");
     EXPECT_EQ(neutral["uncertainty"]["across_kinds"], true);
+    // The batch reads u_x, u_y, r_xy: the same numbers as absolute --u-xy, and a negative u refused by row.
+    Spit(dir / "u.csv", "x,y,u_x,u_y,r_xy\n0.58,0.41,0.0015,0.0015,\n0.5,0.4,-1,0.001,\n");
+    const HostRun uBatch = Host("batch u.csv --uncertainty --region ece-r48/amber -o u_out.csv", "", dir.Path());
+    EXPECT_EQ(uBatch.exit, 1) << uBatch.err;  // the second row is unreadable
+    const std::string uRows = Slurp(dir / "u_out.csv");
+    char uw[32];
+    const double uwValue = amber["uncertainty"]["u_wavelength"].get<double>();
+    EXPECT_NE(uRows.find("," + std::string(uw, std::to_chars(uw, uw + sizeof uw, uwValue).ptr) + ","),
+              std::string::npos)
+        << uRows;
+    const double pInside = amber["uncertainty"]["p_inside"].get<double>();
+    EXPECT_NE(uRows.find(",gum," + std::string(uw, std::to_chars(uw, uw + sizeof uw, pInside).ptr) + ",conforming,1,"),
+              std::string::npos)
+        << uRows;
+    EXPECT_NE(uRows.find("unreadable: u_x and u_y are standard uncertainties"), std::string::npos) << uRows;
     const HostRun noU = Host("absolute 0.5 0.4 --r-xy 0.2");
     EXPECT_EQ(noU.exit, 2);
     EXPECT_NE(noU.err.find("go with --u-xy"), std::string::npos) << noU.err;

@@ -17,6 +17,9 @@ constexpr const char* kStatusNames[] = {"status", "reason"};
 constexpr const char* kRegionNames[] = {"inside", "margin_xy", "margin_uv", "nearest_edge"};
 constexpr const char* kClassifyNames[] = {"region"};
 constexpr const char* kCctNames[] = {"cct", "duv", "cct_reason"};
+constexpr const char* kUncertaintyNames[] = {"u_wavelength",   "u_purity",        "r_wavelength_purity",
+                                             "wavelength_low", "wavelength_high", "u_method"};
+constexpr const char* kDecisionNames[] = {"p_inside", "decision"};
 constexpr const char* kBinNames[] = {"bin", "bin_margin"};
 constexpr const char* kBinEdgeNames[] = {"bin_edge"};
 constexpr const char* kPrefix = "calcframe_";
@@ -145,6 +148,8 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
         return true;
     };
     if (!takes(kStatusNames)) return names.size();
+    takes(kDecisionNames);
+    takes(kUncertaintyNames);
     takes(kBinEdgeNames);
     takes(kBinNames);
     takes(kCctNames);
@@ -204,6 +209,17 @@ bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& 
         !One(names, "white", false, nullptr, c.white, error)) {
         return false;
     }
+    if (choice.uncertainty) {
+        if (!One(names, "u_x", true, nullptr, c.ux, error) || !One(names, "u_y", true, nullptr, c.uy, error) ||
+            !One(names, "r_xy", true, nullptr, c.rxy, error)) {
+            return false;
+        }
+        if (c.ux < 0 || c.uy < 0) {
+            error = std::string("--uncertainty reads the columns u_x and u_y (and r_xy, else 0): the header has no ") +
+                    (c.ux < 0 ? "u_x" : "u_y") + " (it has " + Listed(names) + ")";
+            return false;
+        }
+    }
     const int roles[] = {c.x, c.y, c.X, c.Y, c.Z};
     for (size_t i = 0; i < std::size(roles); ++i) {
         for (size_t j = 0; j < i; ++j) {
@@ -231,6 +247,8 @@ std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice&
     if (choice.cct) add(kCctNames);
     if (choice.bins != nullptr) add(kBinNames);
     if (choice.bins != nullptr && choice.binGuard >= 0.0) add(kBinEdgeNames);
+    if (choice.uncertainty) add(kUncertaintyNames);
+    if (choice.uncertainty && choice.region != nullptr) add(kDecisionNames);
     add(kStatusNames);
     for (std::string& name : names) {
         const bool taken = std::any_of(columns.written.begin(), columns.written.end(),

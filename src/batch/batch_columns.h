@@ -31,12 +31,16 @@ struct ColumnChoice {
     bool cct = false;  // --cct: cct, duv and cct_reason too
     const colour::BinTable* bins = nullptr;  // --bins: bin and bin_margin too
     double binGuard = -1.0;  // --bin-guard, when 0 or more: bin_edge too
+    // --uncertainty: u_x, u_y (and r_xy) are read, and u_wavelength, u_purity, r_wavelength_purity,
+    // wavelength_low, wavelength_high, u_method (and p_inside, decision with a region) are written.
+    bool uncertainty = false;
 };
 
 struct Columns {
     int x = -1, y = -1;  // a chromaticity, or
     int X = -1, Y = -1, Z = -1;  // tristimulus values, when x and y are not read
     int observer = -1, white = -1;
+    int ux = -1, uy = -1, rxy = -1;  // with --uncertainty: u_x, u_y and (optional) r_xy
     std::vector<int> written;  // the input columns the output keeps, in order
     std::vector<int> replaced;  // an earlier run's result block, left out
     [[nodiscard]] bool FromXyz() const { return X >= 0; }

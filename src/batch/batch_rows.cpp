@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "colour/cct.h"
+#include "colour/uncertainty.h"
 #include "colour/locus_points.h"
 #include "client/numbers.h"
 #include "colour/observer.h"
@@ -222,7 +223,8 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     Xy xy{};
     client::Reason noChromaticity = client::Reason::None;  // X + Y + Z not positive, or not finite
     const client::Conditions* conditions = nullptr;
-    if (!ReadSample(xy, noChromaticity, reason) || (conditions = RowConditions(reason)) == nullptr) {
+    if (!ReadSample(xy, noChromaticity, reason) || (conditions = RowConditions(reason)) == nullptr ||
+        !ReadCovariance(reason)) {
         Unreadable(chunk, text, line, reason);
         return;
     }
@@ -314,6 +316,7 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
     }
     WriteConformance(out, conditions, xy);
     WriteBin(out, xy, outcome);
+    WriteUncertainty(out, conditions, xy);
     if (outcome.status < 0) out.Put('-');
     out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
     out.Put(d);
@@ -349,6 +352,51 @@ void RowWorker::WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutco
     }
 }
 
+// u_x, u_y and r_xy (empty: 0) into the row's covariance; false with the reason when one is unusable.
+bool RowWorker::ReadCovariance(std::string& reason) {
+    if (!options_.columns.uncertainty) return true;
+    double ux = 0, uy = 0, r = 0;
+    if (!Read(layout_.columns.ux, ux, reason) || !Read(layout_.columns.uy, uy, reason)) return false;
+    if (layout_.columns.rxy >= 0 && !client::Trimmed(Field(layout_.columns.rxy)).empty() &&
+        !Read(layout_.columns.rxy, r, reason)) {
+        return false;
+    }
+    if (!(ux >= 0 && uy >= 0 && r >= -1 && r <= 1)) {
+        reason = "u_x and u_y are standard uncertainties of 0 or more, r_xy a correlation from -1 to 1";
+        return false;
+    }
+    covariance_ = {ux * ux, uy * uy, r * ux * uy};
+    return true;
+}
+
+// The result's uncertainty and, with a region, the probability inside it (docs/uncertainty.md).
+void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy) const {
+    if (!options_.columns.uncertainty) return;
+    const char d = layout_.dialect.delimiter;
+    const colour::Uncertainty u = colour::PropagateXy(plugin_, conditions, xy, covariance_);
+    if (u.ok) {
+        for (const double v : {u.uWavelength, u.uPurity, u.r, u.low, u.high}) {
+            WriteNumber(out, v);
+            out.Put(d);
+        }
+        WriteField(out, u.method, true);
+    } else {
+        for (int k = 0; k < 5; ++k) out.Put(d);
+    }
+    out.Put(d);
+    if (options_.columns.region != nullptr) {
+        if (conditions.observer == &kDefaultObserver) {
+            const colour::RegionProbability p = colour::ProbabilityInside(*options_.columns.region, xy, covariance_);
+            WriteNumber(out, p.pInside);
+            out.Put(d);
+            WriteField(out, p.decision, true);
+        } else {
+            out.Put(d);
+        }
+        out.Put(d);
+    }
+}
+
 size_t RowWorker::RegionTextRoom() const {
     size_t longest = 0;
     for (const colour::Region& r : colour::BuiltInRegions()) {
@@ -361,6 +409,7 @@ size_t RowWorker::RegionTextRoom() const {
         for (const colour::Bin& bin : options_.columns.bins->bins) longest = std::max(longest, bin.name.size());
     }
     if (options_.columns.cct) longest = std::max(longest, size_t{128});  // the reasons a CCT has none
+    if (options_.columns.uncertainty) longest = std::max(longest, size_t{32});  // method, decision, 7 numbers
     return 3 * (2 * longest + 2) + 3 * (client::kShortestRoom + 3);
 }
 

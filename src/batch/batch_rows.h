@@ -13,6 +13,7 @@
 #include "batch/chunk_window.h"
 #include "batch/text_buffer.h"
 #include "colour/explain.h"
+#include "colour/uncertainty.h"
 
 namespace calcframe::batch {
 
@@ -72,6 +73,8 @@ private:
     void WriteNumber(RowText& out, double v) const;
     void WriteConformance(RowText& out, const client::Conditions& conditions, const Xy& xy) const;
     void WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutcome& outcome) const;
+    bool ReadCovariance(std::string& reason);
+    void WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy) const;
     // The most the region, CCT and bin columns take as text, quoted with every character doubled.
     [[nodiscard]] size_t RegionTextRoom() const;
     void Forget() {  // a record whose fields are not read: nothing of the last one is written for it
@@ -99,6 +102,7 @@ private:
     const BatchOptions& options_;
     bool plain_;  // the plain reference: fields copied, every field and number written the long way
     size_t regionTextRoom_;  // RegionTextRoom(), once
+    colour::XyCovariance covariance_;  // the row's, with --uncertainty
     std::vector<std::string_view> fields_;  // the current record's fields: the first count_ of them
     size_t count_ = 0;
     std::string scratch_;  // the unquoted text of its quoted fields
