@@ -71,6 +71,10 @@ int Run(int argc, char** argv) {
         if (command->parsed()) chosen = subcommand;
     }
     shared.observer = colour::FindObserver(shared.observerText);  // checked by the option's validator
+    if (const std::string why = shared.ReadRegions(); !why.empty()) {
+        Say(why);
+        return kExitBadInput;
+    }
     if ((!shared.regionText.empty() || !shared.classifyText.empty()) && shared.observer != &kDefaultObserver) {
         Say("--region and --classify take CIE 1931 2 degree chromaticities, as the regulations give their regions; "
             "--observer " +

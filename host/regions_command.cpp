@@ -14,6 +14,8 @@ public:
     CLI::App* Add(CLI::App& app, SharedOptions& shared) override {
         CLI::App* regions = app.add_subcommand("regions", "the signal-colour regions: sets, regions, edges, sources");
         shared.AddJson(regions);
+        regions->add_option("--regions-file", shared.regionsFile,
+                            "also a set of regions of your own (docs/conformance.md)");
         json_ = &shared.json;
         return regions;
     }
@@ -24,7 +26,8 @@ public:
             for (const colour::RegionSetDef* setDef : colour::RegionSets()) {
                 const colour::RegionSetDef& set = *setDef;
                 std::string regions;
-                for (const colour::Region& r : colour::BuiltInRegions()) {
+                for (const colour::Region* regionPointer : colour::AllRegions()) {
+                    const colour::Region& r = *regionPointer;
                     if (r.set != set.name) continue;
                     std::string edges;
                     for (const colour::RegionEdge& e : r.edges) {
@@ -47,7 +50,8 @@ public:
         for (const colour::RegionSetDef* setDef : colour::RegionSets()) {
             const colour::RegionSetDef& set = *setDef;
             std::printf("%s  %s\n  source: %s\n", set.name, set.title, set.source);
-            for (const colour::Region& r : colour::BuiltInRegions()) {
+            for (const colour::Region* regionPointer : colour::AllRegions()) {
+                const colour::Region& r = *regionPointer;
                 if (r.set != set.name) continue;
                 std::string edges;
                 for (const colour::RegionEdge& e : r.edges) edges += (edges.empty() ? "" : "; ") + e.name;

@@ -25,10 +25,13 @@ struct SharedOptions {
     DiagramFiles diagram;
     std::string regionText;  // --region SET/REGION as written, or ""
     std::string classifyText;  // --classify SET as written, or ""
+    std::string regionsFile;  // --regions-file, or ""
 
     void AddObserver(CLI::App* command);
     // --region and --classify: the conformance of the samples to signal-colour regions.
     void AddRegions(CLI::App* command);
+    // Adds --regions-file's set and checks --region and --classify: "" or why they are unusable.
+    [[nodiscard]] std::string ReadRegions() const;
     // The regions --region and --classify name, for the diagram to draw.
     [[nodiscard]] std::vector<const colour::Region*> RegionsToDraw() const;
     // --svg, --png, --pdf and the drawing options; `what` is what the diagram shows.

@@ -5,6 +5,7 @@
 
 #include "colour/observer.h"
 #include "colour/regions.h"
+#include "input_guard.h"
 
 namespace calcframe::host {
 
@@ -65,32 +66,44 @@ void SharedOptions::AddWhite(CLI::App* command) {
 }
 
 void SharedOptions::AddRegions(CLI::App* command) {
-    command
-        ->add_option("--region", regionText,
-                     "the signal-colour region SET/REGION to hold the samples to (calcframe-host regions lists them): "
-                     "pass or fail, the margins and the nearest edge")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                return colour::FindRegion(text) != nullptr
-                           ? std::string()
-                           : "unknown region \"" + text + "\" (one of " + colour::RegionIds() + ")";
-            },
-            "SET/REGION"));
-    command->add_option("--classify", classifyText, "the set of regions to name the region of each sample in")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                return colour::KnownRegionSet(text)
-                           ? std::string()
-                           : "unknown set of regions \"" + text + "\" (ece-r48, colreg-1972 or faa-25.1397)";
-            },
-            "SET"));
+    command->add_option("--region", regionText,
+                        "the signal-colour region SET/REGION to hold the samples to (calcframe-host regions lists "
+                        "them): pass or fail, the margins and the nearest edge");
+    command->add_option("--classify", classifyText, "the set of regions to name the region of each sample in");
+    command->add_option("--regions-file", regionsFile,
+                        "a set of regions of your own, in the format of data/regions/ (docs/conformance.md)");
+}
+
+std::string SharedOptions::ReadRegions() const {
+    std::string error;
+    if (!regionsFile.empty()) {
+        InputFile file;
+        if (regionsFile == "-") return "--regions-file takes a file: standard input is the samples'";
+        if (!OpenInput(regionsFile, file, error)) return "--regions-file: " + error;
+        std::string text;
+        char buffer[65536];
+        for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, file.stream)) > 0;) text.append(buffer, n);
+        if (std::ferror(file.stream) != 0) return "--regions-file: cannot read " + file.name;
+        if (!colour::AddRegionSet(text, error)) return "--regions-file " + file.name + ": " + error;
+    }
+    if (!regionText.empty() && colour::FindRegion(regionText) == nullptr) {
+        return "--region: unknown region \"" + regionText + "\" (one of " + colour::RegionIds() + ")";
+    }
+    if (!classifyText.empty() && !colour::KnownRegionSet(classifyText)) {
+        std::string sets;
+        for (const colour::RegionSetDef* s : colour::RegionSets())
+            sets += (sets.empty() ? "" : ", ") + std::string(s->name);
+        return "--classify: unknown set of regions \"" + classifyText + "\" (one of " + sets + ")";
+    }
+    return "";
 }
 
 std::vector<const colour::Region*> SharedOptions::RegionsToDraw() const {
     std::vector<const colour::Region*> drawn;
     if (const colour::Region* r = regionText.empty() ? nullptr : colour::FindRegion(regionText)) drawn.push_back(r);
     const colour::RegionSetDef* set = classifyText.empty() ? nullptr : colour::FindRegionSet(classifyText);
-    for (const colour::Region& r : colour::BuiltInRegions()) {
+    for (const colour::Region* regionPointer : colour::AllRegions()) {
+        const colour::Region& r = *regionPointer;
         if (set != nullptr && r.set == set->name && std::find(drawn.begin(), drawn.end(), &r) == drawn.end()) {
             drawn.push_back(&r);
         }

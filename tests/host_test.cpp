@@ -233,6 +233,23 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     const HostRun noU = Host("absolute 0.5 0.4 --r-xy 0.2");
     EXPECT_EQ(noU.exit, 2);
     EXPECT_NE(noU.err.find("go with --u-xy"), std::string::npos) << noU.err;
+    // A set of the user's own: corners, and a line with the locus.
+    Spit(dir / "mine.csv",
+         "# set: my-lab\n# title: our blue\n# source: the lab manual\nregion,edge,kind,a,b,c,corner_x,corner_y\n"
+         "blue,,corner,,,,0.10,0.05\nblue,,corner,,,,0.20,0.05\nblue,,corner,,,,0.15,0.15\n"
+         "cyan,towards white,line,1,1,0.5,,\ncyan,the spectral locus,locus,,,,,\ncyan,bottom,line,0,1,0.3,,\n");
+    const nlohmann::json mine = Json(Host(
+        "absolute 0.15 0.08 --json --regions-file mine.csv --region my-lab/blue --classify my-lab", "", dir.Path()));
+    EXPECT_NEAR(mine["region"]["marginXy"].get<double>(), 0.03, 1e-15);  // 0.03 above the edge y = 0.05
+    EXPECT_EQ(mine["classification"]["region"], "blue");
+    EXPECT_EQ(Json(Host("absolute 0.05 0.4 --json --regions-file mine.csv --classify my-lab", "",
+                        dir.Path()))["classification"]["region"],
+              "cyan");
+    Spit(dir / "taken.csv", "# set: ece-r48\nregion,edge,kind,a,b,c,corner_x,corner_y\nx,,corner,,,,0,0\n");
+    const HostRun taken = Host("absolute 0.1 0.1 --regions-file taken.csv", "", dir.Path());
+    EXPECT_EQ(taken.exit, 2);
+    EXPECT_NE(taken.err.find("a set named \"ece-r48\" is already known"), std::string::npos) << taken.err;
+    EXPECT_NE(Host("regions --regions-file mine.csv", "", dir.Path()).out.find("my-lab/cyan"), std::string::npos);
     const HostRun listed = Host("regions --json");
     const nlohmann::json all = Json(listed);
     ASSERT_EQ(all["sets"].size(), 3U);

@@ -564,7 +564,8 @@ py::tuple PropagateArrays(const Doubles& xy, const Doubles& cov, int observerDeg
 // The regions: [(set, name, title, source, [edge names]), ...].
 py::list Regions() {
     py::list rows;
-    for (const colour::Region& r : colour::BuiltInRegions()) {
+    for (const colour::Region* regionPointer : colour::AllRegions()) {
+        const colour::Region& r = *regionPointer;
         const colour::RegionSetDef* set = colour::FindRegionSet(r.set);
         py::list edges;
         for (const colour::RegionEdge& e : r.edges) edges.append(e.name);

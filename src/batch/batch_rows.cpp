@@ -399,7 +399,8 @@ void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditi
 
 size_t RowWorker::RegionTextRoom() const {
     size_t longest = 0;
-    for (const colour::Region& r : colour::BuiltInRegions()) {
+    for (const colour::Region* regionPointer : colour::AllRegions()) {
+        const colour::Region& r = *regionPointer;
         if (options_.columns.region == &r || r.set == options_.columns.classify)
             longest = std::max(longest, r.name.size());
         if (options_.columns.region != &r) continue;

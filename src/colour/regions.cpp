@@ -1,6 +1,7 @@
 #include "colour/regions.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -247,30 +248,172 @@ const std::vector<Region>& BuiltInRegions() {
     return regions;
 }
 
+namespace {
+
+// The user's sets: their texts, the records that point at them, and their regions.
+struct UserSet {
+    std::string name, title, source;
+    RegionSetDef def;
+};
+std::deque<UserSet>& UserSets() {
+    static std::deque<UserSet> sets;
+    return sets;
+}
+std::deque<Region>& UserRegions() {
+    static std::deque<Region> regions;
+    return regions;
+}
+
+std::vector<std::string_view> CsvFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] != ',') continue;
+        fields.push_back(client::Trimmed(line.substr(start, i - start)));
+        start = i + 1;
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::vector<const Region*> AllRegions() {
+    std::vector<const Region*> all;
+    for (const Region& r : BuiltInRegions()) all.push_back(&r);
+    for (const Region& r : UserRegions()) all.push_back(&r);
+    return all;
+}
+
 std::vector<const RegionSetDef*> RegionSets() {
     std::vector<const RegionSetDef*> sets;
     for (const RegionSetDef& s : kRegionSets) sets.push_back(&s);
+    for (const UserSet& s : UserSets()) sets.push_back(&s.def);
     return sets;
 }
 
 const Region* FindRegion(std::string_view id) {
-    for (const Region& r : BuiltInRegions()) {
-        if (SameText(id, r.Id())) return &r;
+    for (const Region* r : AllRegions()) {
+        if (SameText(id, r->Id())) return r;
     }
     return nullptr;
 }
 
 const RegionSetDef* FindRegionSet(std::string_view set) {
-    for (const RegionSetDef& s : kRegionSets) {
-        if (SameText(set, s.name)) return &s;
+    for (const RegionSetDef* s : RegionSets()) {
+        if (SameText(set, s->name)) return s;
     }
     return nullptr;
 }
 
 std::string RegionIds() {
     std::string ids;
-    for (const Region& r : BuiltInRegions()) ids += (ids.empty() ? "" : ", ") + r.Id();
+    for (const Region* r : AllRegions()) ids += (ids.empty() ? "" : ", ") + r->Id();
     return ids;
+}
+
+bool AddRegionSet(std::string_view text, std::string& error) {
+    UserSet set;
+    std::vector<std::pair<std::string, RegionEdge>> rows;
+    bool header = false;
+    long line = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(start, end - start);
+        start = end + 1;
+        ++line;
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        if (line == 1 && l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);
+        const std::string where = "line " + std::to_string(line) + ": ";
+        if (client::Trimmed(l).empty()) continue;
+        if (l.front() == '#') {
+            const std::string_view body = client::Trimmed(l.substr(1));
+            const size_t colon = body.find(':');
+            const std::string key(client::Trimmed(body.substr(0, colon == std::string_view::npos ? 0 : colon)));
+            const std::string value(colon == std::string_view::npos ? "" : client::Trimmed(body.substr(colon + 1)));
+            if (key == "set") set.name = value;
+            if (key == "title") set.title = value;
+            if (key == "source") set.source = value;
+            continue;
+        }
+        const std::vector<std::string_view> f = CsvFields(l);
+        if (!header) {
+            const char* names[] = {"region", "edge", "kind", "a", "b", "c", "corner_x", "corner_y"};
+            header = f.size() == 8 && std::equal(f.begin(), f.end(), std::begin(names),
+                                                 [](std::string_view a, const char* b) { return SameText(a, b); });
+            if (!header) {
+                error = where + "the header is region,edge,kind,a,b,c,corner_x,corner_y";
+                return false;
+            }
+            continue;
+        }
+        if (f.size() != 8) {
+            error = where + std::to_string(f.size()) + " fields, the header has 8";
+            return false;
+        }
+        const struct {
+            const char* name;
+            EdgeKind kind;
+        } kinds[] = {{"line", EdgeKind::Line},
+                     {"locus", EdgeKind::Locus},
+                     {"purple", EdgeKind::Purple},
+                     {"planckian", EdgeKind::Planckian},
+                     {"corner", EdgeKind::Corner}};
+        const auto* kind =
+            std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return SameText(f[2], k.name); });
+        if (kind == std::end(kinds) || f[0].empty()) {
+            error = where + (f[0].empty()
+                                 ? "the row names no region"
+                                 : "kind is line, locus, purple, planckian or corner, not " + client::Excerpt(f[2]));
+            return false;
+        }
+        double v[5] = {};
+        for (size_t i = 3; i < 8; ++i) {
+            if (!f[i].empty() && !client::ParseNumber(f[i], v[i - 3])) {
+                error = where + "cannot read " + client::Excerpt(f[i]) + " as a finite number";
+                return false;
+            }
+        }
+        const bool corner = !f[6].empty() && !f[7].empty();
+        if (kind->kind == EdgeKind::Corner && !corner) {
+            error = where + "a corner needs corner_x and corner_y";
+            return false;
+        }
+        rows.push_back({std::string(f[0]), {std::string(f[1]), kind->kind, v[0], v[1], v[2], corner, {v[3], v[4]}}});
+    }
+    if (set.name.empty() || set.name.find('/') != std::string::npos) {
+        error = "the file names no set (a first line '# set: NAME', without '/')";
+        return false;
+    }
+    if (FindRegionSet(set.name) != nullptr) {
+        error = "a set named " + client::Excerpt(set.name) + " is already known";
+        return false;
+    }
+    if (rows.empty()) {
+        error = "the file has no regions";
+        return false;
+    }
+    std::vector<Region> built;
+    std::vector<std::string> order;
+    for (const auto& row : rows) {
+        if (std::find(order.begin(), order.end(), row.first) == order.end()) order.push_back(row.first);
+    }
+    try {
+        for (const std::string& name : order) {
+            std::vector<RegionEdge> edges;
+            for (const auto& row : rows) {
+                if (row.first == name) edges.push_back(row.second);
+            }
+            built.push_back(BuildRegion(set.name, name, edges));
+        }
+    } catch (const std::invalid_argument& e) {
+        error = e.what();
+        return false;
+    }
+    UserSet& kept = UserSets().emplace_back(std::move(set));
+    kept.def = {kept.name.c_str(), kept.title.c_str(), kept.source.c_str(), nullptr, 0};
+    for (Region& r : built) UserRegions().push_back(std::move(r));
+    return true;
 }
 
 Conformance ConformanceOf(const Region& region, Xy sample) {
@@ -285,8 +428,8 @@ Conformance ConformanceOf(const Region& region, Xy sample) {
 }
 
 const Region* Classify(std::string_view set, Xy sample) {
-    for (const Region& r : BuiltInRegions()) {
-        if (SameText(set, r.set) && ConformanceOf(r, sample).inside) return &r;
+    for (const Region* r : AllRegions()) {
+        if (SameText(set, r->set) && ConformanceOf(*r, sample).inside) return r;
     }
     return nullptr;
 }

@@ -37,6 +37,15 @@ std::vector<const RegionSetDef*> RegionSets();
 // Every built-in region, set by set in the listed order, built once.
 const std::vector<Region>& BuiltInRegions();
 
+// The built-in regions and those of the sets added by AddRegionSet, in that order.
+std::vector<const Region*> AllRegions();
+
+// A set of the user's own, from the text of a file in the format of data/regions/ (data/regions/README.md):
+// its regions join the built-in ones for FindRegion, Classify and RegionSets. False with the reason,
+// naming the line, for a file that is not one or a set name already taken. A front end adds its sets
+// before it looks any region up (the list is not guarded against threads).
+bool AddRegionSet(std::string_view text, std::string& error);
+
 // The region "SET/REGION" (any case), or nullptr.
 const Region* FindRegion(std::string_view id);
 
