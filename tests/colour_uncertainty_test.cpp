@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "client/linked_plugin.h"
@@ -116,6 +117,43 @@ TEST(Uncertainty, ProbabilityInsideIsTheNormalIntegralByAStraightEdge) {
     EXPECT_EQ(ProbabilityInside(*red, {0.69, 0.305}, {1e-8, 1e-8, 0}).decision, "conforming");
     EXPECT_EQ(ProbabilityInside(*red, {0.60, 0.30}, {1e-8, 1e-8, 0}).decision, "not conforming");
     EXPECT_EQ(ProbabilityInside(*red, {0.67, 0.31}, {1e-6, 1e-6, 0}).decision, "undecided");
+}
+
+}  // namespace
+}  // namespace calcframe::colour
+
+namespace calcframe::colour {
+namespace {
+
+// X = Y = Z = 1: dx/dX = 2/9, dx/dY = dx/dZ = -1/9, so var(x) = 6 u^2 / 81 for u(X) = u(Y) = u(Z) = u,
+// and cov(x, y) = (2 (-1) + (-1) 2 + 1) u^2 / 81 = -3 u^2 / 81. A correlated case against draws in X, Y, Z.
+TEST(Uncertainty, TristimulusCovarianceIsTheJacobians) {
+    const XyCovariance equal = CovarianceOfXy({1, 1, 1}, {1e-4, 1e-4, 1e-4, 0, 0, 0});
+    EXPECT_NEAR(equal.xx, 6e-4 / 81, 1e-18);
+    EXPECT_NEAR(equal.yy, 6e-4 / 81, 1e-18);
+    EXPECT_NEAR(equal.xy, -3e-4 / 81, 1e-18);
+    const XyzTriple t = {41.24, 21.26, 1.93};
+    const double u[3] = {0.4, 0.2, 0.05}, r[3] = {0.5, 0.2, -0.3};
+    const XyzCovariance c = {u[0] * u[0],        u[1] * u[1],        u[2] * u[2],
+                             r[0] * u[0] * u[1], r[1] * u[0] * u[2], r[2] * u[1] * u[2]};
+    const XyCovariance got = CovarianceOfXy(t, c);
+    // Draws of (X, Y, Z) by the Cholesky factor of the covariance, through x = X / S, y = Y / S.
+    const double l11 = u[0], l21 = c.XY / l11, l22 = std::sqrt(c.YY - l21 * l21), l31 = c.XZ / l11,
+                 l32 = (c.YZ - l31 * l21) / l22, l33 = std::sqrt(c.ZZ - l31 * l31 - l32 * l32);
+    std::mt19937_64 g(3);
+    std::normal_distribution<double> n;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    const int draws = 400000;
+    for (int i = 0; i < draws; ++i) {
+        const double z1 = n(g), z2 = n(g), z3 = n(g);
+        const double X = t.X + l11 * z1, Y = t.Y + l21 * z1 + l22 * z2, Z = t.Z + l31 * z1 + l32 * z2 + l33 * z3;
+        const double x = X / (X + Y + Z), y = Y / (X + Y + Z);
+        sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+    }
+    const double mx = sx / draws, my = sy / draws;
+    EXPECT_NEAR(got.xx / (sxx / draws - mx * mx), 1.0, 0.02);
+    EXPECT_NEAR(got.yy / (syy / draws - my * my), 1.0, 0.02);
+    EXPECT_NEAR(got.xy / (sxy / draws - mx * my), 1.0, 0.03);
 }
 
 }  // namespace

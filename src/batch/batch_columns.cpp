@@ -209,7 +209,23 @@ bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& 
         !One(names, "white", false, nullptr, c.white, error)) {
         return false;
     }
-    if (choice.uncertainty) {
+    if (choice.uncertainty && c.FromXyz()) {
+        if (!One(names, "u_X", true, nullptr, c.uX, error) || !One(names, "u_Y", true, nullptr, c.uY, error) ||
+            !One(names, "u_Z", true, nullptr, c.uZ, error) || !One(names, "r_XY", true, nullptr, c.rXY, error) ||
+            !One(names, "r_XZ", true, nullptr, c.rXZ, error) || !One(names, "r_YZ", true, nullptr, c.rYZ, error)) {
+            return false;
+        }
+        if (c.uX < 0 || c.uY < 0 || c.uZ < 0) {
+            error = std::string(
+                        "--uncertainty with X, Y, Z reads the columns u_X, u_Y and u_Z (and r_XY, r_XZ, "
+                        "r_YZ, else 0): the header has no ") +
+                    (c.uX < 0   ? "u_X"
+                     : c.uY < 0 ? "u_Y"
+                                : "u_Z") +
+                    " (it has " + Listed(names) + ")";
+            return false;
+        }
+    } else if (choice.uncertainty) {
         if (!One(names, "u_x", true, nullptr, c.ux, error) || !One(names, "u_y", true, nullptr, c.uy, error) ||
             !One(names, "r_xy", true, nullptr, c.rxy, error)) {
             return false;

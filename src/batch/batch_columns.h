@@ -40,7 +40,8 @@ struct Columns {
     int x = -1, y = -1;  // a chromaticity, or
     int X = -1, Y = -1, Z = -1;  // tristimulus values, when x and y are not read
     int observer = -1, white = -1;
-    int ux = -1, uy = -1, rxy = -1;  // with --uncertainty: u_x, u_y and (optional) r_xy
+    int ux = -1, uy = -1, rxy = -1;  // with --uncertainty: u_x, u_y and (optional) r_xy, or for X, Y, Z
+    int uX = -1, uY = -1, uZ = -1, rXY = -1, rXZ = -1, rYZ = -1;  // u_X, u_Y, u_Z (and optional r_XY, r_XZ, r_YZ)
     std::vector<int> written;  // the input columns the output keeps, in order
     std::vector<int> replaced;  // an earlier run's result block, left out
     [[nodiscard]] bool FromXyz() const { return X >= 0; }

@@ -355,6 +355,29 @@ void RowWorker::WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutco
 // u_x, u_y and r_xy (empty: 0) into the row's covariance; false with the reason when one is unusable.
 bool RowWorker::ReadCovariance(std::string& reason) {
     if (!options_.columns.uncertainty) return true;
+    const Columns& columns = layout_.columns;
+    if (columns.FromXyz()) {
+        double u[3] = {}, r[3] = {};  // u(X), u(Y), u(Z); r(X, Y), r(X, Z), r(Y, Z)
+        XyzTriple t{};
+        if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason) ||
+            !Read(columns.uX, u[0], reason) || !Read(columns.uY, u[1], reason) || !Read(columns.uZ, u[2], reason)) {
+            return false;
+        }
+        const int rc[3] = {columns.rXY, columns.rXZ, columns.rYZ};
+        for (int k = 0; k < 3; ++k) {
+            if (rc[k] >= 0 && !client::Trimmed(Field(rc[k])).empty() && !Read(rc[k], r[k], reason)) return false;
+        }
+        if (!(u[0] >= 0 && u[1] >= 0 && u[2] >= 0) ||
+            std::any_of(std::begin(r), std::end(r), [](double v) { return !(v >= -1 && v <= 1); })) {
+            reason =
+                "u_X, u_Y and u_Z are standard uncertainties of 0 or more, r_XY, r_XZ and r_YZ correlations from -1 to "
+                "1";
+            return false;
+        }
+        covariance_ = colour::CovarianceOfXy(
+            t, {u[0] * u[0], u[1] * u[1], u[2] * u[2], r[0] * u[0] * u[1], r[1] * u[0] * u[2], r[2] * u[1] * u[2]});
+        return true;
+    }
     double ux = 0, uy = 0, r = 0;
     if (!Read(layout_.columns.ux, ux, reason) || !Read(layout_.columns.uy, uy, reason)) return false;
     if (layout_.columns.rxy >= 0 && !client::Trimmed(Field(layout_.columns.rxy)).empty() &&

@@ -166,6 +166,21 @@ RegionProbability ProbabilityInside(const Region& region, Xy sample, const XyCov
     return r;
 }
 
+XyCovariance CovarianceOfXy(const XyzTriple& t, const XyzCovariance& c) {
+    const double s = (t.X + t.Y) + t.Z, s2 = s * s;
+    const double jx[3] = {(t.Y + t.Z) / s2, -t.X / s2, -t.X / s2};
+    const double jy[3] = {-t.Y / s2, (t.X + t.Z) / s2, -t.Y / s2};
+    const double m[3][3] = {{c.XX, c.XY, c.XZ}, {c.XY, c.YY, c.YZ}, {c.XZ, c.YZ, c.ZZ}};
+    const auto quad = [&](const double* a, const double* b) {
+        double v = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < 3; ++k) v += a[i] * m[i][k] * b[k];
+        }
+        return v;
+    };
+    return {quad(jx, jx), quad(jy, jy), quad(jx, jy)};
+}
+
 double NormalQuantile(double p) {
     // P. J. Acklam's coefficients (2003), then one Halley step on erfc.
     static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,

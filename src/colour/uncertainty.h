@@ -15,6 +15,14 @@ struct XyCovariance {
     double xx = 0, yy = 0, xy = 0;  // u(x)^2, u(y)^2, r(x, y) u(x) u(y)
 };
 
+struct XyzCovariance {
+    double XX = 0, YY = 0, ZZ = 0, XY = 0, XZ = 0, YZ = 0;  // variances and covariances of X, Y, Z
+};
+
+// The covariance of (x, y) = (X, Y) / (X + Y + Z) from that of (X, Y, Z), by the Jacobian
+// J = [[Y + Z, -X, -X], [-Y, X + Z, -Y]] / S^2, S = X + Y + Z: J Sigma J^T.
+XyCovariance CovarianceOfXy(const XyzTriple& t, const XyzCovariance& c);
+
 struct UncertaintyOptions {
     double coverage = 0.95;  // the coverage probability of the interval
     bool monteCarlo = false;  // Monte Carlo whatever the first order says
