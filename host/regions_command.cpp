@@ -36,7 +36,7 @@ public:
                         edges += (edges.empty() ? "" : ", ") + edge.Str();
                     }
                     JsonObject region;
-                    region.Text("name", r.name).Text("id", r.Id()).Raw("edges", "[" + edges + "]");
+                    region.Text("name", r.name).Text("id", colour::IdOf(r)).Raw("edges", "[" + edges + "]");
                     regions += (regions.empty() ? "" : ", ") + region.Str();
                 }
                 JsonObject s;
@@ -55,7 +55,7 @@ public:
                 if (r.set != set.name) continue;
                 std::string edges;
                 for (const colour::RegionEdge& e : r.edges) edges += (edges.empty() ? "" : "; ") + e.name;
-                std::printf("  %-24s %s\n", r.Id().c_str(), edges.c_str());
+                std::printf("  %-24s %s\n", colour::IdOf(r).c_str(), edges.c_str());
             }
             std::printf("\n");
         }

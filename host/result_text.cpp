@@ -74,7 +74,7 @@ void AddConformance(JsonObject& o, const std::string& region, const std::string&
     if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
         const colour::Conformance c = colour::ConformanceOf(*r, {x, y});
         JsonObject j;
-        j.Text("id", r->Id()).Raw("inside", c.inside ? "true" : "false").Number("marginXy", c.marginXy);
+        j.Text("id", colour::IdOf(*r)).Raw("inside", c.inside ? "true" : "false").Number("marginXy", c.marginXy);
         j.Number("marginUv", c.marginUv).Text("nearestEdge", c.nearestEdge);
         o.Object("region", j);
     }
@@ -94,8 +94,8 @@ void AddConformance(JsonObject& o, const std::string& region, const std::string&
 void PrintConformance(const std::string& region, const std::string& classify, double x, double y) {
     if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
         const colour::Conformance c = colour::ConformanceOf(*r, {x, y});
-        std::printf("  %-26s %s: %s by %s in x, y (%s in u'v'), nearest edge: %s\n", ("region " + r->Id()).c_str(),
-                    c.inside ? "pass" : "fail", c.inside ? "inside" : "outside",
+        std::printf("  %-26s %s: %s by %s in x, y (%s in u'v'), nearest edge: %s\n",
+                    ("region " + colour::IdOf(*r)).c_str(), c.inside ? "pass" : "fail", c.inside ? "inside" : "outside",
                     client::Rounded(std::fabs(c.marginXy)).c_str(), client::Rounded(std::fabs(c.marginUv)).c_str(),
                     c.nearestEdge.c_str());
     }
@@ -165,8 +165,8 @@ void PrintUncertainty(const client::PluginExports& plugin, const client::Conditi
     }
     if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
         const colour::RegionProbability p = colour::ProbabilityInside(*r, {x, y}, cov, options.seed);
-        std::printf("  %-26s %s: %s\n", ("p inside " + r->Id()).c_str(), client::FixedDigits(p.pInside, 4).c_str(),
-                    p.decision.c_str());
+        std::printf("  %-26s %s: %s\n", ("p inside " + colour::IdOf(*r)).c_str(),
+                    client::FixedDigits(p.pInside, 4).c_str(), p.decision.c_str());
     }
 }
 

@@ -34,7 +34,7 @@ TEST(Bins, WavelengthRangesAreHalfOpenWithOptionalY) {
     EXPECT_EQ(AssignBin(t, {0.5, 0.4}, NAN, NAN, 0.0).bin, nullptr);  // no dominant wavelength: no bin
     ASSERT_TRUE(ParseBinTable("BIN,Wavelength_Min,wavelength_max,Y_min,Y_max\r\nB,585,590,10,20\r\n", t, error))
         << error;
-    EXPECT_TRUE(t.NeedsY());
+    EXPECT_TRUE(NeedsY(t));
     EXPECT_NE(AssignBin(t, {0.5, 0.4}, 586.0, 15.0, 0.0).bin, nullptr);
     EXPECT_EQ(AssignBin(t, {0.5, 0.4}, 586.0, 25.0, 0.0).bin, nullptr);
     EXPECT_EQ(AssignBin(t, {0.5, 0.4}, 586.0, NAN, 0.0).bin, nullptr);  // no Y known: in none

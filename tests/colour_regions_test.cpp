@@ -31,7 +31,7 @@ TEST(Regions, PrintedCornersLieOnTheirLines) {
             const RegionEdge& e = r.edges[i];
             if (!e.hasCorner || e.kind == EdgeKind::Corner) continue;
             ++corners;
-            const std::string where = r.Id() + " corner before " + e.name;
+            const std::string where = colour::IdOf(r) + " corner before " + e.name;
             EXPECT_LE(std::fabs(r.vertices[i].x - e.corner.x), 0.0005 + 1e-12) << where;
             EXPECT_LE(std::fabs(r.vertices[i].y - e.corner.y), 0.0005 + 1e-12) << where;
             for (const RegionEdge* line : {&r.edges[(i + n - 1) % n], &e}) {
@@ -129,7 +129,7 @@ TEST(Regions, EveryEdgeSeparatesInsideFromOutside) {
             for (size_t k = 0; k < n; ++k) {
                 if (r.segmentEdge[k] == static_cast<int>(e)) segments.push_back(k);
             }
-            ASSERT_FALSE(segments.empty()) << r.Id() << " " << r.edges[e].name;
+            ASSERT_FALSE(segments.empty()) << colour::IdOf(r) << " " << r.edges[e].name;
             const size_t k = segments[segments.size() / 2];
             const Xy a = r.boundary[k], b = r.boundary[(k + 1) % n];
             const double len = std::hypot(b.x - a.x, b.y - a.y);
@@ -138,7 +138,7 @@ TEST(Regions, EveryEdgeSeparatesInsideFromOutside) {
             const Xy normal = {-sign * (b.y - a.y) / len, sign * (b.x - a.x) / len};
             const Xy in = {mid.x + 1e-7 * normal.x, mid.y + 1e-7 * normal.y};
             const Xy out = {mid.x - 1e-7 * normal.x, mid.y - 1e-7 * normal.y};
-            const std::string where = r.Id() + " " + r.edges[e].name;
+            const std::string where = colour::IdOf(r) + " " + r.edges[e].name;
             const Conformance ci = ConformanceOf(r, in), co = ConformanceOf(r, out);
             EXPECT_TRUE(ci.inside) << where;
             EXPECT_FALSE(co.inside) << where;

@@ -465,7 +465,7 @@ py::tuple Conformance(const Doubles& xy, const std::string& id) {
         marginUv.mutable_data()[i] = c.marginUv;
         edges.append(c.nearestEdge);
     }
-    return py::make_tuple(inside, marginXy, marginUv, edges, region->Id());
+    return py::make_tuple(inside, marginXy, marginUv, edges, colour::IdOf(*region));
 }
 
 // xy (n, 2): the name of the set's region that holds each point ("" for none or a non-finite point).

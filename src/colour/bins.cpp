@@ -161,7 +161,8 @@ bool ParseBinTable(std::string_view text, BinTable& table, std::string& error) {
             }
         } else {
             std::vector<RegionEdge> corners;
-            for (int c = 0; c < 4; ++c)
+            corners.reserve(4);
+            for (size_t c = 0; c < 4; ++c)
                 corners.push_back({"", EdgeKind::Corner, 0, 0, 0, true, {v[2 * c], v[2 * c + 1]}});
             bin.quadrangle.push_back(BuildRegion("bins", bin.name, corners));
         }

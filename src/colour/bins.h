@@ -26,8 +26,10 @@ struct Bin {
 struct BinTable {
     BinKind kind = BinKind::Wavelength;
     std::vector<Bin> bins;
-    [[nodiscard]] bool NeedsY() const { return !bins.empty() && bins.front().hasY; }
 };
+
+// Whether the table's bins have Y ranges too.
+inline bool NeedsY(const BinTable& t) { return !t.bins.empty() && t.bins.front().hasY; }
 
 // A bin table from CSV text: its header says its kind ("bin,wavelength_min,wavelength_max" with
 // optional "Y_min,Y_max"; "bin,x,y,a,b,angle"; "bin,x1,y1,x2,y2,x3,y3,x4,y4", names in any case), then a

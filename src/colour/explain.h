@@ -2,6 +2,8 @@
 // result that the plug-in returns as a success but that belongs to no real colour.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ std::string TextOf(const Explanation& explanation, const Observer& observer = kD
 class ResultExplainer {
 public:
     explicit ResultExplainer(const client::PluginExports& plugin) {
-        for (const Observer& o : kObservers) outlines_.emplace_back(plugin, o);
+        std::transform(std::begin(kObservers), std::end(kObservers), std::back_inserter(outlines_),
+                       [&](const Observer& o) { return LocusOutline(plugin, o); });
     }
 
     // For a failure, why; for a success, whether the sample (outside the convex hull of the locus

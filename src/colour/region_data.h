@@ -17,10 +17,10 @@ enum class EdgeKind {
 struct RegionEdgeDef {
     const char* region;
     const char* name;  // "" for a corner
-    EdgeKind kind;
     double a, b, c;
-    bool hasCorner;  // the corner the regulation prints where this edge begins
-    double cornerX, cornerY;
+    double cornerX, cornerY;  // the corner the regulation prints where this edge begins, where hasCorner
+    EdgeKind kind;
+    bool hasCorner;
 };
 
 struct RegionSetDef {

@@ -208,16 +208,13 @@ Region BuildRegion(std::string set, std::string name, const std::vector<RegionEd
         if (!IsCurve(edges[i].kind)) continue;
         const double s1 = sOnThis[i], s2 = sOnPrev[next(i)];
         const std::vector<Xy>& poly = polylines[i];
-        if (s1 < s2) {
-            for (double k = std::floor(s1) + 1.0; k < s2; k += 1.0) {
-                r.boundary.push_back(poly[static_cast<size_t>(k)]);
-                r.segmentEdge.push_back(static_cast<int>(i));
-            }
-        } else {
-            for (double k = std::ceil(s1) - 1.0; k > s2; k -= 1.0) {
-                r.boundary.push_back(poly[static_cast<size_t>(k)]);
-                r.segmentEdge.push_back(static_cast<int>(i));
-            }
+        // The polyline's own points strictly between the edge's two places on it, in its direction.
+        const bool forward = s1 < s2;
+        const auto first = static_cast<long>(forward ? std::floor(s1) + 1.0 : std::ceil(s1) - 1.0);
+        for (long k = first; forward ? static_cast<double>(k) < s2 : static_cast<double>(k) > s2;
+             k += forward ? 1 : -1) {
+            r.boundary.push_back(poly[static_cast<size_t>(k)]);
+            r.segmentEdge.push_back(static_cast<int>(i));
         }
     }
     WithUv(r);
@@ -253,7 +250,7 @@ namespace {
 // The user's sets: their texts, the records that point at them, and their regions.
 struct UserSet {
     std::string name, title, source;
-    RegionSetDef def;
+    RegionSetDef def{};
 };
 std::deque<UserSet>& UserSets() {
     static std::deque<UserSet> sets;
@@ -293,7 +290,7 @@ std::vector<const RegionSetDef*> RegionSets() {
 
 const Region* FindRegion(std::string_view id) {
     for (const Region* r : AllRegions()) {
-        if (SameText(id, r->Id())) return r;
+        if (SameText(id, IdOf(*r))) return r;
     }
     return nullptr;
 }
@@ -307,7 +304,7 @@ const RegionSetDef* FindRegionSet(std::string_view set) {
 
 std::string RegionIds() {
     std::string ids;
-    for (const Region* r : AllRegions()) ids += (ids.empty() ? "" : ", ") + r->Id();
+    for (const Region* r : AllRegions()) ids += (ids.empty() ? "" : ", ") + IdOf(*r);
     return ids;
 }
 

@@ -28,8 +28,10 @@ struct Region {
     std::vector<Xy> boundary;  // the closed boundary: segment k joins point k and point k + 1 (mod size)
     std::vector<int> segmentEdge;  // the edge each segment lies on
     std::vector<Xy> boundaryUv;  // the boundary's points in u', v'
-    [[nodiscard]] std::string Id() const { return set + "/" + name; }
 };
+
+// "SET/REGION".
+inline std::string IdOf(const Region& r) { return r.set + "/" + r.name; }
 
 // The built-in sets' names, titles and sources, in the listed order.
 std::vector<const RegionSetDef*> RegionSets();

@@ -54,7 +54,7 @@ struct Moments {
 };
 
 Moments MomentsOf(const std::vector<double>& w, const std::vector<double>& p) {
-    const double n = static_cast<double>(w.size());
+    const auto n = static_cast<double>(w.size());
     double mw = 0, mp = 0;
     for (size_t i = 0; i < w.size(); ++i) mw += w[i], mp += p[i];
     mw /= n, mp /= n;
@@ -71,7 +71,7 @@ Moments MomentsOf(const std::vector<double>& w, const std::vector<double>& p) {
 // The probabilistically symmetric coverage interval of the values (sorted in place).
 std::pair<double, double> Interval(std::vector<double>& v, double coverage) {
     std::sort(v.begin(), v.end());
-    const double n = static_cast<double>(v.size());
+    const auto n = static_cast<double>(v.size());
     const auto at = [&](double q) {
         const size_t i = static_cast<size_t>(std::clamp(std::floor(q * n), 0.0, n - 1));
         return v[i];

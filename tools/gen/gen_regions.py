@@ -55,9 +55,9 @@ def text():
         out.append(f"inline constexpr RegionEdgeDef {symbol}[] = {{")
         for r in rows:
             corner = bool(r["corner_x"].strip())
-            out.append(f"    {{{c_text(r['region'])}, {c_text(r['edge'])}, EdgeKind::{KINDS[r['kind']]}, "
-                       f"{number(r['a'])}, {number(r['b'])}, {number(r['c'])}, {str(corner).lower()}, "
-                       f"{number(r['corner_x'])}, {number(r['corner_y'])}}},")
+            out.append(f"    {{{c_text(r['region'])}, {c_text(r['edge'])}, {number(r['a'])}, {number(r['b'])}, "
+                       f"{number(r['c'])}, {number(r['corner_x'])}, {number(r['corner_y'])}, "
+                       f"EdgeKind::{KINDS[r['kind']]}, {str(corner).lower()}}},")
         out += ["};", ""]
         sets.append((name, head, symbol))
     out.append("// The sets, in the order they are listed.")
