@@ -51,10 +51,18 @@
       // On a narrow screen the legend goes below the frame, so that the frame keeps the width.
       view.svg = calcframe.diagramSvg(x, y, { ...c, legend: $('figure').clientWidth < 640 ? 'below' : 'right' });
     } catch (e) {
+      // No diagram of the last valid sample while a field is not one: nothing shown is stale.
       show(null);
+      view.result = null;
+      view.svg = '';
+      $('diagram').innerHTML = '';
+      $('handles').style.visibility = 'hidden';
+      $('download-svg').disabled = $('download-png').disabled = true;
       $('reason').textContent = e.message;
       return;
     }
+    $('handles').style.visibility = '';
+    $('download-svg').disabled = $('download-png').disabled = false;
     view.x = x;
     view.y = y;
     show(view.result);

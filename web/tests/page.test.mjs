@@ -78,6 +78,22 @@ test('text that is no number is said so, and nothing is shown', async () => {
   assert.equal(await page.getAttribute('#x', 'aria-invalid'), 'true');
   await page.fill('#x', '0.45');
   assert.notEqual((await shown(page)).wavelength, '—');
+  // Typed with the keyboard: "45%" leaves no diagram of the last sample, and the field is marked to see.
+  await page.click('#x', { clickCount: 3 });
+  await page.keyboard.type('45%');
+  await page.waitForFunction(() => document.querySelector('#x').getAttribute('aria-invalid') === 'true');
+  const after = await page.evaluate(() => ({
+    svg: document.querySelector('#diagram svg') !== null,
+    handles: getComputedStyle(document.querySelector('#handles')).visibility === 'hidden',
+    download: document.querySelector('#download-svg').disabled,
+    border: getComputedStyle(document.querySelector('#x')).borderTopColor,
+    reason: document.querySelector('#reason').textContent,
+  }));
+  assert.deepEqual(after, { svg: false, handles: true, download: true, border: 'rgb(176, 0, 32)', reason: 'x and y are numbers, such as 0.45' });
+  await page.click('#x', { clickCount: 3 });
+  await page.keyboard.type('0.45');
+  await page.waitForFunction(() => document.querySelector('#diagram svg') !== null);
+  assert.equal(await page.evaluate(() => document.querySelector('#download-svg').disabled), false);
 });
 
 async function centre(page, selector) {
