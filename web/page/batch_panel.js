@@ -10,6 +10,7 @@ function makeBatchPanel(parts) {
   const state = (s) => { document.body.dataset.batch = s; };
   const count = (v) => v.toLocaleString('en-US');
   let worker = null;
+  let last = null;  // the last file run: a change of the conditions or options runs it again
 
   function stop() {
     if (worker !== null) worker.terminate();
@@ -25,8 +26,21 @@ function makeBatchPanel(parts) {
       delimiter: $('delimiter').value, decimalComma: { '': undefined, point: false, comma: true }[$('decimal').value] };
   }
 
+  // The conditions and options a run was made under, in the host's words, for its summary.
+  function under(o) {
+    const white = Array.isArray(o.white) ? o.white.join(', ') : o.white || 'E';
+    const label = calcframeObserverLabel(o.observer);
+    const flags = [o.locus ? '--locus' : '', o.xColumn ? `--x-column ${o.xColumn}` : '', o.yColumn ? `--y-column ${o.yColumn}` : '',
+      o.xyzColumns ? `--xyz-columns ${o.xyzColumns}` : '', o.delimiter ? `--delimiter ${o.delimiter}` : '',
+      o.decimalComma === true ? '--decimal-comma' : o.decimalComma === false ? '--decimal-point' : ''].filter((f) => f);
+    return ` Under white ${white}, ${label}` + (flags.length ? `, with ${flags.join(' ')}` : '') + '.';
+  }
+  const calcframeObserverLabel = (degrees) =>
+    ((window.calcframe && window.calcframe.observers) || []).find((o) => o.degrees === Number(degrees))?.label || `observer ${degrees}`;
+
   function run(file) {
     stop();
+    last = file;
     let chosen;
     try { chosen = options(); } catch (e) { $('summary').textContent = e.message; state('refused'); return; }
     $('download').hidden = true;
@@ -58,7 +72,9 @@ function makeBatchPanel(parts) {
       state('failed');
     };
     worker.postMessage({ wasm, file, options: chosen });
+    running = chosen;
   }
+  let running = null;  // the options of the run under way or last finished
 
   function summary(m) {
     const s = m.summary;
@@ -92,7 +108,7 @@ function makeBatchPanel(parts) {
       state('refused');
       return;
     }
-    $('summary').textContent = summary(m);
+    $('summary').textContent = summary(m) + under(running);
     const blob = new Blob(m.chunks, { type: 'text/csv' });
     const a = $('download');
     if (a.href) URL.revokeObjectURL(a.href);
@@ -107,6 +123,14 @@ function makeBatchPanel(parts) {
     state('done');
   }
 
+  // The results on show are always the current conditions': a change runs the last file again.
+  for (const id of ['observer', 'white', 'white-numbers', 'locus', 'x-column', 'y-column', 'xyz-columns', 'delimiter', 'decimal']) {
+    $(id).addEventListener('change', () => {
+      let now = null;
+      try { now = options(); } catch (e) { now = e.message; }
+      if (last !== null && JSON.stringify(now) !== JSON.stringify(running)) run(last);
+    });
+  }
   $('csv').addEventListener('change', () => {
     if ($('csv').files.length > 0) run($('csv').files[0]);
     $('csv').value = '';  // the same file chosen again, after it was edited, runs again

@@ -95,6 +95,22 @@ test('a file chosen through #csv downloads the host\'s output', async () => {
   assert.match(summary, /^\d+ rows in [\d.]+ s: \d+ dominant, \d+ complementary/);
   assert.equal(await page.locator('#preview tr').count() > 1, true);
   await page.screenshot({ path: path.join(outDir(), 'screenshot.png'), fullPage: true });
+  assert.match(summary, /Under white D65, CIE 1931 2° observer\.$/);
+  // A change of the conditions runs the file again: the summary and the download are the new ones'.
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await page.selectOption('#observer', '10');
+  await page.waitForSelector('body[data-batch=done]', { timeout: 600000 });
+  assert.match(await page.textContent('#summary'), /Under white D65, CIE 1964 10° observer\.$/);
+  const [again] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(compareCsv(fs.readFileSync(await again.path()), host(['batch', file, '--white', 'D65', '--observer', '10']).stdout), '');
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await page.check('#locus');
+  await page.waitForSelector('body[data-batch=done]', { timeout: 600000 });
+  assert.match(await page.textContent('#summary'), /with --locus\.$/);
+  await page.uncheck('#locus');
+  await page.waitForSelector('body[data-batch=done]', { timeout: 600000 });
+  await page.selectOption('#observer', '2');
+  await page.waitForSelector('body[data-batch=done]', { timeout: 600000 });
 });
 
 test('a file dropped on the box runs as a chosen one', async () => {
