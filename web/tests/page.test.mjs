@@ -138,6 +138,25 @@ test('touch and pen drags move the white, which becomes a chromaticity', async (
   }
 });
 
+test('a finger drags the white handle by the DevTools protocol\'s touch input, and the page does not scroll', async () => {
+  const { page } = opened;
+  await enter(page, '0.45', '0.41', { white: 'D65' });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const from = await centre(page, '#white-handle');
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  await touch('touchStart', [{ x: from.x, y: from.y }]);
+  for (let i = 1; i <= 12; ++i) await touch('touchMove', [{ x: from.x + 5 * i, y: from.y + 6 * i }]);
+  await touch('touchEnd', []);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await cdp.detach();
+  await page.waitForFunction(() => document.querySelector('#white').value === 'numbers');
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  const to = await centre(page, '#white-handle');
+  assert.ok(Math.abs(to.x - (from.x + 60)) < 3 && Math.abs(to.y - (from.y + 72)) < 3, JSON.stringify({ from, to }));
+});
+
 test('the arrow keys move a focused handle', async () => {
   const { page } = opened;
   await enter(page, '0.45', '0.41', {});
@@ -169,9 +188,19 @@ test('on a phone-sized screen the page fits its width', async () => {
   // Handles a fingertip can take, and the rest of the diagram scrolls the page under a finger.
   const handle = await phone.page.locator('#sample-handle').boundingBox();
   assert.ok(handle.width >= 27, `the handle is ${handle.width} px wide`);
-  const touch = await phone.page.evaluate(() => [getComputedStyle(document.getElementById('handles')).touchAction,
-    getComputedStyle(document.getElementById('sample-handle')).touchAction]);
-  assert.deepEqual(touch, ['auto', 'none']);
+  // A real swipe (the DevTools protocol's touch input) on the diagram away from the handles scrolls.
+  const box = await phone.page.locator('#diagram').boundingBox();
+  const cdp = await phone.page.context().newCDPSession(phone.page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  const at = { x: box.x + 30, y: box.y + 40 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+  for (let i = 1; i <= 10; ++i) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: at.x, y: at.y - 15 * i }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await phone.page.waitForFunction(() => window.scrollY > 0, null, { timeout: 5000 });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await phone.page.evaluate(() => window.scrollTo(0, 0));
   await phone.page.screenshot({ path: path.join(outDir(), 'screenshot-phone.png'), fullPage: true });
   assert.deepEqual(foreignRequests(phone.log), []);
   await phone.context.close();
