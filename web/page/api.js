@@ -49,7 +49,13 @@ function makeCalcframe(engineFactory, wasmBinary) {
 
   let reasonNames = {}, warningNames = [];
 
-  api.ready = engineFactory({ wasmBinary }).then((module) => {
+  // Every failure to start becomes the promise's rejection: without WebAssembly (a JIT-less browser, a
+  // managed PC's policy) emscripten's start-up throws at once rather than rejecting.
+  const started = new Promise((resolve, reject) => {
+    if (typeof WebAssembly !== 'object') throw new Error('WebAssembly is not available in this browser');
+    engineFactory({ wasmBinary }).then(resolve, reject);
+  });
+  api.ready = started.then((module) => {
     M = module;
     for (const entry of M.UTF8ToString(M._cf_names()).split(',')) {
       if (!entry) continue;

@@ -5,7 +5,12 @@
   'use strict';
   const $ = (id) => document.getElementById(id);
   const wasm = Uint8Array.from(atob($('calcframe-wasm').textContent.trim()), (c) => c.charCodeAt(0));
-  const calcframe = makeCalcframe(CalcFrameEngine, wasm);
+  let calcframe;
+  try {
+    calcframe = makeCalcframe(CalcFrameEngine, wasm);
+  } catch (e) {  // api.js turns start-up failures into a rejected `ready`; anything else still says so
+    calcframe = { ready: Promise.reject(e) };
+  }
   window.calcframe = calcframe;
   const workerSource = ['calcframe-engine', 'calcframe-api', 'calcframe-worker'].map((id) => $(id).textContent).join('\n;\n');
   const view = { svg: '', result: null, x: NaN, y: NaN };

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { foreignRequests, host, launch, openPage, outDir } from './support.mjs';
+import { foreignRequests, host, launch, openPage, outDir, pagePath } from './support.mjs';
 
 let browser, opened;
 before(async () => { browser = await launch(); opened = await openPage(browser); });
@@ -253,6 +253,21 @@ test('the ES module gives integrators the same API', async () => {
   assert.deepEqual(fromModule, fromPage);
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('without WebAssembly (a JIT-less browser) the page says so instead of staying blank', async () => {
+  const jitless = await launch(['--js-flags=--jitless']);
+  try {
+    const page = await (await jitless.newContext()).newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto('file://' + pagePath());
+    await page.waitForFunction(() => /needs WebAssembly/.test(document.getElementById('reason').textContent), null,
+      { timeout: 30000 });
+    assert.equal(await page.evaluate(() => document.body.dataset.ready), undefined);
+  } finally {
+    await jitless.close();
+  }
 });
 
 test('the page made no request and logged no error', () => {
