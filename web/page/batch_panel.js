@@ -78,7 +78,8 @@ function makeBatchPanel(parts) {
 
   function summary(m) {
     const s = m.summary;
-    const parts = [`${count(s.rows + s.unreadable)} rows in ${m.seconds.toFixed(m.seconds < 10 ? 2 : 1)} s: ` +
+    const rows = s.rows + s.unreadable;
+    const parts = [`${count(rows)} ${rows === 1 ? 'row' : 'rows'} in ${m.seconds.toFixed(m.seconds < 10 ? 2 : 1)} s: ` +
       `${count(s.dominant)} dominant, ${count(s.complementary)} complementary`];
     if (s.noResult > 0 || s.unreadable > 0) {
       parts.push(`${count(s.noResult + s.unreadable)} without a result (${count(s.unreadable)} unreadable; the reason column says why)`);

@@ -21,7 +21,9 @@
     return /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(t) ? Number(t) : NaN;
   }
 
-  const numbersOf = (text) => text.split(/[\s,;]+/).filter((p) => p !== '').map(readNumber);
+  // A white's numbers: separated by commas or blanks, or, where a semicolon separates them, by
+  // semicolons and blanks with decimal commas inside (95,047; 100; 108,883).
+  const numbersOf = (text) => text.split(text.includes(';') ? /[\s;]+/ : /[\s,]+/).filter((p) => p !== '').map(readNumber);
 
   function whiteOption() {
     if ($('white').value !== 'numbers') return $('white').value;

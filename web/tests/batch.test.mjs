@@ -113,6 +113,14 @@ test('a file chosen through #csv downloads the host\'s output', async () => {
   await page.waitForSelector('body[data-batch=done]', { timeout: 600000 });
 });
 
+test('one row is counted as one row', async () => {
+  const { page } = opened;
+  const file = path.join(work, 'one.csv');
+  fs.writeFileSync(file, 'x,y\n0.45,0.41\n');
+  await chooseFile(page, file);
+  assert.match(await page.textContent('#summary'), /^1 row in [\d.]+ s: 1 dominant, 0 complementary/);
+});
+
 test('a file dropped on the box runs as a chosen one', async () => {
   const { page } = opened;
   await page.selectOption('#white', 'E');

@@ -60,10 +60,12 @@ test('typed samples under every kind of white show the host\'s printed values', 
     { x: '0.4', y: '0.5', numbers: '30, 10, 60' },
     { x: '0.2', y: '0.6', numbers: '0.3127, 0.329', observer: '10' },
     { x: '0,45', y: '0,41', white: 'F11' },  // a decimal comma, as typed in much of Europe
+    { x: '0,45', y: '0,41', numbers: '95,047; 100; 108,883', as: '95.047,100,108.883' },  // the white's too
+    { x: '0.45', y: '0.41', numbers: '0,3127; 0,3290', as: '0.3127,0.3290' },
   ];
   for (const c of cases) {
     const got = await enter(page, c.x, c.y, c);
-    const want = printed(c.x.replace(',', '.'), c.y.replace(',', '.'), { observer: c.observer, white: c.numbers || c.white });
+    const want = printed(c.x.replace(',', '.'), c.y.replace(',', '.'), { observer: c.observer, white: c.as || c.numbers || c.white });
     assert.deepEqual(got, want, JSON.stringify(c));
   }
 });
