@@ -7,6 +7,7 @@
 
 #include "client/numbers.h"
 #include "colour/observer.h"
+#include "colour/regions.h"
 #include "colour/spectrum_result.h"
 #include "command_line.h"
 #include "diagram.h"
@@ -124,6 +125,7 @@ public:
                                "the illuminant's own white otherwise): a name, X,Y,Z or x,y");
         shared.AddJson(c);
         shared.AddDiagram(c, "every spectrum");
+        shared.AddRegions(c);
         c->footer(
             "Output: the identifiers (wide) or the spectrum's name (long), white, X, Y, Z, x, y, wavelength\n"
             "(nm, negative when complementary), purity (%), sign, status, reason. Exit status 1 when any\n"
@@ -190,7 +192,12 @@ public:
         for (const std::string& line : table.above) csv += line + table.lineEnd;
         for (const std::string& name : table.idNames) AppendField(csv, name, d), csv += d;
         csv += std::string("white") + d + "X" + d + "Y" + d + "Z" + d + "x" + d + "y" + d + "wavelength" + d +
-               "purity" + d + "sign" + d + "status" + d + "reason" + table.lineEnd;
+               "purity" + d + "sign" + d;
+        if (!o.regionText.empty())
+            csv += std::string("inside") + d + "margin_xy" + d + "margin_uv" + d + "nearest_edge" + d;
+        if (!o.classifyText.empty()) csv += std::string("region") + d;
+        csv += std::string("status") + d + "reason" + table.lineEnd;
+        files.draw.regions = o.RegionsToDraw();
         bool allResults = true;
         for (std::size_t i = 0; i < table.spectra.size(); ++i) {
             const SpectrumTable::Spectrum& sp = table.spectra[i];
@@ -212,8 +219,9 @@ public:
             } else {
                 points.AddUnreadable();
             }
-            csv += CsvRow(table, sp, setup.conditions, r, status, reason);
-            const JsonObject j = JsonRow(table, sp, setup.conditions, r, status, reason);
+            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o);
+            JsonObject j = JsonRow(table, sp, setup.conditions, r, status, reason);
+            if (r.computed) AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
             json += (i > 0 ? ", " : "") + j.Str();
         }
         if (table.spectra.size() > 1) json += "]";
@@ -260,7 +268,7 @@ private:
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
     static std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp,
                               const client::Conditions& c, const colour::SpectrumResult& r, int status,
-                              const std::string& reason) {
+                              const std::string& reason, const SharedOptions& o) {
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv;
@@ -275,6 +283,24 @@ private:
         number(ok, r.outcome.result.wavelength);
         number(ok, r.outcome.result.purity);
         number(ok, r.outcome.result.sign);
+        // The region columns, as the batch writes them: empty for a spectrum without a colour.
+        if (const colour::Region* region = o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText)) {
+            if (r.computed) {
+                const colour::Conformance k = colour::ConformanceOf(*region, r.xy);
+                csv += d + std::string(k.inside ? "1" : "0");
+                number(true, k.marginXy);
+                number(true, k.marginUv);
+                csv += d;
+                AppendField(csv, k.nearestEdge, d);
+            } else {
+                csv += std::string(4, d);
+            }
+        }
+        if (!o.classifyText.empty()) {
+            const colour::Region* in = r.computed ? colour::Classify(o.classifyText, r.xy) : nullptr;
+            csv += d;
+            if (in != nullptr) AppendField(csv, in->name, d);
+        }
         csv += d + std::to_string(status) + d;
         AppendField(csv, reason, d);
         return csv + table.lineEnd;

@@ -250,6 +250,26 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     EXPECT_EQ(taken.exit, 2);
     EXPECT_NE(taken.err.find("a set named \"ece-r48\" is already known"), std::string::npos) << taken.err;
     EXPECT_NE(Host("regions --regions-file mine.csv", "", dir.Path()).out.find("my-lab/cyan"), std::string::npos);
+    // spectrum takes --region and --classify too: the incandescent lamp's x, y hold as absolute holds them.
+    const HostRun spectra =
+        Host("spectrum '" CALCFRAME_SOURCE_DIR "/examples/lamps.csv' --region ece-r48/white --classify ece-r48");
+    ASSERT_EQ(spectra.exit, 0) << spectra.err;
+    std::istringstream spectrumRows(spectra.out);
+    std::string spectrumHeader, lamp;
+    std::getline(spectrumRows, spectrumHeader);
+    std::getline(spectrumRows, lamp);
+    EXPECT_EQ(
+        spectrumHeader,
+        "spectrum,white,X,Y,Z,x,y,wavelength,purity,sign,inside,margin_xy,margin_uv,nearest_edge,region,status,reason");
+    std::vector<std::string> f;
+    std::istringstream lampFields(lamp);
+    for (std::string v; std::getline(lampFields, v, ',');) f.push_back(v);
+    ASSERT_GE(f.size(), 15U) << lamp;
+    const nlohmann::json same =
+        Json(Host("absolute " + f[5] + " " + f[6] + " --json --region ece-r48/white --classify ece-r48"));
+    EXPECT_EQ(f[10], same["region"]["inside"] == true ? "1" : "0");
+    EXPECT_EQ(f[13], same["region"]["nearestEdge"].get<std::string>());
+    EXPECT_EQ(f[14], same["classification"]["region"].get<std::string>());
     const HostRun listed = Host("regions --json");
     const nlohmann::json all = Json(listed);
     ASSERT_EQ(all["sets"].size(), 3U);
