@@ -1,5 +1,8 @@
 #include "colour/observer.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "client/numbers.h"
 
 namespace calcframe::colour {
@@ -18,17 +21,17 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 const Observer* ObserverOfDegrees(double degrees) {
-    for (const Observer& o : kObservers) {
-        if (degrees == o.degrees) return &o;
-    }
-    return nullptr;
+    const auto* o = std::find_if(std::begin(kObservers), std::end(kObservers),
+                                 [&](const Observer& e) { return degrees == e.degrees; });
+    return o == std::end(kObservers) ? nullptr : o;
 }
 
 const Observer* FindObserver(std::string_view text) {
     const std::string_view name = client::Trimmed(text);
-    for (const Observer& o : kObservers) {
-        if (SameIgnoringCase(name, o.id) || SameIgnoringCase(name, o.colourScienceName)) return &o;
-    }
+    const auto* named = std::find_if(std::begin(kObservers), std::end(kObservers), [&](const Observer& o) {
+        return SameIgnoringCase(name, o.id) || SameIgnoringCase(name, o.colourScienceName);
+    });
+    if (named != std::end(kObservers)) return named;
     double value = 0.0;  // by the one number rule: "10", " 10", "10.0" and "1e1" are all ten
     return client::ParseNumber(text, value) ? ObserverOfDegrees(value) : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -276,30 +277,32 @@ std::vector<std::string_view> CsvFields(std::string_view line) {
 
 std::vector<const Region*> AllRegions() {
     std::vector<const Region*> all;
-    for (const Region& r : BuiltInRegions()) all.push_back(&r);
-    for (const Region& r : UserRegions()) all.push_back(&r);
+    const auto address = [](const Region& r) { return &r; };
+    std::transform(BuiltInRegions().begin(), BuiltInRegions().end(), std::back_inserter(all), address);
+    std::transform(UserRegions().begin(), UserRegions().end(), std::back_inserter(all), address);
     return all;
 }
 
 std::vector<const RegionSetDef*> RegionSets() {
     std::vector<const RegionSetDef*> sets;
-    for (const RegionSetDef& s : kRegionSets) sets.push_back(&s);
-    for (const UserSet& s : UserSets()) sets.push_back(&s.def);
+    std::transform(std::begin(kRegionSets), std::end(kRegionSets), std::back_inserter(sets),
+                   [](const RegionSetDef& s) { return &s; });
+    std::transform(UserSets().begin(), UserSets().end(), std::back_inserter(sets),
+                   [](const UserSet& s) { return &s.def; });
     return sets;
 }
 
 const Region* FindRegion(std::string_view id) {
-    for (const Region* r : AllRegions()) {
-        if (SameText(id, IdOf(*r))) return r;
-    }
-    return nullptr;
+    const std::vector<const Region*> all = AllRegions();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const Region* r) { return SameText(id, IdOf(*r)); });
+    return found == all.end() ? nullptr : *found;
 }
 
 const RegionSetDef* FindRegionSet(std::string_view set) {
-    for (const RegionSetDef* s : RegionSets()) {
-        if (SameText(set, s->name)) return s;
-    }
-    return nullptr;
+    const std::vector<const RegionSetDef*> sets = RegionSets();
+    const auto found =
+        std::find_if(sets.begin(), sets.end(), [&](const RegionSetDef* s) { return SameText(set, s->name); });
+    return found == sets.end() ? nullptr : *found;
 }
 
 std::string RegionIds() {
@@ -348,16 +351,13 @@ bool AddRegionSet(std::string_view text, std::string& error) {
             error = where + std::to_string(f.size()) + " fields, the header has 8";
             return false;
         }
-        const struct {
-            const char* name;
-            EdgeKind kind;
-        } kinds[] = {{"line", EdgeKind::Line},
-                     {"locus", EdgeKind::Locus},
-                     {"purple", EdgeKind::Purple},
-                     {"planckian", EdgeKind::Planckian},
-                     {"corner", EdgeKind::Corner}};
+        const std::pair<const char*, EdgeKind> kinds[] = {{"line", EdgeKind::Line},
+                                                          {"locus", EdgeKind::Locus},
+                                                          {"purple", EdgeKind::Purple},
+                                                          {"planckian", EdgeKind::Planckian},
+                                                          {"corner", EdgeKind::Corner}};
         const auto* kind =
-            std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return SameText(f[2], k.name); });
+            std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return SameText(f[2], k.first); });
         if (kind == std::end(kinds) || f[0].empty()) {
             error = where + (f[0].empty()
                                  ? "the row names no region"
@@ -372,11 +372,11 @@ bool AddRegionSet(std::string_view text, std::string& error) {
             }
         }
         const bool corner = !f[6].empty() && !f[7].empty();
-        if (kind->kind == EdgeKind::Corner && !corner) {
+        if (kind->second == EdgeKind::Corner && !corner) {
             error = where + "a corner needs corner_x and corner_y";
             return false;
         }
-        rows.push_back({std::string(f[0]), {std::string(f[1]), kind->kind, v[0], v[1], v[2], corner, {v[3], v[4]}}});
+        rows.push_back({std::string(f[0]), {std::string(f[1]), kind->second, v[0], v[1], v[2], corner, {v[3], v[4]}}});
     }
     if (set.name.empty() || set.name.find('/') != std::string::npos) {
         error = "the file names no set (a first line '# set: NAME', without '/')";

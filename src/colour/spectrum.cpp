@@ -273,9 +273,10 @@ bool IlluminantSpectrum(std::string_view name, Spectrum1nm& out, std::string& er
         const double atReference = std::exp(kSecondRadiation / (2848.0 * 560.0)) - 1.0;
         for (int k = 0; k < kSpectrumSamples; ++k) {
             const double nm = kSpectrumFirstNm + k, r = 560.0 / nm;
+            // exp - 1 as CIE 015 writes illuminant A's formula: expm1 would change the tabulated bits.
             // cppcheck-suppress unpreciseMathCall
-            out[k] =
-                100.0 * ((((r * r) * r) * r) * r) * atReference / (std::exp(kSecondRadiation / (2848.0 * nm)) - 1.0);
+            const double denominator = std::exp(kSecondRadiation / (2848.0 * nm)) - 1.0;
+            out[k] = 100.0 * ((((r * r) * r) * r) * r) * atReference / denominator;
         }
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -118,11 +119,9 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
         batchHigh.push_back(high);
         if (h < 2) continue;
         const auto spread = [](const std::vector<double>& q) {
-            double mean = 0;
-            for (double v : q) mean += v;
-            mean /= static_cast<double>(q.size());
-            double s = 0;
-            for (double v : q) s += (v - mean) * (v - mean);
+            const double mean = std::accumulate(q.begin(), q.end(), 0.0) / static_cast<double>(q.size());
+            const double s = std::accumulate(q.begin(), q.end(), 0.0,
+                                             [&](double sum, double v) { return sum + (v - mean) * (v - mean); });
             return std::sqrt(s / (static_cast<double>(q.size()) - 1) / static_cast<double>(q.size()));
         };
         const double deltaW = o.relativeTolerance * std::max(m.uW, 1e-12),

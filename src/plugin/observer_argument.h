@@ -11,7 +11,9 @@ namespace calcframe {
 // has selects the first (the 2 degree observer).
 constexpr const Observer& ObserverFromArgument(std::int32_t argument) {
     const auto code = static_cast<std::int16_t>(static_cast<std::uint16_t>(argument & 0xFFFF));
+    // A loop, not std::find_if, which is not constexpr before C++20.
     for (const Observer& o : kObservers) {
+        // cppcheck-suppress useStlAlgorithm
         if (o.abiCode == code) return o;
     }
     return kDefaultObserver;
