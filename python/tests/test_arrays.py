@@ -164,7 +164,7 @@ def test_bad_input_raises_at_once(call, error, message):
 
 def test_observers_list_the_table_and_every_name_selects_its_observer():
     rows = calcframe.observers()
-    # The CIE's two observers, with the plug-in's codes and last wavelengths (its header and the Parts).
+    # The CIE's two observers, with the plug-in's codes and last wavelengths (its header and the plug-in's documented ranges).
     assert [(o.degrees, o.id, o.abi_code, o.last_wavelength) for o in rows] == [
         (2, "cie1931-2", 1, 699.0), (10, "cie1964-10", 2, 701.0)]
     results = {}

@@ -30,7 +30,7 @@ inline constexpr RegionEdgeDef kRegionEdgesEceR48[] = {
     {"red", "towards purple", 1.0, 1.0, 0.98, 0.721, 0.259, EdgeKind::Line, true},
 };
 
-// COLREG 1972, Annex I, section 7: colour specification of navigation lights
+// COLREG 1972, Annex I, section 7: the colours of navigation lights
 inline constexpr RegionEdgeDef kRegionEdgesColreg1972[] = {
     {"white", "", 0.0, 0.0, 0.0, 0.525, 0.382, EdgeKind::Corner, true},
     {"white", "", 0.0, 0.0, 0.0, 0.525, 0.44, EdgeKind::Corner, true},
@@ -52,7 +52,7 @@ inline constexpr RegionEdgeDef kRegionEdgesColreg1972[] = {
     {"yellow", "", 0.0, 0.0, 0.0, 0.575, 0.406, EdgeKind::Corner, true},
 };
 
-// 14 CFR 25.1397: colour specifications of aircraft position lights
+// 14 CFR 25.1397: the colours of aircraft position lights
 inline constexpr RegionEdgeDef kRegionEdgesFaa251397[] = {
     {"red", "y = 0.335", 0.0, 1.0, 0.335, 0.0, 0.0, EdgeKind::Line, false},
     {"red", "the spectral locus", 0.0, 0.0, 0.0, 0.0, 0.0, EdgeKind::Locus, false},
@@ -75,10 +75,10 @@ inline constexpr RegionSetDef kRegionSets[] = {
     {"ece-r48", "UN ECE Regulation No. 48, paragraph 2.29: colour of the light emitted (signal lamps of vehicles)",
      "UN ECE Regulation No. 48 (installation of lighting and light-signalling devices), paragraph 2.29, as transcribed in the project's regions notes; CIE 1931 2 degree observer",
      &kRegionEdgesEceR48[0], std::size(kRegionEdgesEceR48)},
-    {"colreg-1972", "COLREG 1972, Annex I, section 7: colour specification of navigation lights",
+    {"colreg-1972", "COLREG 1972, Annex I, section 7: the colours of navigation lights",
      "International Regulations for Preventing Collisions at Sea 1972 (COLREG), Annex I, section 7, as transcribed in the project's regions notes; corners joined by straight edges in the printed order (red's first two corners, printed right to left, in their order around the region); CIE 1931 2 degree observer",
      &kRegionEdgesColreg1972[0], std::size(kRegionEdgesColreg1972)},
-    {"faa-25.1397", "14 CFR 25.1397: colour specifications of aircraft position lights",
+    {"faa-25.1397", "14 CFR 25.1397: the colours of aircraft position lights",
      "US Code of Federal Regulations, Title 14, section 25.1397 (z = 1 - x - y; y0 is the y of the Planckian radiator at the x considered), as transcribed in the project's regions notes; the edges in order around each region, the regions bounded by the spectral locus and the purple line where the inequalities leave them open; CIE 1931 2 degree observer",
      &kRegionEdgesFaa251397[0], std::size(kRegionEdgesFaa251397)},
 };
