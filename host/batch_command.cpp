@@ -147,6 +147,9 @@ public:
         batch->add_option("--xyz-columns", xyzText_,
                           "read tristimulus values from these columns, as X,Y,Z "
                           "(default: X, Y and Z when there is no x and y)");
+        batch->add_option("--uv-columns", uvText_,
+                          "read CIE 1976 u', v' from these columns, as U,V (default: u' and v', or u_prime and "
+                          "v_prime, when there is no x and y nor X, Y and Z)");
         batch->add_flag("--locus", arguments_.columns.locus,
                         "also write colorimetric_purity (%) and the locus point "
                         "locus_x, locus_y");
@@ -157,7 +160,7 @@ public:
             ->add_option("--header-line", arguments_.headerLine,
                          "the header is this line (from 1); the lines above "
                          "it are copied as they are (default: the first line "
-                         "that names x and y or X, Y and Z)")
+                         "that names x and y, X, Y and Z, or u' and v')")
             ->check(CLI::Range(1LL, 1000000LL));
         shared.AddDiagram(batch, "every row");
         shared.AddRegions(batch);
@@ -178,9 +181,10 @@ public:
         batch->add_flag("--decimal-point", decimalPoint_, "numbers are written 0.45, whatever the delimiter")
             ->excludes(comma);
         batch->footer(
-            "Columns: x and y (lower case), or else X, Y and Z (upper case); observer (as --observer reads it)\n"
-            "and white (a name, X Y Z or x y) optional, for that row. Appended: wavelength (nm, negative when\n"
-            "complementary), purity (%), sign, status, reason (after x_from_XYZ, y_from_XYZ when computed; --locus\n"
+            "Columns: x and y (lower case), or else X, Y and Z (upper case), or else u' and v' (u_prime, v_prime,\n"
+            "any case); observer (as --observer reads it) and white (a name, X Y Z or x y) optional, for that\n"
+            "row. Appended: wavelength (nm, negative when complementary), purity (%), sign, status, reason\n"
+            "(after x_from_XYZ, y_from_XYZ or x_from_uv, y_from_uv when computed; --locus\n"
             "adds colorimetric_purity, locus_x, locus_y after sign). status: 1 a result; 0 none\n"
             "(the reason says why: the plug-in's, or unreadable: ...). Exit status 1 when any row has no result.\n"
             "Blank lines are kept in place. The output has the input's delimiter, decimal mark, line ends and\n"
@@ -195,6 +199,10 @@ public:
         }
         if (!xyzText_.empty() && !ParseXyzColumns(xyzText_, arguments_.columns.xyz)) {
             Say("--xyz-columns takes three column names, X,Y,Z, not " + client::Excerpt(xyzText_));
+            return kExitBadInput;
+        }
+        if (!uvText_.empty() && !ParseUvColumns(uvText_, arguments_.columns.uv)) {
+            Say("--uv-columns takes two column names, U,V, not " + client::Excerpt(uvText_));
             return kExitBadInput;
         }
         arguments_.decimalComma = decimalComma_ ? 1 : decimalPoint_ ? 0 : -1;
@@ -230,7 +238,7 @@ public:
 
 private:
     BatchArguments arguments_;
-    std::string threadsText_, maxRecordText_ = "4M", delimiterText_, xyzText_, binsPath_, binGuardText_;
+    std::string threadsText_, maxRecordText_ = "4M", delimiterText_, xyzText_, uvText_, binsPath_, binGuardText_;
     bool decimalComma_ = false, decimalPoint_ = false;
 };
 

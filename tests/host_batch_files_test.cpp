@@ -90,6 +90,48 @@ TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
     EXPECT_NE(xyz.err.find("x and y computed from the columns X, Y, Z"), std::string::npos) << xyz.err;
 }
 
+// A u', v' layout (CIE 1976, as spectroradiometers export it) under each of its names: x and y from the
+// definition x = 9u' / e, y = 4v' / e, e = (6u' - 16v') + 12, in that order, and the results of that x, y.
+TEST(HostBatchFiles, AUvLayoutReadsTheChromaticityItsDefinitionGives) {
+    const double u = 0.2593, v = 0.5241;  // an amber lamp
+    const double e = (6.0 * u - 16.0 * v) + 12.0, x = 9.0 * u / e, y = 4.0 * v / e;
+    const std::string computed = Shortest(x) + "," + Shortest(y) + "," + Results(x, y);
+    const struct {
+        const char* name;
+        std::string header, args;
+    } cases[] = {
+        {"u', v'", "id,u',v'", ""},
+        {"any case", "id,U',V'", ""},
+        {"u_prime, v_prime", "id,u_prime,v_prime", ""},
+        {"the prime U+2032", "id,u\u2032,v\u2032", ""},
+        {"a word processor's apostrophe U+2019", "id,u\u2019,v\u2019", ""},
+        {"named with --uv-columns", "id,a,b", "--uv-columns a,b"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = Host("batch - " + c.args, c.header + "\n1,0.2593,0.5241\n");
+        EXPECT_EQ(run.exit, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, c.header + ",x_from_uv,y_from_uv,wavelength,purity,sign,status,reason\n1,0.2593,0.5241," +
+                               computed + "\n")
+            << c.name;
+        EXPECT_NE(run.err.find("x and y computed from the CIE 1976 columns"), std::string::npos) << c.name << run.err;
+    }
+    // Beside x, y or X, Y, Z the u', v' columns are kept as they are, and not read.
+    const HostRun withXy = Host("batch -", "x,y,u',v'\n0.45,0.41,9,9\n");
+    EXPECT_EQ(withXy.out, "x,y,u',v',wavelength,purity,sign,status,reason\n0.45,0.41,9,9," + kLamp + "\n");
+    // A u', v' that is no chromaticity (e not positive, x or y overflowing) gets status 0 and says why.
+    for (const char* row : {"0,1", "2,1.5", "1e308,-1e308"}) {
+        const HostRun none = Host("batch -", std::string("u',v'\n") + row + "\n");
+        EXPECT_EQ(none.exit, 1) << row;
+        EXPECT_EQ(none.out, std::string("u',v',x_from_uv,y_from_uv,wavelength,purity,sign,status,reason\n") + row +
+                                ",,,,,,0,\"sample without a chromaticity: u' or v' is not a finite number, or 6u' - "
+                                "16v' + 12 is not positive\"\n")
+            << row;
+    }
+    // A run on its own output writes the same bytes: x_from_uv, y_from_uv belong to its result block.
+    const HostRun first = Host("batch -", "u',v'\n0.2593,0.5241\n");
+    EXPECT_EQ(Host("batch -", first.out).out, first.out);
+}
+
 // Anything the rules cannot read without a guess is refused before any row, naming what it found.
 TEST(HostBatchFiles, AnAmbiguousHeaderIsRefusedBeforeAnyRow) {
     const struct {
@@ -101,11 +143,24 @@ TEST(HostBatchFiles, AnAmbiguousHeaderIsRefusedBeforeAnyRow) {
         {"only X and Y", "X,Y\n0.45,0.41\n", "", "of X, Y and Z lacks Z"},
         {"only X and Y: the hint", "X,Y\n0.45,0.41\n", "", "--x-column X --y-column Y reads them"},
         {"no chromaticity at all", "a,b\n1,2\n", "",
-         "the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"},
-        {"the layouts listed", "a,b\n1,2\n", "", "X, Y and Z alone (x and y computed from them)"},
+         "the header has no x and y columns, nor X, Y and Z, nor u' and v' (it has \"a\", \"b\")"},
+        {"the layouts listed", "a,b\n1,2\n", "", "X, Y and Z (x and y computed from them), or u' and v'"},
+        {"u' without v'", "id,u'\n1,0.2\n", "", "the header has a u' column but no v' column"},
+        {"v' without u'", "id,Y,v_prime\n1,2,0.4\n", "", "the header has a v' column but no u' column"},
+        {"u' twice, by two names", "u_prime,u',v'\n0.1,0.2,0.4\n", "",
+         "the header has 2 columns that name u' (column 1 (u_prime) and column 2 (u'))"},
+        {"only X and Y, and u' alone", "X,Y,u'\n1,2,3\n", "", "a u' column but no v' column"},
+        {"--uv-columns missing", "u',v'\n0.2,0.4\n", "--uv-columns \"a,v'\"",
+         "--uv-columns \"a\": the header has no such column"},
+        {"--uv-columns and --xyz-columns", "u',v'\n0.2,0.4\n", "--uv-columns \"u',v'\" --xyz-columns A,B,C",
+         "give one of them"},
+        {"--uv-columns not two names", "u',v'\n0.2,0.4\n", "--uv-columns \"u'\"",
+         "--uv-columns takes two column names"},
+        {"--uncertainty with u', v'", "u',v',u_x,u_y\n0.2,0.4,0,0\n", "--uncertainty",
+         "it takes no uncertainty of u', v'"},
         {"a named column missing", "x,y\n1,2\n", "--x-column cx --y-column y",
          "--x-column \"cx\": the header has no such column"},
-        {"both ways named", "x,y\n1,2\n", "--x-column x --y-column y --xyz-columns A,B,C", "give one or the other"},
+        {"both ways named", "x,y\n1,2\n", "--x-column x --y-column y --xyz-columns A,B,C", "give one of them"},
         {"two white columns", "x,y,white,WHITE\n1,2,E,E\n", "", "2 columns named \"white\""},
     };
     for (const auto& c : cases) {
@@ -350,7 +405,7 @@ TEST(HostBatchFiles, InstrumentExportsAreReadWithoutAGuess) {
          "x,y are below\nid,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n",
          "the header is line 2"},
         {"no header anywhere: what was looked for", "Instrument: A\nDate: B\n1,2\n", "", 2, "",
-         "no line reads as a header (x and y columns, or X, Y and Z); line 1: the header has no x and y"},
+         "no line reads as a header (x and y columns, X, Y and Z, or u' and v'); line 1: the header has no x and y"},
         {"--header-line past the end", "x,y\n0.45,0.41\n", "--header-line 9", 2, "",
          "there is no line 9 (--header-line)"},
         {"empty trailing columns are no columns", "x,y,,,\n0.45,0.41,,,\n", "", 0,

@@ -458,7 +458,7 @@ TEST(Host, BatchKeepsEveryRowInOrder) {
     EXPECT_EQ(clean.err, "calcframe-host batch: 1 row under white D65 (0.312727, 0.329023), CIE 1931 2 deg observer\n");
     const HostRun noX = Host("batch -", "a,b\n1,2\n");
     EXPECT_EQ(noX.exit, 2);
-    EXPECT_NE(noX.err.find("the header has no x and y columns, nor X, Y and Z (it has \"a\", \"b\")"),
+    EXPECT_NE(noX.err.find("the header has no x and y columns, nor X, Y and Z, nor u' and v' (it has \"a\", \"b\")"),
               std::string::npos)
         << noX.err;
 }

@@ -10,6 +10,11 @@ namespace calcframe::batch {
 namespace {
 
 constexpr const char* kFromXyzNames[] = {"x_from_XYZ", "y_from_XYZ"};
+constexpr const char* kFromUvNames[] = {"x_from_uv", "y_from_uv"};
+// The names of u' and v' columns (any case): the ASCII apostrophe, the prime U+2032, the quotation mark
+// U+2019 that word processors put for an apostrophe, and the spelled-out name.
+constexpr const char* kUNames[] = {"u'", "u\xe2\x80\xb2", "u\xe2\x80\x99", "u_prime"};
+constexpr const char* kVNames[] = {"v'", "v\xe2\x80\xb2", "v\xe2\x80\x99", "v_prime"};
 constexpr const char* kMeasureNames[] = {"wavelength", "purity", "sign"};
 constexpr const char* kLocusNames[] = {"colorimetric_purity", "locus_x", "locus_y"};
 constexpr const char* kConditionNames[] = {"white_x", "white_y", "observer"};
@@ -60,8 +65,9 @@ std::string Listed(const std::vector<std::string>& names) {
 }
 
 constexpr const char* kLayouts =
-    "the batch reads x and y (with Y, X, Y, Z or anything else beside them), or X, Y and Z alone (x and y "
-    "computed from them); --x-column and --y-column, or --xyz-columns, name other columns";
+    "the batch reads x and y (with Y, X, Y, Z or anything else beside them), or X, Y and Z (x and y "
+    "computed from them), or u' and v' (CIE 1976, also u_prime and v_prime); --x-column and --y-column, "
+    "--xyz-columns or --uv-columns name other columns";
 
 // Every column called `wanted` (exactly, or ignoring case).
 std::vector<int> Find(const std::vector<std::string>& names, std::string_view wanted, bool exact) {
@@ -82,6 +88,23 @@ bool One(const std::vector<std::string>& names, std::string_view wanted, bool ex
     error = "the header has " + std::to_string(found.size()) + " columns named " + client::Excerpt(wanted) + " (" +
             Described(names, found[0]) + " and " + Described(names, found[1]) + "): rename one of them" +
             (option != nullptr ? std::string(", or name the column with ") + option : "");
+    return false;
+}
+
+// The one column with any of the names `aliases` (any case), as One.
+template <size_t N>
+bool OneOf(const std::vector<std::string>& names, const char* const (&aliases)[N], int& column, std::string& error) {
+    std::vector<int> found;
+    for (const char* alias : aliases) {
+        const std::vector<int> more = Find(names, alias, false);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    std::sort(found.begin(), found.end());
+    column = found.empty() ? -1 : found.front();
+    if (found.size() <= 1) return true;
+    error = "the header has " + std::to_string(found.size()) + " columns that name " + aliases[0] + " (" +
+            Described(names, found[0]) + " and " + Described(names, found[1]) +
+            "): rename one of them, or name the columns with --uv-columns";
     return false;
 }
 
@@ -112,15 +135,26 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
     }
     const int present = (c.X >= 0) + (c.Y >= 0) + (c.Z >= 0);
     if (present == 3) return true;
+    if (!OneOf(names, kUNames, c.u, error) || !OneOf(names, kVNames, c.v, error)) return false;
+    if (c.u >= 0 && c.v >= 0) {
+        c.X = c.Y = c.Z = -1;
+        return true;
+    }
+    if (c.u >= 0 || c.v >= 0) {
+        error = std::string("the header has ") +
+                (c.u >= 0 ? "a u' column but no v' column" : "a v' column but no u' column") + has;
+        c.X = c.Y = c.Z = c.u = c.v = -1;
+        return false;
+    }
     if (present == 0) {
         none = true;
-        error = "the header has no x and y columns, nor X, Y and Z" + has;
+        error = "the header has no x and y columns, nor X, Y and Z, nor u' and v'" + has;
     } else {
         std::string missing;
         for (auto [column, name] : {std::pair<int, const char*>{c.X, "X"}, {c.Y, "Y"}, {c.Z, "Z"}}) {
             if (column < 0) missing += missing.empty() ? name : std::string(" and ") + name;
         }
-        error = "the header has no x and y columns, and of X, Y and Z lacks " + missing + has +
+        error = "the header has no x and y columns nor u' and v', and of X, Y and Z lacks " + missing + has +
                 (c.X >= 0 && c.Y >= 0 ? " (if X and Y are chromaticities, --x-column X --y-column Y reads them)" : "");
     }
     c.X = c.Y = c.Z = -1;
@@ -128,7 +162,7 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
 }
 
 // Where an earlier run's result block begins (names.size() when there is none): the header ends with
-// [x_from_XYZ, y_from_XYZ,] wavelength, purity, sign, [colorimetric_purity, locus_x, locus_y,]
+// [x_from_XYZ, y_from_XYZ, or x_from_uv, y_from_uv,] wavelength, purity, sign, [colorimetric_purity, locus_x, locus_y,]
 // [white_x, white_y, observer,] [inside, margin_xy, margin_uv, nearest_edge,] [region,] [cct, duv,
 // cct_reason,] [bin, bin_margin,]
 // [bin_edge,] status, reason,
@@ -158,7 +192,7 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
     takes(kConditionNames);
     takes(kLocusNames);
     if (!takes(kMeasureNames)) return names.size();
-    takes(kFromXyzNames);
+    if (!takes(kFromXyzNames)) takes(kFromUvNames);
     return at;
 }
 
@@ -178,9 +212,10 @@ bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& 
     std::vector<std::string> names = header;
     for (size_t i = block; i < names.size(); ++i) names[i] = std::string(1, '\x01');
     const bool namedXy = !choice.x.empty() || !choice.y.empty();
-    if (namedXy && !choice.xyz.empty()) {
+    if ((namedXy ? 1 : 0) + (choice.xyz.empty() ? 0 : 1) + (choice.uv.empty() ? 0 : 1) > 1) {
         error =
-            "--x-column and --y-column read a chromaticity, --xyz-columns tristimulus values: give one or the other";
+            "--x-column and --y-column read a chromaticity x, y, --xyz-columns tristimulus values, --uv-columns "
+            "u', v': give one of them";
         return false;
     }
     if (namedXy) {
@@ -202,11 +237,24 @@ bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& 
             none = missing && c.X < 0;
             return refused();
         }
+    } else if (!choice.uv.empty()) {
+        bool missing = false;
+        if (!Named(names, choice.uv[0], "--uv-columns", c.u, error, missing) ||
+            !Named(names, choice.uv[1], "--uv-columns", c.v, error, missing)) {
+            none = missing && c.u < 0;
+            return refused();
+        }
     } else if (!ByRules(names, c, error, none)) {
         return refused();
     }
     if (!One(names, "observer", false, nullptr, c.observer, error) ||
         !One(names, "white", false, nullptr, c.white, error)) {
+        return false;
+    }
+    if (choice.uncertainty && c.FromUv()) {
+        error =
+            "--uncertainty reads u_x, u_y for x, y or u_X, u_Y, u_Z for X, Y, Z; it takes no uncertainty of u', v' "
+            "(the header's chromaticity is u', v')";
         return false;
     }
     if (choice.uncertainty && c.FromXyz()) {
@@ -236,12 +284,15 @@ bool ResolveColumns(const std::vector<std::string>& header, const ColumnChoice& 
             return false;
         }
     }
-    const int roles[] = {c.x, c.y, c.X, c.Y, c.Z};
+    const int roles[] = {c.x, c.y, c.X, c.Y, c.Z, c.u, c.v};
     for (size_t i = 0; i < std::size(roles); ++i) {
         for (size_t j = 0; j < i; ++j) {
             if (roles[i] < 0 || roles[i] != roles[j]) continue;
             error = Described(names, roles[i]) + " is named for two roles (" +
-                    (c.FromXyz() ? "--xyz-columns" : "--x-column and --y-column") + "): one column cannot be both";
+                    (c.FromXyz()  ? "--xyz-columns"
+                     : c.FromUv() ? "--uv-columns"
+                                  : "--x-column and --y-column") +
+                    "): one column cannot be both";
             return false;
         }
     }
@@ -255,6 +306,7 @@ std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice&
     std::vector<std::string> names;
     const auto add = [&](const auto& group) { names.insert(names.end(), std::begin(group), std::end(group)); };
     if (columns.FromXyz()) add(kFromXyzNames);
+    if (columns.FromUv()) add(kFromUvNames);
     add(kMeasureNames);
     if (choice.locus) add(kLocusNames);
     if (choice.conditions) add(kConditionNames);
@@ -287,7 +339,10 @@ std::vector<int> CollidingColumns(const Columns& columns, const std::vector<std:
     return found;
 }
 
-bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names) {
+namespace {
+
+// `count` names separated by commas, none empty; else false and none.
+bool ParseColumnNames(const std::string& text, size_t count, std::vector<std::string>& names) {
     names.clear();
     size_t start = 0;
     for (size_t comma = text.find(',');; comma = text.find(',', start)) {
@@ -296,10 +351,20 @@ bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names) {
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    const bool ok =
-        names.size() == 3 && std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
+    const bool ok = names.size() == count &&
+                    std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
     if (!ok) names.clear();
     return ok;
+}
+
+}  // namespace
+
+bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names) {
+    return ParseColumnNames(text, 3, names);
+}
+
+bool ParseUvColumns(const std::string& text, std::vector<std::string>& names) {
+    return ParseColumnNames(text, 2, names);
 }
 
 }  // namespace calcframe::batch

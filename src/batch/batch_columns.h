@@ -3,8 +3,11 @@
 //   x and y (lower case, after trimming blanks and quotes) are a chromaticity; X, Y and Z (upper case)
 //   are tristimulus values. A header with x and y uses them, whatever else it has (Y,x,y; X,Y,Z,x,y).
 //   One with X, Y and Z and no x or y is read as tristimulus values: x = X / (X + Y + Z),
-//   y = Y / (X + Y + Z), written as the columns x_from_XYZ and y_from_XYZ. Anything else (two x
-//   columns, x without y, only X and Y) is refused before any row, naming the columns found.
+//   y = Y / (X + Y + Z), written as the columns x_from_XYZ and y_from_XYZ. One with neither and a
+//   CIE 1976 u', v' pair (u' or u_prime, any case, also with the prime U+2032 or U+2019) is read as
+//   u', v': x = 9u' / e, y = 4v' / e, e = (6u' - 16v') + 12, written as x_from_uv and y_from_uv.
+//   Anything else (two x columns, x without y, only X and Y, u' without v') is refused before any
+//   row, naming the columns found.
 //   observer and white (any case) are read for their row. One column is never read for two roles.
 //   An earlier run's result block, recognised exactly (the header ends with the names a run writes, in
 //   their order and case), is left out: the new results replace it. Every other column is kept, also
@@ -24,6 +27,7 @@ namespace calcframe::batch {
 struct ColumnChoice {
     std::string x, y;  // --x-column, --y-column
     std::vector<std::string> xyz;  // --xyz-columns X,Y,Z: three names, or none
+    std::vector<std::string> uv;  // --uv-columns U,V: two names, or none
     bool locus = false;  // --locus: colorimetric_purity, locus_x and locus_y are written too
     bool conditions = false;  // --conditions: white_x, white_y and observer are written too
     const colour::Region* region = nullptr;  // --region: inside, margin_xy, margin_uv, nearest_edge too
@@ -39,12 +43,14 @@ struct ColumnChoice {
 struct Columns {
     int x = -1, y = -1;  // a chromaticity, or
     int X = -1, Y = -1, Z = -1;  // tristimulus values, when x and y are not read
+    int u = -1, v = -1;  // u', v', when neither x and y nor X, Y, Z are read
     int observer = -1, white = -1;
     int ux = -1, uy = -1, rxy = -1;  // with --uncertainty: u_x, u_y and (optional) r_xy, or for X, Y, Z
     int uX = -1, uY = -1, uZ = -1, rXY = -1, rXZ = -1, rYZ = -1;  // u_X, u_Y, u_Z (and optional r_XY, r_XZ, r_YZ)
     std::vector<int> written;  // the input columns the output keeps, in order
     std::vector<int> replaced;  // an earlier run's result block, left out
     [[nodiscard]] bool FromXyz() const { return X >= 0; }
+    [[nodiscard]] bool FromUv() const { return u >= 0; }
 };
 
 // The columns of `names` (the header's fields), or false with the reason in `error`; then `notHeader`
@@ -53,7 +59,8 @@ struct Columns {
 bool ResolveColumns(const std::vector<std::string>& names, const ColumnChoice& choice, Columns& columns,
                     std::string& error, bool* notHeader = nullptr);
 
-// The names the batch writes after the input's columns: x_from_XYZ, y_from_XYZ when it computed them,
+// The names the batch writes after the input's columns: x_from_XYZ, y_from_XYZ (or x_from_uv,
+// y_from_uv) when it computed them,
 // then wavelength, purity, sign, with `locus` colorimetric_purity, locus_x, locus_y, with `conditions`
 // white_x, white_y, observer, then status, reason; each prefixed calcframe_ where a kept input column
 // of `names` has that name (any case).
@@ -66,5 +73,8 @@ std::vector<int> CollidingColumns(const Columns& columns, const std::vector<std:
 
 // "X,Y,Z" as --xyz-columns takes it; false when it is not three names.
 bool ParseXyzColumns(const std::string& text, std::vector<std::string>& names);
+
+// "U,V" as --uv-columns takes it; false when it is not two names.
+bool ParseUvColumns(const std::string& text, std::vector<std::string>& names);
 
 }  // namespace calcframe::batch

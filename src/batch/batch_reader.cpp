@@ -104,10 +104,11 @@ bool Reader::Finish(std::string& error) {
     if (sink_.Aborted()) return true;
     if (error_.empty()) Take({}, true);
     if (error_.empty() && !headerSeen_) {
-        error_ =
-            options_.headerLine > 0 ? "there is no line " + std::to_string(options_.headerLine) + " (--header-line)"
-            : firstRefusal_.empty() ? options_.inputName + " has no header line"
-                                    : "no line reads as a header (x and y columns, or X, Y and Z); " + firstRefusal_;
+        error_ = options_.headerLine > 0
+                     ? "there is no line " + std::to_string(options_.headerLine) + " (--header-line)"
+                 : firstRefusal_.empty()
+                     ? options_.inputName + " has no header line"
+                     : "no line reads as a header (x and y columns, X, Y and Z, or u' and v'); " + firstRefusal_;
     }
     if (!error_.empty()) {
         error = error_;
@@ -216,7 +217,7 @@ bool Reader::TakeHeader(std::string_view header, bool named) {
             if (!named && notHeader && metadataLines_ > 0) {
                 error_ = "no line of the first " + std::to_string(kMostLinesAboveHeader) +
                          " reads as a header (x and "
-                         "y columns, or X, Y and Z; --header-line N names it); line " +
+                         "y columns, X, Y and Z, or u' and v'; --header-line N names it); line " +
                          std::to_string(lineNumber_) + ": " + refusal;
             }
         } else if (firstRefusal_.empty()) {
@@ -253,7 +254,7 @@ bool Reader::TakeHeader(std::string_view header, bool named) {
     return true;
 }
 
-// What the header made the batch do that a user should hear of: results computed from X, Y, Z, and an
+// What the header made the batch do that a user should hear of: results computed from X, Y, Z or u', v', and an
 // earlier run's result columns replaced.
 void Reader::Announce() const {
     if (options_.messages == nullptr) return;
@@ -264,6 +265,12 @@ void Reader::Announce() const {
                      "calcframe-host batch: x and y computed from the columns %s, %s, %s: "
                      "x = X / (X + Y + Z), y = Y / (X + Y + Z), written as x_from_XYZ, y_from_XYZ\n",
                      name(c.X).c_str(), name(c.Y).c_str(), name(c.Z).c_str());
+    }
+    if (c.FromUv()) {
+        std::fprintf(options_.messages,
+                     "calcframe-host batch: x and y computed from the CIE 1976 columns %s, %s: "
+                     "x = 9u' / (6u' - 16v' + 12), y = 4v' / (6u' - 16v' + 12), written as x_from_uv, y_from_uv\n",
+                     name(c.u).c_str(), name(c.v).c_str());
     }
     const auto listed = [&](const std::vector<int>& columns) {
         std::string list;
@@ -332,7 +339,7 @@ void Reader::TakeDecimalMark() {
         SplitFields(std::string_view(pending_->input).substr(r.offset, r.size), layout_.dialect.delimiter, fields,
                     count);
         const Columns& c = layout_.columns;
-        for (int column : {c.x, c.y, c.X, c.Y, c.Z}) {
+        for (int column : {c.x, c.y, c.X, c.Y, c.Z, c.u, c.v}) {
             if (column < 0 || static_cast<size_t>(column) >= count) continue;
             const std::string& f = fields[column];
             const bool comma = f.find(',') != std::string::npos, point = f.find('.') != std::string::npos;

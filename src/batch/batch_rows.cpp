@@ -205,11 +205,17 @@ bool RowWorker::Leftover(Chunk& chunk, TextBuffer& text, long long line) {
     return true;
 }
 
-// The row's chromaticity, read or computed from X, Y, Z (`noChromaticity` says why there is none);
+// The row's chromaticity, read or computed from X, Y, Z or u', v' (`noChromaticity` says why there is none);
 // false with the reason when a value cannot be read.
 bool RowWorker::ReadSample(Xy& xy, client::Reason& noChromaticity, std::string& reason) const {
     const Columns& columns = layout_.columns;
     noChromaticity = client::Reason::None;
+    if (columns.FromUv()) {
+        Xy uv{};
+        if (!Read(columns.u, uv.x, reason) || !Read(columns.v, uv.y, reason)) return false;
+        noChromaticity = colour::UvPrimeFault(uv, xy);
+        return true;
+    }
     if (!columns.FromXyz()) return Read(columns.x, xy.x, reason) && Read(columns.y, xy.y, reason);
     XyzTriple t{};
     if (!Read(columns.X, t.X, reason) || !Read(columns.Y, t.Y, reason) || !Read(columns.Z, t.Z, reason)) return false;
@@ -245,14 +251,14 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     WriteResult(text, *conditions, xy, outcome);
 }
 
-// A tristimulus row whose X + Y + Z gives no chromaticity: its fields, status 0 and the reason.
+// A tristimulus or u', v' row that gives no chromaticity: its fields, status 0 and the reason.
 void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reason why) {
     const char d = layout_.dialect.delimiter;
     const std::string reasonText = client::ReasonText(why);
     RowText out(text, InputRoom() + 2 * reasonText.size() + 16 + layout_.lineEnd.size());
     WriteInputFields(out);
     out.Put(d);
-    out.Put(d);  // no x_from_XYZ, y_from_XYZ
+    out.Put(d);  // no x_from_XYZ, y_from_XYZ (or x_from_uv, y_from_uv)
     for (size_t k = 2; k < layout_.resultNames.size() - 2; ++k) out.Put(d);  // no wavelength ... observer
     out.Put('0');
     out.Put(d);
@@ -261,7 +267,7 @@ void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reas
     ++chunk.withoutResult;
 }
 
-// The row's fields, then x_from_XYZ, y_from_XYZ (when computed), the result (empty fields for none),
+// The row's fields, then x_from_XYZ, y_from_XYZ or x_from_uv, y_from_uv (when computed), the result (empty fields for none),
 // the locus columns and the conditions where asked, the status and the reason.
 void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
                             const client::AbsoluteOutcome& outcome) {
@@ -273,7 +279,7 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
     RowText out(text, InputRoom() + 13 * (client::kShortestRoom + 3) + 8 + reasonField.size() + regionTextRoom_ +
                           layout_.lineEnd.size());
     WriteInputFields(out);
-    if (layout_.columns.FromXyz()) {
+    if (layout_.columns.FromXyz() || layout_.columns.FromUv()) {
         WriteNumber(out, xy.x);
         out.Put(d);
         WriteNumber(out, xy.y);

@@ -5,7 +5,7 @@
 
 namespace calcframe::client {
 
-const ReasonEntry kReasons[17] = {
+const ReasonEntry kReasons[18] = {
     {Reason::None, "", ""},
     {Reason::SampleAtWhite, "sample_at_white", "sample at the white point"},
     {Reason::SampleOutOfRange, "sample_out_of_range", "sample outside the accepted range -5 to 5"},
@@ -32,6 +32,8 @@ const ReasonEntry kReasons[17] = {
     {Reason::SampleYNotFinite, "sample_y_not_finite", "y is not a finite number"},
     {Reason::SampleSumNotFinite, "sample_sum_not_finite",
      "sample without a chromaticity: X, Y or Z is not a finite number, or X + Y + Z overflows"},
+    {Reason::SampleUvNoChromaticity, "sample_uv_no_chromaticity",
+     "sample without a chromaticity: u' or v' is not a finite number, or 6u' - 16v' + 12 is not positive"},
 };
 
 const WarningEntry kWarnings[5] = {

@@ -26,6 +26,7 @@ enum class Reason : std::uint8_t {
     SampleXNotFinite,  // CalcFrame_Absolute, status 0, for a NaN or infinite x
     SampleYNotFinite,
     SampleSumNotFinite,  // a tristimulus sample: X, Y or Z not finite, or X + Y + Z overflows
+    SampleUvNoChromaticity,  // a u', v' sample: not finite, or (6u' - 16v') + 12 not positive
 };
 
 // Warnings on a result, as bits: several may hold at once.
@@ -54,7 +55,7 @@ struct WarningEntry {
     const char* text;
 };
 
-extern const ReasonEntry kReasons[17];
+extern const ReasonEntry kReasons[18];
 extern const WarningEntry kWarnings[5];
 extern const WarningEntry kNotes[1];
 

@@ -4,6 +4,7 @@
 
 #include "colour/locus_hull.h"
 #include "colour/observer.h"
+#include "colour/ucs.h"
 
 namespace calcframe::colour {
 
@@ -54,6 +55,15 @@ client::Reason TristimulusFault(const XyzTriple& t, Xy& xy) {
     return std::isfinite(t.X) && std::isfinite(t.Y) && std::isfinite(t.Z) && std::isfinite(sum)
                ? client::Reason::SampleNoChromaticity
                : client::Reason::SampleSumNotFinite;
+}
+
+client::Reason UvPrimeFault(Xy uv, Xy& xy) {
+    const double e = (6.0 * uv.x - 16.0 * uv.y) + 12.0;
+    if (std::isfinite(uv.x) && std::isfinite(uv.y) && e > 0.0) {
+        xy = XyOfUvPrime(uv);
+        if (std::isfinite(xy.x) && std::isfinite(xy.y)) return client::Reason::None;
+    }
+    return client::Reason::SampleUvNoChromaticity;
 }
 
 unsigned DifferenceWarnings(const client::AbsoluteOutcome& reference, const client::AbsoluteOutcome& sample) {

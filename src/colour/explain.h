@@ -62,6 +62,11 @@ private:
 // not positive, or X, Y, Z or the sum not finite.
 client::Reason TristimulusFault(const XyzTriple& t, Xy& xy);
 
+// Why a CIE 1976 u', v' sample has no chromaticity (Reason::None when it has one, XyOfUvPrime's, written
+// to `xy`): u' or v' not finite, e = (6u' - 16v') + 12 not positive (d = 36 / e of x, y would not be),
+// or x, y overflowing.
+client::Reason UvPrimeFault(Xy uv, Xy& xy);
+
 // kWarningKindsDiffer when one result is dominant and the other complementary; 0 otherwise.
 unsigned DifferenceWarnings(const client::AbsoluteOutcome& reference, const client::AbsoluteOutcome& sample);
 
