@@ -110,6 +110,9 @@ public:
                       "for reflectance and transmittance: your own illuminant, "
                       "a two-column CSV (wavelength in nm, relative power)");
         c->add_flag("--percent", options_.percent, "reflectance or transmittance values are in percent");
+        c->add_flag("--led", options_.led,
+                    "for emission: also peak_wavelength, centroid_wavelength and fwhm (nm), as LED datasheets "
+                    "give them");
         c->add_option("--layout", layout_,
                       "long (wavelengths in the first column) or wide (wavelengths in the "
                       "header); default: the one the file reads as (a file that reads as both "
@@ -136,6 +139,10 @@ public:
     int ReadArguments(const SharedOptions& shared) override {
         if (!kindText_.empty() && !colour::ParseSpectrumKind(kindText_, options_.kind)) {
             Say("--kind is emission, reflectance or transmittance, not " + client::Excerpt(kindText_));
+            return kExitBadInput;
+        }
+        if (options_.led && options_.kind != colour::SpectrumKind::Emission) {
+            Say("--led gives the figures of an emission spectrum; a reflectance or transmittance has none");
             return kExitBadInput;
         }
         (void)shared;
@@ -193,6 +200,7 @@ public:
         for (const std::string& name : table.idNames) AppendField(csv, name, d), csv += d;
         csv += std::string("white") + d + "X" + d + "Y" + d + "Z" + d + "x" + d + "y" + d + "wavelength" + d +
                "purity" + d + "sign" + d;
+        if (options_.led) csv += std::string("peak_wavelength") + d + "centroid_wavelength" + d + "fwhm" + d;
         if (!o.regionText.empty())
             csv += std::string("inside") + d + "margin_xy" + d + "margin_uv" + d + "nearest_edge" + d;
         if (!o.classifyText.empty()) csv += std::string("region") + d;
@@ -211,6 +219,9 @@ public:
             const int status = r.computed ? r.outcome.status : 0;
             std::string reason = r.computed ? s.explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
             if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
+            if (r.computed && options_.led && !r.led.reason.empty()) {
+                reason += (reason.empty() ? "" : "; ") + r.led.reason;
+            }
             allResults = allResults && status == kStatusSuccess;
             if (r.computed) {
                 points.Add({r.xy.x, r.xy.y, status, r.outcome.result.wavelength, r.outcome.result.purity,
@@ -219,7 +230,7 @@ public:
             } else {
                 points.AddUnreadable();
             }
-            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o);
+            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o, options_.led);
             JsonObject j = JsonRow(table, sp, setup.conditions, r, status, reason);
             if (r.computed) AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
             json += (i > 0 ? ", " : "") + j.Str();
@@ -268,7 +279,7 @@ private:
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
     static std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp,
                               const client::Conditions& c, const colour::SpectrumResult& r, int status,
-                              const std::string& reason, const SharedOptions& o) {
+                              const std::string& reason, const SharedOptions& o, bool led) {
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv;
@@ -283,6 +294,11 @@ private:
         number(ok, r.outcome.result.wavelength);
         number(ok, r.outcome.result.purity);
         number(ok, r.outcome.result.sign);
+        if (led) {
+            number(r.computed && r.led.ok, r.led.peak);
+            number(r.computed && r.led.ok, r.led.centroid);
+            number(r.computed && r.led.hasFwhm, r.led.fwhm);
+        }
         // The region columns, as the batch writes them: empty for a spectrum without a colour.
         if (const colour::Region* region = o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText)) {
             if (r.computed) {
@@ -322,6 +338,16 @@ private:
         if (ok) {
             j.Number("wavelength", r.outcome.result.wavelength).Number("purity", r.outcome.result.purity);
             j.Number("sign", r.outcome.result.sign);
+        }
+        if (r.computed && options_.led && r.led.ok) {
+            JsonObject led;
+            led.Number("peakWavelength", r.led.peak).Number("centroidWavelength", r.led.centroid);
+            if (r.led.hasFwhm) {
+                led.Number("fwhm", r.led.fwhm);
+            } else {
+                led.Raw("fwhm", "null");
+            }
+            j.Object("led", led);
         }
         if (j.Replaced()) {
             reason +=

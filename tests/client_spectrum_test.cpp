@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "colour/led_figures.h"
 #include "colour/observer.h"
 #include "client/linked_plugin.h"
 #include "colour/spectrum.h"
@@ -339,6 +340,77 @@ TEST(Spectrum, FallingWavelengthsAreTheSameSpectrum) {
         EXPECT_EQ(a.XYZ.Y, b.XYZ.Y) << step;
         EXPECT_EQ(a.XYZ.Z, b.XYZ.Z) << step;
         EXPECT_EQ(a.outcome.result.wavelength, b.outcome.result.wavelength) << step;
+    }
+}
+
+// A triangle of height 1 rising over `rise` nm to `peak` and falling over `fall` nm, on the 1-nm grid.
+Spectrum1nm Triangle(int peak, int rise, int fall, double height = 1.0) {
+    Spectrum1nm s{};
+    for (int nm = kSpectrumFirstNm; nm <= kSpectrumLastNm; ++nm) {
+        const double d = nm - peak;
+        s[nm - kSpectrumFirstNm] = height * std::max(0.0, d <= 0 ? 1.0 + d / rise : 1.0 - d / fall);
+    }
+    return s;
+}
+
+// The LED figures of triangles, from their closed forms: on the integer grid sum S = (a + b) / 2 and
+// sum (lambda - peak) S = (b^2 - a^2) / 6, so the centroid is peak + (b - a) / 3; the half-height
+// points are peak - a / 2 and peak + b / 2 on the straight sides, so FWHM = (a + b) / 2.
+TEST(LedFigures, TrianglesGiveTheirClosedForms) {
+    const struct {
+        int peak, rise, fall;
+        double first, last;  // the measured range
+    } cases[] = {
+        {600, 20, 20, 360, 830},  // symmetric: the centroid is the peak
+        {600, 20, 10, 380, 780},  // a slow rise: the centroid below the peak
+        {630, 7, 21, 500, 700},  // half height between grid points on both sides
+        {450, 3, 40, 440.5, 499.2},  // a range between grid points: the points inside it
+        {365, 5, 9, 360, 830},  // near the grid's end
+    };
+    for (const auto& c : cases) {
+        const LedFigures f = LedFiguresOf(Triangle(c.peak, c.rise, c.fall, 2.5), c.first, c.last);
+        ASSERT_TRUE(f.ok && f.hasFwhm) << c.peak << ": " << f.reason;
+        EXPECT_EQ(f.peak, c.peak);
+        EXPECT_NEAR(f.centroid, c.peak + (c.fall - c.rise) / 3.0, 1e-9) << c.peak;
+        EXPECT_NEAR(f.fwhm, (c.rise + c.fall) / 2.0, 1e-9) << c.peak;
+    }
+}
+
+// Where a figure has no meaning it is absent with the reason, never a number.
+TEST(LedFigures, AFigureWithoutMeaningIsAbsentWithItsReason) {
+    const struct {
+        const char* name;
+        Spectrum1nm s;
+        double first, last;
+        bool ok;
+        const char* reason;
+    } cases[] = {
+        {"the peak cut by the range's end", Triangle(600, 20, 40), 560, 619, true, "does not fall to half its height"},
+        {"the peak at the range's first point", Triangle(500, 10, 10), 500, 700, true, "does not fall to half"},
+        {"no power", Spectrum1nm{}, 360, 830, false, "no positive power"},
+        {"only negative noise", Triangle(600, 10, 10, -1.0), 360, 830, false, "no positive power"},
+        {"a range between two grid points", Triangle(600, 10, 10), 600.2, 600.8, false, "no 1-nm point"},
+        {"a range beyond the grid", Triangle(600, 10, 10), 900, 1000, false, "no 1-nm point"},
+    };
+    for (const auto& c : cases) {
+        const LedFigures f = LedFiguresOf(c.s, c.first, c.last);
+        EXPECT_EQ(f.ok, c.ok) << c.name;
+        EXPECT_FALSE(f.hasFwhm) << c.name;
+        EXPECT_NE(f.reason.find(c.reason), std::string::npos) << c.name << ": " << f.reason;
+    }
+    // Two equal tops: the peak is the shorter wavelength's; the FWHM is the main peak's, around both tops
+    // where the dip between them stays above half height, and the first top's alone where it does not.
+    const struct {
+        int second, halfWidth;
+        double fwhm;
+    } twins[] = {{615, 20, 35.0}, {620, 10, 10.0}};
+    for (const auto& t : twins) {
+        Spectrum1nm twin = Triangle(600, t.halfWidth, t.halfWidth);
+        const Spectrum1nm other = Triangle(t.second, t.halfWidth, t.halfWidth);
+        for (size_t i = 0; i < twin.size(); ++i) twin[i] = std::max(twin[i], other[i]);
+        const LedFigures f = LedFiguresOf(twin, 360, 830);
+        EXPECT_EQ(f.peak, 600) << t.second;
+        EXPECT_NEAR(f.fwhm, t.fwhm, 1e-9) << t.second;
     }
 }
 

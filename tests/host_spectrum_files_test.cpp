@@ -129,5 +129,36 @@ TEST(HostSpectrumFiles, JsonIsAlwaysUtf8) {
     EXPECT_NE(j["warning"].get<std::string>().find("replaced by U+FFFD"), std::string::npos) << run.out;
 }
 
+// --led: the LED figures of emission spectra, as datasheets give them. A Gaussian of FWHM 12 nm at
+// 640 nm measured every 1 nm: peak 640, centroid 640, FWHM 12 (linear between the 1-nm points near
+// half height is within 0.002 nm of the curve); one cut off by the measured range has no FWHM and says so.
+TEST(HostSpectrumFiles, LedFiguresOfEmissionSpectra) {
+    const auto gaussian = [](int last) {
+        std::string csv = "nm,led\n";
+        for (int nm = 380; nm <= last; ++nm) {
+            const double g = std::exp(-0.5 * std::pow((nm - 640.0) / (12.0 / 2.3548200450309493), 2.0));
+            csv += std::to_string(nm) + "," + std::to_string(g) + "\n";
+        }
+        return csv;
+    };
+    const std::string csv = gaussian(780);
+    const HostRun run = Host("spectrum - --led --json", csv);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["led"]["peakWavelength"], 640.0);
+    EXPECT_NEAR(j["led"]["centroidWavelength"].get<double>(), 640.0, 1e-6);
+    EXPECT_NEAR(j["led"]["fwhm"].get<double>(), 12.0, 2e-3);
+    const HostRun cut = Host("spectrum - --led --json", gaussian(643));  // measured to 3 nm past the peak
+    const nlohmann::json k = nlohmann::json::parse(cut.out);
+    EXPECT_TRUE(k["led"]["fwhm"].is_null()) << cut.out;
+    EXPECT_NE(k["warning"].get<std::string>().find("does not fall to half its height"), std::string::npos);
+    const HostRun table = Host("spectrum - --led", csv);
+    EXPECT_NE(table.out.find(",sign,peak_wavelength,centroid_wavelength,fwhm,status,reason\n"), std::string::npos)
+        << table.out;
+    const HostRun refused = Host("spectrum - --led --kind reflectance", csv);
+    EXPECT_EQ(refused.exit, 2);
+    EXPECT_NE(refused.err.find("--led gives the figures of an emission spectrum"), std::string::npos) << refused.err;
+}
+
 }  // namespace
 }  // namespace calcframe_test

@@ -2,6 +2,8 @@
 
 #include "colour/white_text.h"
 
+#include <algorithm>
+
 #include "locus/chromaticity.h"
 
 namespace calcframe::colour {
@@ -69,6 +71,9 @@ SpectrumResult ComputeSpectrum(const client::PluginExports& plugin, const Spectr
         return r;
     }
     r.computed = true;
+    if (options.led)
+        r.led = LedFiguresOf(grid, std::min(wavelengths[0], wavelengths[count - 1]),
+                             std::max(wavelengths[0], wavelengths[count - 1]));
     r.XYZ = c.XYZ;
     ChromaticityOf(r.XYZ, r.xy);
     r.outcome = client::CallAbsolute(plugin, setup.conditions, r.xy.x, r.xy.y);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/conditions.h"
+#include "colour/led_figures.h"
 #include "colour/spectrum.h"
 
 namespace calcframe::colour {
@@ -15,6 +16,7 @@ struct SpectrumOptions {
     std::string illuminant = "D65";  // for reflectance and transmittance
     const Observer* observer = &kDefaultObserver;
     bool percent = false;  // reflectance or transmittance values in percent
+    bool led = false;  // an emission's LED figures too
 };
 
 // What the spectra of one run share: the illuminant on the 1-nm grid and the white the results are for.
@@ -43,6 +45,7 @@ struct SpectrumResult {
     XyzTriple XYZ = {};
     Xy xy = {kInvalid, kInvalid};
     client::AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};  // CalcFrame_Absolute's for xy
+    LedFigures led;  // with options.led, of the spectrum on its 1-nm grid
 };
 
 SpectrumResult ComputeSpectrum(const client::PluginExports& plugin, const SpectrumOptions& options,
