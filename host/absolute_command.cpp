@@ -69,9 +69,10 @@ public:
         }
         if (uv_) {
             uvPrime_ = {x_, y_};
-            const Xy xy = colour::XyOfUvPrime(uvPrime_);
-            if (!std::isfinite(xy.x) || !std::isfinite(xy.y)) {
-                Say("u', v' = (" + text_[0] + ", " + text_[1] + ") has no chromaticity: 6u' - 16v' + 12 is 0");
+            Xy xy{};
+            if (colour::UvPrimeFault(uvPrime_, xy) != client::Reason::None) {
+                Say("u', v' = (" + text_[0] + ", " + text_[1] +
+                    ") has no chromaticity: 6u' - 16v' + 12 is not positive");
                 return kExitBadInput;
             }
             x_ = xy.x;

@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "diagram.h"
 #include "batch/exit_codes.h"
+#include "bin_option.h"
 #include "input_guard.h"
 #include "output_file.h"
 #include "platform.h"
@@ -31,31 +32,8 @@ struct BatchArguments {
     long long headerLine = 0;
     int decimalComma = -1;
     DiagramFiles diagram;  // the batch diagram's files and drawing
-    InputFile binsFile;  // --bins, read whole before the run, and kept to hold the outputs off it
-    colour::BinTable bins;
+    BinOption bins;  // --bins and --bin-guard
 };
-
-// The bin table of --bins: the file read whole and parsed; false with the reason.
-bool ReadBins(const std::string& path, BatchArguments& a, std::string& error) {
-    if (path == "-") {
-        error = "--bins takes a file: standard input is the rows'";
-        return false;
-    }
-    if (!OpenInput(path, a.binsFile, error)) return false;
-    std::string text;
-    char buffer[65536];
-    for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, a.binsFile.stream)) > 0;) text.append(buffer, n);
-    if (std::ferror(a.binsFile.stream) != 0) {
-        error = "cannot read " + a.binsFile.name;
-        return false;
-    }
-    if (!colour::ParseBinTable(text, a.bins, error)) {
-        error = "--bins " + a.binsFile.name + ": " + error;
-        return false;
-    }
-    a.columns.bins = &a.bins;
-    return true;
-}
 
 // Returns an exit status from exit_codes.h; says why on standard error.
 int RunBatchCommand(const client::PluginExports& plugin, const colour::ResultExplainer& explainer,
@@ -77,7 +55,7 @@ int RunBatchCommand(const client::PluginExports& plugin, const colour::ResultExp
 
     InputFile input;
     if (!OpenInput(a.input, input, why) || !OutputsSpareTheInput(input, a.output, a.diagram, why) ||
-        (a.columns.bins != nullptr && !OutputsSpareTheInput(a.binsFile, a.output, a.diagram, why))) {
+        !a.bins.SparedBy(a.output, a.diagram, why)) {
         Say(why);
         return kExitBadInput;
     }
@@ -170,11 +148,7 @@ public:
         batch->add_flag("--uncertainty", arguments_.columns.uncertainty,
                         "read u_x, u_y (and r_xy) and also write u_wavelength, u_purity, r_wavelength_purity, "
                         "wavelength_low, wavelength_high (95 %) and u_method; with --region p_inside and decision");
-        batch->add_option("--bins", binsPath_,
-                          "a bin table (CSV: bin,wavelength_min,wavelength_max[,Y_min,Y_max], bin,x,y,a,b,angle or "
-                          "bin,x1,y1,...,x4,y4): also write bin and bin_margin");
-        batch->add_option("--bin-guard", binGuardText_,
-                          "also write bin_edge, 1 for a sample within this distance of a bin's edge (nm, or x, y)");
+        arguments_.bins.Add(batch);
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_,
                                       "numbers are written 0,45 (default: when the "
                                       "delimiter is not a comma)");
@@ -214,20 +188,12 @@ public:
                 shared.observerText + " gives other coordinates");
             return kExitBadInput;
         }
-        if (!binsPath_.empty() && !ReadBins(binsPath_, arguments_, error)) {
+        if (!arguments_.bins.Read(error)) {
             Say(error);
             return kExitBadInput;
         }
-        if (!binGuardText_.empty()) {
-            double guard = 0.0;
-            if (binsPath_.empty() || !client::ParseNumber(binGuardText_, guard) || !(guard >= 0.0)) {
-                Say("--bin-guard takes a distance of 0 or more (nm for wavelength bins, x, y otherwise) with --bins, "
-                    "not " +
-                    client::Excerpt(binGuardText_));
-                return kExitBadInput;
-            }
-            arguments_.columns.binGuard = guard;
-        }
+        arguments_.columns.bins = arguments_.bins.Table();
+        arguments_.columns.binGuard = arguments_.bins.Guard();
         arguments_.columns.region = shared.regionText.empty() ? nullptr : colour::FindRegion(shared.regionText);
         if (!shared.classifyText.empty())
             arguments_.columns.classify = colour::FindRegionSet(shared.classifyText)->name;
@@ -238,7 +204,7 @@ public:
 
 private:
     BatchArguments arguments_;
-    std::string threadsText_, maxRecordText_ = "4M", delimiterText_, xyzText_, uvText_, binsPath_, binGuardText_;
+    std::string threadsText_, maxRecordText_ = "4M", delimiterText_, xyzText_, uvText_;
     bool decimalComma_ = false, decimalPoint_ = false;
 };
 

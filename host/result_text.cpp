@@ -113,6 +113,23 @@ void AddCct(JsonObject& o, double x, double y) {
     o.Object("cct", j);
 }
 
+void AddBin(JsonObject& o, const colour::BinOutcome& bin, bool guard) {
+    if (bin.bin == nullptr) {
+        if (!guard) {
+            o.Raw("bin", "null");
+            return;
+        }
+        JsonObject j;
+        j.Raw("name", "null").Raw("nearEdge", bin.nearEdge ? "true" : "false");
+        o.Object("bin", j);
+        return;
+    }
+    JsonObject j;
+    j.Text("name", bin.bin->name).Number("margin", bin.margin);
+    if (guard) j.Raw("nearEdge", bin.nearEdge ? "true" : "false");
+    o.Object("bin", j);
+}
+
 void PrintCct(double x, double y) {
     const colour::Cct c = colour::CctOf({x, y});
     if (c.ok) {

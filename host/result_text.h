@@ -5,6 +5,7 @@
 
 #include "client/conditions.h"
 #include "colour/uncertainty.h"
+#include "colour/bins.h"
 #include "json_object.h"
 
 namespace calcframe::host {
@@ -30,6 +31,10 @@ void PrintConformance(const std::string& region, const std::string& classify, do
 // The sample's correlated colour temperature and Duv: the JSON member "cct", or a line of text.
 void AddCct(JsonObject& o, double x, double y);
 void PrintCct(double x, double y);
+
+// A sample's bin: the JSON member "bin" ({"name", "margin"[, "nearEdge"]}, or null in none; nearEdge
+// with a guard).
+void AddBin(JsonObject& o, const colour::BinOutcome& bin, bool guard);
 
 // The result's uncertainty (and, with a region, the probability inside it): JSON members or lines.
 void AddUncertainty(JsonObject& o, const client::PluginExports& plugin, const client::Conditions& c, double x, double y,

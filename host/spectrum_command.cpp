@@ -1,17 +1,21 @@
 // spectrum: measured spectra in a CSV file to tristimulus values, chromaticity, dominant wavelength
 // and purity, one output row (or JSON object) per spectrum, by the method of docs/spectra.md.
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "client/numbers.h"
+#include "colour/cct.h"
 #include "colour/observer.h"
 #include "colour/regions.h"
 #include "colour/spectrum_result.h"
 #include "command_line.h"
 #include "diagram.h"
 #include "batch/exit_codes.h"
+#include "bin_option.h"
 #include "input_guard.h"
 #include "batch/input_text.h"
 #include "output_file.h"
@@ -129,6 +133,10 @@ public:
         shared.AddJson(c);
         shared.AddDiagram(c, "every spectrum");
         shared.AddRegions(c);
+        c->add_flag("--cct-duv", cctDuv_,
+                    "also write cct (K) and duv, the correlated colour temperature and Duv in CIE 1960 u, v (empty, "
+                    "with cct_reason, where there is none; --cct K names the daylight illuminant)");
+        bins_.Add(c);
         c->footer(
             "Output: the identifiers (wide) or the spectrum's name (long), white, X, Y, Z, x, y, wavelength\n"
             "(nm, negative when complementary), purity (%), sign, status, reason. Exit status 1 when any\n"
@@ -145,7 +153,16 @@ public:
             Say("--led gives the figures of an emission spectrum; a reflectance or transmittance has none");
             return kExitBadInput;
         }
-        (void)shared;
+        if (cctDuv_ && shared.observer != &kDefaultObserver) {
+            Say("--cct-duv takes CIE 1931 2 degree chromaticities, as the Planckian locus is drawn in them; "
+                "--observer " +
+                shared.observerText + " gives other coordinates");
+            return kExitBadInput;
+        }
+        if (std::string error; !bins_.Read(error)) {
+            Say(error);
+            return kExitBadInput;
+        }
         return kExitOk;
     }
 
@@ -168,7 +185,8 @@ public:
             return kExitBadInput;
         }
         InputFile input;
-        if (!OpenInput(input_, input, error) || !OutputsSpareTheInput(input, output_, files, error)) {
+        if (!OpenInput(input_, input, error) || !OutputsSpareTheInput(input, output_, files, error) ||
+            !bins_.SparedBy(output_, files, error)) {
             Say(error);
             return kExitBadInput;
         }
@@ -204,6 +222,9 @@ public:
         if (!o.regionText.empty())
             csv += std::string("inside") + d + "margin_xy" + d + "margin_uv" + d + "nearest_edge" + d;
         if (!o.classifyText.empty()) csv += std::string("region") + d;
+        if (cctDuv_) csv += std::string("cct") + d + "duv" + d + "cct_reason" + d;
+        if (bins_.Table() != nullptr) csv += std::string("bin") + d + "bin_margin" + d;
+        if (bins_.Guard() >= 0.0) csv += std::string("bin_edge") + d;
         csv += std::string("status") + d + "reason" + table.lineEnd;
         files.draw.regions = o.RegionsToDraw();
         bool allResults = true;
@@ -230,9 +251,13 @@ public:
             } else {
                 points.AddUnreadable();
             }
-            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o, options_.led);
+            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o);
             JsonObject j = JsonRow(table, sp, setup.conditions, r, status, reason);
-            if (r.computed) AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
+            if (r.computed) {
+                AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
+                if (cctDuv_) AddCct(j, r.xy.x, r.xy.y);
+                if (bins_.Table() != nullptr) AddBin(j, BinOf(r), bins_.Guard() >= 0.0);
+            }
             json += (i > 0 ? ", " : "") + j.Str();
         }
         if (table.spectra.size() > 1) json += "]";
@@ -277,9 +302,9 @@ private:
     }
 
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
-    static std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp,
-                              const client::Conditions& c, const colour::SpectrumResult& r, int status,
-                              const std::string& reason, const SharedOptions& o, bool led) {
+    std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
+                       const colour::SpectrumResult& r, int status, const std::string& reason,
+                       const SharedOptions& o) const {
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv;
@@ -294,7 +319,7 @@ private:
         number(ok, r.outcome.result.wavelength);
         number(ok, r.outcome.result.purity);
         number(ok, r.outcome.result.sign);
-        if (led) {
+        if (options_.led) {
             number(r.computed && r.led.ok, r.led.peak);
             number(r.computed && r.led.ok, r.led.centroid);
             number(r.computed && r.led.hasFwhm, r.led.fwhm);
@@ -316,6 +341,20 @@ private:
             const colour::Region* in = r.computed ? colour::Classify(o.classifyText, r.xy) : nullptr;
             csv += d;
             if (in != nullptr) AppendField(csv, in->name, d);
+        }
+        if (cctDuv_) {  // as the batch writes them: empty, with the reason, where there is none
+            const colour::Cct k = r.computed ? colour::CctOf(r.xy) : colour::Cct{};
+            number(k.ok, k.kelvin);
+            number(k.ok, k.duv);
+            csv += d;
+            if (r.computed) AppendField(csv, k.reason, d);
+        }
+        if (bins_.Table() != nullptr) {
+            const colour::BinOutcome b = BinOf(r);
+            csv += d;
+            if (b.bin != nullptr) AppendField(csv, b.bin->name, d);
+            number(b.bin != nullptr, b.margin);
+            if (bins_.Guard() >= 0.0) csv += d + std::string(r.computed ? (b.nearEdge ? "1" : "0") : "");
         }
         csv += d + std::to_string(status) + d;
         AppendField(csv, reason, d);
@@ -356,6 +395,16 @@ private:
         if (!reason.empty()) j.Text(ok ? "warning" : "reason", reason);
         j.Object("units", Units());
         return j;
+    }
+
+    // The spectrum's bin, by its chromaticity, or by its dominant wavelength (none for a complementary one
+    // or a failure) and its Y; none for a spectrum without a colour.
+    [[nodiscard]] colour::BinOutcome BinOf(const colour::SpectrumResult& r) const {
+        if (!r.computed) return {};
+        const bool dominant = r.outcome.status == kStatusSuccess && r.outcome.result.sign > 0;
+        return colour::AssignBin(*bins_.Table(), r.xy,
+                                 dominant ? r.outcome.result.wavelength : std::numeric_limits<double>::quiet_NaN(),
+                                 r.XYZ.Y, std::max(bins_.Guard(), 0.0));
     }
 
     // The user's own illuminant: a two-column file (wavelength in nm, relative power), read by the
@@ -400,6 +449,8 @@ private:
     std::string input_, output_, kindText_, layout_, illuminantFile_;
     long long headerLine_ = 0;
     double cct_ = 0.0;
+    bool cctDuv_ = false;
+    BinOption bins_;
     CLI::Option* white_ = nullptr;
     colour::SpectrumOptions options_;
 };

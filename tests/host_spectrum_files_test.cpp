@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "host_process.h"
@@ -158,6 +160,61 @@ TEST(HostSpectrumFiles, LedFiguresOfEmissionSpectra) {
     const HostRun refused = Host("spectrum - --led --kind reflectance", csv);
     EXPECT_EQ(refused.exit, 2);
     EXPECT_NE(refused.err.find("--led gives the figures of an emission spectrum"), std::string::npos) << refused.err;
+}
+
+// --cct-duv and --bins on spectra, in CSV and JSON as the batch writes them. Planckian radiators of
+// Planck's law (c2 = 1.4388e-2 m K, at 1 nm, summed here) have their own temperature as CCT and Duv 0;
+// each lands in the wavelength bin of its dominant wavelength, its margin the distance to the nearer edge.
+TEST(HostSpectrumFiles, CctDuvAndBinsOfSpectra) {
+    const double kelvins[] = {2700.0, 5000.0};
+    std::string csv = "nm,p2700,p5000\n";
+    for (int nm = 360; nm <= 830; ++nm) {
+        csv += std::to_string(nm);
+        for (const double T : kelvins) {
+            const double m = nm * 1e-9;
+            char v[40];
+            std::snprintf(v, sizeof v, ",%.17g", 1e-30 / (std::pow(m, 5) * (std::exp(1.4388e-2 / (m * T)) - 1.0)));
+            csv += v;
+        }
+        csv += "\n";
+    }
+    const ScratchDir dir;
+    Spit(dir / "spectra.csv", csv);
+    std::string bins = "bin,wavelength_min,wavelength_max\n";
+    for (int nm = 560; nm < 600; nm += 5)
+        bins += "W" + std::to_string(nm) + "," + std::to_string(nm) + "," + std::to_string(nm + 5) + "\n";
+    Spit(dir / "bins.csv", bins);
+    const HostRun run = Host("spectrum spectra.csv --cct-duv --bins bins.csv --bin-guard 0.5 --json", "", dir.Path());
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(j[i]["cct"]["kelvin"].get<double>(), kelvins[i], 0.01) << run.out;
+        EXPECT_NEAR(j[i]["cct"]["duv"].get<double>(), 0.0, 1e-9) << run.out;
+        const double wl = j[i]["wavelength"].get<double>();
+        const int lo = 560 + 5 * static_cast<int>((wl - 560) / 5);
+        EXPECT_EQ(j[i]["bin"]["name"], "W" + std::to_string(lo)) << wl;
+        EXPECT_NEAR(j[i]["bin"]["margin"].get<double>(), std::min(wl - lo, lo + 5 - wl), 1e-12) << wl;
+        EXPECT_EQ(j[i]["bin"]["nearEdge"], std::min(wl - lo, lo + 5 - wl) < 0.5) << wl;
+    }
+    const HostRun table = Host("spectrum spectra.csv --cct-duv --bins bins.csv --bin-guard 0.5", "", dir.Path());
+    EXPECT_NE(table.out.find(",sign,cct,duv,cct_reason,bin,bin_margin,bin_edge,status,reason\n"), std::string::npos)
+        << table.out;
+    // A red LED has no CCT: the columns stay empty with the reason; a bin table it misses leaves bin empty.
+    std::string red = "nm,red\n";
+    for (int nm = 600; nm <= 680; ++nm)
+        red += std::to_string(nm) + "," + std::to_string(std::exp(-0.5 * std::pow((nm - 640.0) / 8.0, 2.0))) + "\n";
+    Spit(dir / "red.csv", red);
+    const HostRun none = Host("spectrum red.csv --cct-duv --bins bins.csv --json", "", dir.Path());
+    const nlohmann::json k = nlohmann::json::parse(none.out);
+    EXPECT_TRUE(k["cct"]["kelvin"].is_null()) << none.out;
+    EXPECT_NE(k["cct"]["reason"].get<std::string>().find("more than 0.05 from the Planckian locus"), std::string::npos);
+    EXPECT_TRUE(k["bin"].is_null()) << none.out;
+    // The bin table is an input: no output may replace it; --cct-duv is a 2 degree quantity.
+    ExpectRefused({{"spectrum spectra.csv --bins bins.csv -o bins.csv", "bins.csv"},
+                   {"spectrum spectra.csv --cct-duv --observer 10", "--cct-duv takes CIE 1931 2 degree"},
+                   {"spectrum spectra.csv --bin-guard 0.5", "--bin-guard takes a distance"}},
+                  dir.Path());
+    EXPECT_EQ(Slurp(dir / "bins.csv"), bins);
 }
 
 }  // namespace

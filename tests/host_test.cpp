@@ -155,6 +155,8 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
          {std::pair<std::string, std::string>{"absolute 0.6 0.3 --region ece-r48/blue",
                                               "unknown region \"ece-r48/blue\""},
           {"absolute 0.6 0.3 --classify colreg", "unknown set of regions \"colreg\""},
+          {"absolute --uv 0 1", "has no chromaticity: 6u' - 16v' + 12 is not positive"},
+          {"absolute --uv 1e308 -1e308", "has no chromaticity"},
           {"batch lamps.csv --region ece-r48/red --observer 10", "take CIE 1931 2 degree chromaticities"}}) {
         const HostRun refused = Host(args, "", dir.Path());
         EXPECT_EQ(refused.exit, 2) << args;

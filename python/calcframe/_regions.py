@@ -116,7 +116,8 @@ def cct(xy: npt.ArrayLike) -> CorrelatedColourTemperature:
 
 def xy_from_uv(uv: npt.ArrayLike) -> npt.NDArray[np.float64]:
     """CIE 1931 x, y of CIE 1976 u', v' (shape (..., 2) in and out): x = 9u' / ((6u' - 16v') + 12),
-    y = 4v' / ((6u' - 16v') + 12).
+    y = 4v' / ((6u' - 16v') + 12); NaN where u', v' comes from no x, y (6u' - 16v' + 12 not positive, or
+    not finite), as `calcframe-host batch` gives such a row no chromaticity.
 
     >>> import calcframe
     >>> calcframe.xy_from_uv([0.19783, 0.46834]).round(5).tolist()

@@ -498,14 +498,18 @@ py::tuple CctArrays(const Doubles& xy) {
     return py::make_tuple(kelvin, duv, reasons);
 }
 
-// uv (n, 2) of CIE 1976 u', v' to x, y (n, 2): x = 9u' / ((6u' - 16v') + 12), y = 4v' / (...).
+// uv (n, 2) of CIE 1976 u', v' to x, y (n, 2): x = 9u' / ((6u' - 16v') + 12), y = 4v' / (...); NaN
+// where u', v' comes from no x, y (colour::UvPrimeFault).
 py::array_t<double> XyOfUv(const Doubles& uv) {
     const std::size_t n = static_cast<std::size_t>(uv.shape(0));
     py::array_t<double> xy({n, std::size_t{2}});
     const double* p = uv.data();
     double* out = xy.mutable_data();
     for (std::size_t i = 0; i < n; ++i) {
-        const calcframe::Xy v = colour::XyOfUvPrime({p[2 * i], p[2 * i + 1]});
+        calcframe::Xy v{};
+        if (colour::UvPrimeFault({p[2 * i], p[2 * i + 1]}, v) != calcframe::client::Reason::None) {
+            v = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+        }
         out[2 * i] = v.x;
         out[2 * i + 1] = v.y;
     }

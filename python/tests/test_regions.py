@@ -91,6 +91,14 @@ def test_cct_and_uv_agree_with_the_host_and_the_definitions():
                                         capture_output=True, text=True, check=True).stdout)
         again = calcframe.cct(calcframe.xy_from_uv([0.19783, 0.46834]))
         assert out["cct"]["kelvin"] == float(again.kelvin) and out["cct"]["duv"] == float(again.duv)
+        # The batch's u', v' columns give the same x, y and results as the package.
+        rows = subprocess.run([host, "batch", "-"], input="u',v'\n0.19783,0.46834\n0.45,0.52\n",
+                              capture_output=True, text=True, check=True).stdout.splitlines()[1:]
+        fields = [row.split(",") for row in rows]
+        assert [[float(f[2]), float(f[3])] for f in fields] == calcframe.xy_from_uv(uv).tolist()
+        assert [float(f[4]) for f in fields] == calcframe.dominant_wavelength_from_uv(uv).wavelength.tolist()
+    # A u', v' that comes from no x, y (6u' - 16v' + 12 not positive) has no chromaticity: NaN, never numbers.
+    assert np.isnan(calcframe.xy_from_uv([[0.0, 1.0], [2.0, 1.5]])).all()
 
 
 def test_bins_of_each_kind_agree_with_the_host(tmp_path):
