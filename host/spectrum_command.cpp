@@ -24,6 +24,7 @@
 #include "batch/batch_layout.h"
 #include "batch/record_scanner.h"
 #include "spectrum_table.h"
+#include "spectrum_uncertainty.h"
 #include "subcommand.h"
 
 namespace calcframe::host {
@@ -137,6 +138,13 @@ public:
                     "also write cct (K) and duv, the correlated colour temperature and Duv in CIE 1960 u, v (empty, "
                     "with cct_reason, where there is none; --cct K names the daylight illuminant)");
         bins_.Add(c);
+        c->add_option("--u-relative", uRelativeText_,
+                      "each value's relative standard uncertainty (0.01 for 1 %), uncorrelated between wavelengths: "
+                      "also the uncertainty columns u_x, u_y, r_xy, u_Y, u_wavelength, ... (docs/uncertainty.md)");
+        c->add_option("--u-correlated", uCorrelatedText_,
+                      "a relative standard uncertainty common to all values (a scale error; it reaches Y, not x, y)");
+        c->add_option("--coverage", coverageText_, "the coverage probability of the interval (default 0.95)");
+        c->add_flag("--monte-carlo", uncertainty_.result.monteCarlo, "Monte Carlo whatever the first order says");
         c->footer(
             "Output: the identifiers (wide) or the spectrum's name (long), white, X, Y, Z, x, y, wavelength\n"
             "(nm, negative when complementary), purity (%), sign, status, reason. Exit status 1 when any\n"
@@ -161,6 +169,32 @@ public:
         }
         if (std::string error; !bins_.Read(error)) {
             Say(error);
+            return kExitBadInput;
+        }
+        return ReadUncertainty();
+    }
+
+    // --u-relative, --u-correlated, --coverage and --monte-carlo.
+    int ReadUncertainty() {
+        uncertainty_.on = !uRelativeText_.empty() || !uCorrelatedText_.empty();
+        if (!uncertainty_.on) {
+            if (!coverageText_.empty() || uncertainty_.result.monteCarlo) {
+                Say("--coverage and --monte-carlo go with --u-relative or --u-correlated");
+                return kExitBadInput;
+            }
+            return kExitOk;
+        }
+        if ((!uRelativeText_.empty() && !ReadNumber(uRelativeText_, "--u-relative", uncertainty_.relative)) ||
+            (!uCorrelatedText_.empty() && !ReadNumber(uCorrelatedText_, "--u-correlated", uncertainty_.correlated)) ||
+            (!coverageText_.empty() && !ReadNumber(coverageText_, "--coverage", uncertainty_.result.coverage))) {
+            return kExitBadInput;
+        }
+        if (!(uncertainty_.relative >= 0 && uncertainty_.correlated >= 0)) {
+            Say("--u-relative and --u-correlated take relative standard uncertainties of 0 or more (0.01 for 1 %)");
+            return kExitBadInput;
+        }
+        if (!(uncertainty_.result.coverage > 0 && uncertainty_.result.coverage < 1)) {
+            Say("--coverage takes a probability between 0 and 1, not " + coverageText_);
             return kExitBadInput;
         }
         return kExitOk;
@@ -225,6 +259,7 @@ public:
         if (cctDuv_) csv += std::string("cct") + d + "duv" + d + "cct_reason" + d;
         if (bins_.Table() != nullptr) csv += std::string("bin") + d + "bin_margin" + d;
         if (bins_.Guard() >= 0.0) csv += std::string("bin_edge") + d;
+        if (uncertainty_.on) csv += SpectrumUncertaintyHeader(d, !o.regionText.empty());
         csv += std::string("status") + d + "reason" + table.lineEnd;
         files.draw.regions = o.RegionsToDraw();
         bool allResults = true;
@@ -251,8 +286,15 @@ public:
             } else {
                 points.AddUnreadable();
             }
-            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o);
+            SpectrumUncertainty u;
+            if (uncertainty_.on) {
+                u = UncertaintyOfSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
+                                          table.wavelengths.size(), r, uncertainty_,
+                                          o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText));
+            }
+            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o, u);
             JsonObject j = JsonRow(table, sp, setup.conditions, r, status, reason);
+            if (r.computed && uncertainty_.on) AddSpectrumUncertainty(j, u, uncertainty_.result.coverage);
             if (r.computed) {
                 AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
                 if (cctDuv_) AddCct(j, r.xy.x, r.xy.y);
@@ -303,8 +345,8 @@ private:
 
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
     std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
-                       const colour::SpectrumResult& r, int status, const std::string& reason,
-                       const SharedOptions& o) const {
+                       const colour::SpectrumResult& r, int status, const std::string& reason, const SharedOptions& o,
+                       const SpectrumUncertainty& u) const {
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
         std::string csv;
@@ -356,6 +398,7 @@ private:
             number(b.bin != nullptr, b.margin);
             if (bins_.Guard() >= 0.0) csv += d + std::string(r.computed ? (b.nearEdge ? "1" : "0") : "");
         }
+        if (uncertainty_.on) AppendSpectrumUncertainty(csv, d, comma, u, !o.regionText.empty());
         csv += d + std::to_string(status) + d;
         AppendField(csv, reason, d);
         return csv + table.lineEnd;
@@ -450,6 +493,8 @@ private:
     long long headerLine_ = 0;
     double cct_ = 0.0;
     bool cctDuv_ = false;
+    std::string uRelativeText_, uCorrelatedText_, coverageText_;
+    SpectrumUncertaintyOptions uncertainty_;
     BinOption bins_;
     CLI::Option* white_ = nullptr;
     colour::SpectrumOptions options_;

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <random>
 #include <string>
 
 #include "client/linked_plugin.h"
 #include "colour/observer.h"
 #include "colour/regions.h"
+#include "colour/spectral_uncertainty.h"
+#include "colour/spectrum_result.h"
 #include "colour/uncertainty.h"
 #include "colour/white_text.h"
 
@@ -154,6 +158,94 @@ TEST(Uncertainty, TristimulusCovarianceIsTheJacobians) {
     EXPECT_NEAR(got.xx / (sxx / draws - mx * mx), 1.0, 0.02);
     EXPECT_NEAR(got.yy / (syy / draws - my * my), 1.0, 0.02);
     EXPECT_NEAR(got.xy / (sxy / draws - mx * my), 1.0, 0.03);
+}
+
+// The spread of X, Y and x, y of many spectra drawn about the measured values (each value with its own
+// normal error, and one scale error common to all), each computed as a measured spectrum is.
+struct Spread {
+    double uY = 0, ux = 0, uy = 0, r = 0;
+};
+
+Spread SpreadOfDraws(const SpectrumOptions& options, const SpectrumSetup& setup, const std::vector<double>& nm,
+                     const std::vector<double>& values, const std::vector<double>& u, double uCorrelated, int draws) {
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> normal;
+    std::vector<double> drawn(values.size()), Ys, xs, ys;
+    for (int n = 0; n < draws; ++n) {
+        const double scale = 1.0 + uCorrelated * normal(random);
+        for (size_t j = 0; j < values.size(); ++j) drawn[j] = scale * (values[j] + u[j] * normal(random));
+        const SpectrumResult r =
+            ComputeSpectrum(client::LinkedPlugin(), options, setup, nm.data(), drawn.data(), nm.size());
+        EXPECT_TRUE(r.computed) << r.error;
+        Ys.push_back(r.XYZ.Y), xs.push_back(r.xy.x), ys.push_back(r.xy.y);
+    }
+    // Two passes: the mean, then the deviations from it (one pass would cancel away a small spread).
+    const auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (const double e : v) sum += e;
+        return sum / static_cast<double>(v.size());
+    };
+    const auto covariance = [&](const std::vector<double>& a, const std::vector<double>& b) {
+        const double ma = mean(a), mb = mean(b);
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - ma) * (b[i] - mb);
+        return sum / static_cast<double>(a.size() - 1);
+    };
+    Spread out;
+    out.uY = std::sqrt(covariance(Ys, Ys));
+    out.ux = std::sqrt(covariance(xs, xs));
+    out.uy = std::sqrt(covariance(ys, ys));
+    out.r = covariance(xs, ys) / (out.ux * out.uy);
+    return out;
+}
+
+// Spectral propagation against a Monte Carlo over the spectrum's values: an LED measured every 5 nm
+// (Sprague), a glass on an uneven grid (linear) under A, uncorrelated, fully correlated and both.
+TEST(Uncertainty, SpectralPropagationAgreesWithAMonteCarloOverTheValues) {
+    struct Case {
+        const char* name;
+        SpectrumKind kind;
+        std::vector<double> nm;
+        std::function<double(double)> curve;
+        double relative, correlated;
+    };
+    std::vector<double> every5, uneven;
+    for (int nm = 380; nm <= 780; nm += 5) every5.push_back(nm);
+    for (double nm = 380; nm <= 780; nm += (nm < 550 ? 10 : 4)) uneven.push_back(nm);
+    const auto led = [](double nm) { return 0.002 + std::exp(-0.5 * std::pow((nm - 595.0) / 7.0, 2.0)); };
+    const auto glass = [](double nm) { return 0.05 + 0.9 / (1.0 + std::exp(-(nm - 560.0) / 12.0)); };
+    const Case cases[] = {
+        {"LED, uncorrelated", SpectrumKind::Emission, every5, led, 0.02, 0.0},
+        {"LED, both", SpectrumKind::Emission, every5, led, 0.02, 0.03},
+        {"glass, uncorrelated", SpectrumKind::Transmittance, uneven, glass, 0.01, 0.0},
+        {"glass, fully correlated", SpectrumKind::Transmittance, uneven, glass, 0.0, 0.02},
+    };
+    for (const Case& c : cases) {
+        SpectrumOptions options;
+        options.kind = c.kind;
+        options.illuminant = "A";
+        SpectrumSetup setup;
+        std::string error;
+        ASSERT_TRUE(PrepareSpectra(options, nullptr, setup, error)) << error;
+        std::vector<double> values, u;
+        for (const double nm : c.nm) values.push_back(c.curve(nm)), u.push_back(c.relative * c.curve(nm));
+        const SpectrumResult mean =
+            ComputeSpectrum(client::LinkedPlugin(), options, setup, c.nm.data(), values.data(), c.nm.size());
+        ASSERT_TRUE(mean.computed) << mean.error;
+        const SpectralCovariance p =
+            PropagateSpectrum(options, setup, c.nm.data(), u.data(), c.correlated, c.nm.size(), mean.XYZ);
+        ASSERT_TRUE(p.ok) << p.error;
+        const Spread mc = SpreadOfDraws(options, setup, c.nm, values, u, c.correlated, 40000);
+        EXPECT_NEAR(std::sqrt(p.XYZ.YY) / mc.uY, 1.0, 0.02) << c.name;
+        if (c.relative > 0) {
+            EXPECT_NEAR(std::sqrt(p.xy.xx) / mc.ux, 1.0, 0.02) << c.name;
+            EXPECT_NEAR(std::sqrt(p.xy.yy) / mc.uy, 1.0, 0.02) << c.name;
+            EXPECT_NEAR(p.xy.xy / std::sqrt(p.xy.xx * p.xy.yy), mc.r, 0.02) << c.name;
+        } else {  // a common scale leaves the chromaticity as it is: no uncertainty of x, y at all
+            EXPECT_LT(std::sqrt(p.xy.xx) + std::sqrt(p.xy.yy), 1e-15) << c.name;
+            EXPECT_LT(mc.ux + mc.uy, 1e-12) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -217,5 +217,48 @@ TEST(HostSpectrumFiles, CctDuvAndBinsOfSpectra) {
     EXPECT_EQ(Slurp(dir / "bins.csv"), bins);
 }
 
+// --u-relative and --u-correlated: each spectrum's uncertainty from its values' (the propagation is held
+// to a Monte Carlo over the values in the colour tests); the u(x), u(y), r(x, y) it writes give the
+// result's uncertainty that absolute --u-xy gives for them, and a scale error alone reaches Y, not x, y.
+TEST(HostSpectrumFiles, UncertaintyOfSpectraFromTheirValues) {
+    std::string csv = "nm,amber\n";
+    for (int nm = 380; nm <= 780; nm += 5) {
+        csv += std::to_string(nm) + "," + std::to_string(0.002 + std::exp(-0.5 * std::pow((nm - 592.0) / 7.0, 2.0))) +
+               "\n";
+    }
+    const HostRun run = Host("spectrum - --u-relative 0.02 --u-correlated 0.05 --region ece-r48/amber --json", csv);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    const nlohmann::json& u = j["uncertainty"];
+    ASSERT_TRUE(u.contains("u_wavelength")) << run.out;
+    EXPECT_GT(u["u_x"].get<double>(), 0.0);
+    EXPECT_EQ(u["u_method"], "gum");
+    EXPECT_TRUE(u.contains("p_inside") && u.contains("decision")) << run.out;
+    char args[256];
+    std::snprintf(args, sizeof args, "absolute %.17g %.17g --u-xy %.17g %.17g --r-xy %.17g --json",
+                  j["x"].get<double>(), j["y"].get<double>(), u["u_x"].get<double>(), u["u_y"].get<double>(),
+                  u["r_xy"].get<double>());
+    const nlohmann::json a = nlohmann::json::parse(Host(args).out);
+    EXPECT_NEAR(a["uncertainty"]["u_wavelength"].get<double>() / u["u_wavelength"].get<double>(), 1.0, 1e-9);
+    EXPECT_NEAR(a["uncertainty"]["u_purity"].get<double>() / u["u_purity"].get<double>(), 1.0, 1e-9);
+    // A scale error alone: u(Y) = 5 % of Y, and x, y without uncertainty (so no result uncertainty either).
+    const nlohmann::json k = nlohmann::json::parse(Host("spectrum - --u-correlated 0.05 --json", csv).out);
+    EXPECT_NEAR(k["uncertainty"]["u_Y"].get<double>(), 0.05 * k["Y"].get<double>(), 1e-9 * k["Y"].get<double>());
+    EXPECT_EQ(k["uncertainty"]["u_x"].get<double>(), 0.0);
+    const HostRun table = Host("spectrum - --u-relative 0.02", csv);
+    EXPECT_NE(table.out.find(",sign,u_x,u_y,r_xy,u_Y,u_wavelength,u_purity,r_wavelength_purity,wavelength_low,"
+                             "wavelength_high,u_method,status,reason\n"),
+              std::string::npos)
+        << table.out;
+    for (const auto& [args, message] :
+         {std::pair<const char*, const char*>{"spectrum - --coverage 0.9", "go with --u-relative"},
+          {"spectrum - --u-relative -0.01", "of 0 or more"},
+          {"spectrum - --u-relative 0.01 --coverage 1", "--coverage takes a probability"}}) {
+        const HostRun refused = Host(args, csv);
+        EXPECT_EQ(refused.exit, 2) << args;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+}
+
 }  // namespace
 }  // namespace calcframe_test

@@ -13,7 +13,6 @@ namespace calcframe::colour {
 namespace {
 
 constexpr double kSameNm = 1e-9;  // wavelengths and steps equal within this, nm
-constexpr double kEmissionK = 683.002;  // lm/W
 constexpr double kSecondRadiation = 1.435e7;  // c2 of illuminant A's definition, nm K
 constexpr int kSpragueLeast = 6;
 constexpr double kLongestNm = 100000.0;  // 0.1 mm: beyond it no spectroradiometer's wavelength

@@ -16,6 +16,8 @@ namespace calcframe::colour {
 
 using Spectrum1nm = std::array<double, kSpectrumSamples>;  // 360, 361, ..., 830 nm
 
+inline constexpr double kEmissionK = 683.002;  // lm/W, the emission's X, Y, Z per sum of S xbar
+
 enum class SpectrumKind { Emission, Reflectance, Transmittance };
 
 // "emission", "reflectance" or "transmittance" (any case); false otherwise.
