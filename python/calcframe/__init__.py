@@ -19,7 +19,8 @@ from ._forward import (complementary_wavelength, dominant_wavelength, dominant_w
 from ._spectra import dominant_wavelength_of_spectra, dominant_wavelength_of_spectrum, tristimulus
 from ._frames import add_dominant_wavelength
 from ._diagrams import Diagram, diagram
-from ._regions import (Bins, Conformance, CorrelatedColourTemperature, RegionInfo, ResultUncertainty, assign_bins,
+from ._regions import (Bins, Conformance, CorrelatedColourTemperature, RegionInfo, ResultUncertainty, SpectrumUncertainty,
+                       assign_bins,
                        cct, classify, conformance, regions, uncertainty, xy_from_uv)
 
 __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength", "dominant_wavelength_from_XYZ",
@@ -28,7 +29,7 @@ __all__ = ["DominantWavelength", "Inverse", "WarningFlag", "dominant_wavelength"
            "dominant_wavelength_of_spectra", "invert", "reason", "observers", "ObserverInfo", "white_names", "add_dominant_wavelength", "diagram", "Diagram",
            "conformance", "Conformance", "classify", "regions", "RegionInfo", "cct", "CorrelatedColourTemperature",
            "xy_from_uv", "dominant_wavelength_from_uv", "assign_bins", "Bins",
-           "uncertainty", "ResultUncertainty",
+           "uncertainty", "ResultUncertainty", "SpectrumUncertainty",
            "__version__"]
 
 

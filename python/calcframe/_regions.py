@@ -195,6 +195,47 @@ class ResultUncertainty:
     note: npt.NDArray[np.str_]      # why the first order was not used, or why there is no result
 
 
+@dataclass(frozen=True)
+class SpectrumUncertainty(ResultUncertainty):
+    """A `ResultUncertainty` of spectra (docs/uncertainty.md, "From a spectrum"), with the standard
+    uncertainties of their chromaticity and tristimulus values propagated from the values'."""
+    u_x: npt.NDArray[np.float64]
+    u_y: npt.NDArray[np.float64]
+    r_xy: npt.NDArray[np.float64]
+    u_X: npt.NDArray[np.float64]
+    u_Y: npt.NDArray[np.float64]
+    u_Z: npt.NDArray[np.float64]
+
+
+def _propagate(flat: np.ndarray, cov: np.ndarray, degrees: int, parsed: Any, coverage: float, monte_carlo: bool,
+               seed: int) -> tuple:
+    """The result uncertainty arrays of chromaticities `flat` (m, 2) of covariances `cov` (m, 3)."""
+    if not (isinstance(coverage, (int, float)) and 0 < coverage < 1):
+        raise ValueError(f"coverage must be a probability between 0 and 1, not {coverage!r}")
+    select, (X, Y, Z), name = parsed
+    return _core.propagate_xy(np.ascontiguousarray(flat), np.ascontiguousarray(cov), degrees, select, X, Y, Z, name,
+                              float(coverage), bool(monte_carlo), int(seed))
+
+
+def _spectrum_uncertainty(xy: np.ndarray, cov_xy: np.ndarray, cov_XYZ: np.ndarray, shape: tuple, degrees: int,
+                          parsed: Any, coverage: float, monte_carlo: bool, seed: int) -> SpectrumUncertainty:
+    """The uncertainty of spectra's results from their propagated covariances (m, 3) and (m, 6)."""
+    flat = np.asarray(xy, dtype=np.float64).reshape(-1, 2)
+    cov = np.asarray(cov_xy, dtype=np.float64).reshape(-1, 3)
+    uw, up, r, low, high, methods, notes = _propagate(flat, np.nan_to_num(cov, nan=0.0), degrees, parsed, coverage,
+                                                      monte_carlo, seed)
+    ux, uy = np.sqrt(cov[:, 0]), np.sqrt(cov[:, 1])
+    with np.errstate(invalid="ignore", divide="ignore"):
+        rxy = np.where((ux > 0) & (uy > 0), cov[:, 2] / (ux * uy), np.nan)
+    c3 = np.asarray(cov_XYZ, dtype=np.float64).reshape(-1, 6)
+    def shaped(a: Any) -> Any:
+        return np.asarray(a).reshape(shape)
+    return SpectrumUncertainty(shaped(uw), shaped(up), shaped(r), shaped(low), shaped(high),
+                               np.array(methods, dtype=str).reshape(shape), np.array(notes, dtype=str).reshape(shape),
+                               shaped(ux), shaped(uy), shaped(rxy), shaped(np.sqrt(c3[:, 0])),
+                               shaped(np.sqrt(c3[:, 1])), shaped(np.sqrt(c3[:, 2])))
+
+
 def uncertainty(xy: npt.ArrayLike, *, u_xy: Any = None, cov_xy: Any = None, white: Any = "E", observer: Any = 2,
                 coverage: float = 0.95, monte_carlo: bool = False, seed: int = 1) -> ResultUncertainty:
     """The uncertainty of `dominant_wavelength`'s results from that of the chromaticities, as

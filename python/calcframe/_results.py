@@ -210,6 +210,8 @@ class SpectrumResult(DominantWavelength[Arrays]):
     XYZ: npt.NDArray[np.float64] = field(default=None)  # type: ignore[assignment]
     white: str = ""
     _texts: Any = field(default=None, repr=False, compare=False)
+    #: with u_values= or u_correlated=: a SpectrumUncertainty (docs/uncertainty.md); else None
+    uncertainty: Any = None
 
     def reasons(self) -> np.ndarray:
         """Each spectrum's reason for no result (its own fault, or the plug-in's), or its warnings ("" for a

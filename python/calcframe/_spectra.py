@@ -46,7 +46,8 @@ def _spectrum_arrays(wavelengths: Any, values: Any) -> Tuple[np.ndarray, np.ndar
 
 
 def _spectra(wavelengths: Any, values: Any, kind: str, illuminant: Any, observer: Any,
-             white: Any, percent: bool, threads: Optional[int]) -> SpectrumResult:
+             white: Any, percent: bool, threads: Optional[int], u_values: Any = None, u_correlated: Any = None,
+             coverage: float = 0.95, monte_carlo: bool = False, seed: int = 1) -> SpectrumResult:
     observer = _observer(observer)
     threads = _threads(threads)
     nm_array, value_array = _spectrum_arrays(wavelengths, values)
@@ -78,12 +79,30 @@ def _spectra(wavelengths: Any, values: Any, kind: str, illuminant: Any, observer
         own = (_doubles(_numbers(own[0], "illuminant wavelengths")), _doubles(_numbers(own[1], "illuminant powers")))
     parsed = None if white is None else _white(white, observer)
     shape = v.shape[:-1]
+    u_flat = None
+    if u_values is not None:
+        u = _numbers(u_values, "u_values")
+        try:
+            u_flat = _doubles(np.ascontiguousarray(np.broadcast_to(u, v.shape), dtype=np.float64).reshape(-1, nm.size))
+        except ValueError:
+            raise ValueError(f"u_values must have the values' shape {v.shape} (or broadcast to it), not "
+                             f"{u.shape}") from None
+        if not (u_flat >= 0).all():
+            raise ValueError("u_values are standard uncertainties: 0 or more")
+    if u_correlated is not None and not (isinstance(u_correlated, (int, float)) and u_correlated >= 0):
+        raise ValueError(f"u_correlated is a relative standard uncertainty of 0 or more, not {u_correlated!r}")
+    correlated = -1.0 if u_correlated is None else float(u_correlated)
     d = _core.spectra(nm, np.ascontiguousarray(v).reshape(-1, nm.size), kind, name, observer,
-                      bool(percent), parsed, threads, own)
+                      bool(percent), parsed, threads, own, u_flat, correlated)
     source = _Source(d["xy"], shape, observer, d["white"], threads, None)
+    spread = None
+    if "cov_xy" in d:
+        from ._regions import _spectrum_uncertainty
+        spread = _spectrum_uncertainty(d["xy"], d["cov_xy"], d["cov_XYZ"], shape, observer, d["white"], coverage,
+                                       monte_carlo, seed)
     return SpectrumResult(d["wavelength"].reshape(shape), d["purity"].reshape(shape), d["sign"].reshape(shape),
                           d["status"].reshape(shape), source, None, XYZ=d["XYZ"].reshape(shape + (3,)),
-                          white=d["white"][2], _texts=d["reasons"])
+                          white=d["white"][2], _texts=d["reasons"], uncertainty=spread)
 
 
 def tristimulus(wavelengths: Any, values: Optional[npt.ArrayLike] = None, *, kind: str = "emission",
@@ -129,7 +148,10 @@ def tristimulus(wavelengths: Any, values: Optional[npt.ArrayLike] = None, *, kin
 
 def dominant_wavelength_of_spectrum(wavelengths: Any, values: Optional[npt.ArrayLike] = None, *,
                                     kind: str = "emission", illuminant: Any = "D65", observer: Observer = 2, white: Optional[White] = None,
-                                    percent: bool = False, threads: Optional[int] = None) -> SpectrumResult:
+                                    percent: bool = False, threads: Optional[int] = None,
+                                    u_values: Optional[npt.ArrayLike] = None, u_correlated: Optional[float] = None,
+                                    coverage: float = 0.95, monte_carlo: bool = False,
+                                    seed: int = 1) -> SpectrumResult:
     """Dominant wavelength and excitation purity of spectra, the host's `spectrum` command for arrays.
 
     The chromaticity is x = X / (X + Y + Z), y = Y / (X + Y + Z) of `tristimulus`; the white is E for an
@@ -138,11 +160,21 @@ def dominant_wavelength_of_spectrum(wavelengths: Any, values: Optional[npt.Array
     (wavelengths not increasing, no overlap with 360-830 nm, a value not finite, a negative reflectance,
     no light, a black sample) has status 0, NaN and its reason.
 
+    u_values : array_like, shape of the values, optional
+        Each value's standard uncertainty (absolute, in the values' unit), uncorrelated between
+        wavelengths.
+    u_correlated : float, optional
+        A relative standard uncertainty common to all values (a scale error: it reaches X, Y, Z, not x, y).
+    coverage, monte_carlo, seed
+        As for `uncertainty`.
+
     Returns
     -------
     SpectrumResult
         As `dominant_wavelength` (wavelength in nm, purity in percent, sign, status, the extras), plus
-        `XYZ` (..., 3), `xy` (..., 2) and `white`.
+        `XYZ` (..., 3), `xy` (..., 2) and `white`; with `u_values` or `u_correlated`, `uncertainty` is a
+        `SpectrumUncertainty` (u_x, u_y, r_xy, u_X, u_Y, u_Z and the result's u_wavelength, u_purity, ...,
+        as `calcframe-host spectrum --u-relative` writes them; docs/uncertainty.md).
 
     Examples
     --------
@@ -153,7 +185,8 @@ def dominant_wavelength_of_spectrum(wavelengths: Any, values: Optional[npt.Array
     >>> float(r.wavelength.round(4)), float(r.purity.round(4)), r.white
     (612.8792, 85.7354, 'A')
     """
-    return _spectra(wavelengths, values, kind, illuminant, observer, white, percent, threads)
+    return _spectra(wavelengths, values, kind, illuminant, observer, white, percent, threads, u_values, u_correlated,
+                    coverage, monte_carlo, seed)
 
 
 def _wavelength_label(label: Any) -> Optional[float]:

@@ -28,6 +28,7 @@
 #include "colour/regions.h"
 #include "colour/ucs.h"
 #include "colour/uncertainty.h"
+#include "colour/spectral_uncertainty.h"
 #include "colour/spectrum_result.h"
 #include "colour/white_points.h"
 #include "diagram/diagram.h"
@@ -598,7 +599,7 @@ py::list Warnings() {
 // implementation (the host's spectrum command calls the same): a dict of arrays, plus reasons.
 py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::string& kind,
                  const std::string& illuminant, int observerDegrees, bool percent, const py::object& white,
-                 unsigned threads, const py::object& ownIlluminant) {
+                 unsigned threads, const py::object& ownIlluminant, const py::object& uValues, double uCorrelated) {
     colour::SpectrumOptions o;
     if (!colour::ParseSpectrumKind(kind, o.kind)) {
         throw py::value_error("kind must be \"emission\", \"reflectance\" or \"transmittance\", not \"" + kind + "\"");
@@ -631,6 +632,17 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
     if (n == 0 || values.size() != m * n) {
         throw py::value_error("values must have one value per wavelength on their last axis");
     }
+    // With uncertainties (uValues (m, n) absolute, or none; uCorrelated relative, below 0 for none): the
+    // covariance of each spectrum's X, Y, Z and x, y, NaN where it has no colour.
+    const bool propagate = !uValues.is_none() || uCorrelated >= 0.0;
+    Doubles u;
+    if (!uValues.is_none()) {
+        u = uValues.cast<Doubles>();
+        if (u.size() != values.size()) throw py::value_error("u_values must have the shape of the values");
+    }
+    py::array_t<double> covXYZ({propagate ? m : 0, py::ssize_t{6}}), covXy({propagate ? m : 0, py::ssize_t{3}});
+    double *outCovXYZ = covXYZ.mutable_data(), *outCovXy = covXy.mutable_data();
+    const double* uData = uValues.is_none() ? nullptr : u.data();
     py::array_t<double> XYZ({m, py::ssize_t{3}}), xy({m, py::ssize_t{2}}), wl(m), purity(m), sign(m);
     py::array_t<std::int8_t> status(m);
     std::vector<std::string> texts(static_cast<std::size_t>(m));
@@ -663,6 +675,16 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
                     std::string& reason = texts[i];
                     reason = r.computed ? explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
                     if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
+                    if (!propagate) continue;
+                    const colour::SpectralCovariance c =
+                        r.computed
+                            ? colour::PropagateSpectrum(o, setup, nm, uData == nullptr ? nullptr : uData + i * n,
+                                                        std::max(uCorrelated, 0.0), static_cast<std::size_t>(n), r.XYZ)
+                            : colour::SpectralCovariance{};
+                    const double cXYZ[6] = {c.XYZ.XX, c.XYZ.YY, c.XYZ.ZZ, c.XYZ.XY, c.XYZ.XZ, c.XYZ.YZ};
+                    const double cXy[3] = {c.xy.xx, c.xy.yy, c.xy.xy};
+                    for (int k = 0; k < 6; ++k) outCovXYZ[6 * i + k] = c.ok ? cXYZ[k] : nan;
+                    for (int k = 0; k < 3; ++k) outCovXy[3 * i + k] = c.ok ? cXy[k] : nan;
                 }
             },
             256, 32);
@@ -672,6 +694,7 @@ py::dict Spectra(const Doubles& wavelengths, const Doubles& values, const std::s
     py::dict d;
     d["XYZ"] = XYZ, d["xy"] = xy, d["wavelength"] = wl, d["purity"] = purity, d["sign"] = sign, d["status"] = status;
     d["reasons"] = reasons;
+    if (propagate) d["cov_XYZ"] = covXYZ, d["cov_xy"] = covXy;
     d["white"] =
         py::make_tuple(setup.conditions.whiteSelect,
                        py::make_tuple(setup.conditions.white.X, setup.conditions.white.Y, setup.conditions.white.Z),
@@ -714,7 +737,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("xy_of_uv", &XyOfUv, py::arg("uv"));
     m.def("spectra", &Spectra, py::arg("wavelengths"), py::arg("values"), py::arg("kind"), py::arg("illuminant"),
           py::arg("observer"), py::arg("percent"), py::arg("white"), py::arg("threads"),
-          py::arg("own_illuminant") = py::none());
+          py::arg("own_illuminant") = py::none(), py::arg("u_values") = py::none(), py::arg("u_correlated") = -1.0);
     m.def("warnings", &Warnings);
     m.def("inverse_reasons", &InverseReasons);
     m.def("status_text", [](int status) { return std::string(client::StatusText(status)); });

@@ -147,3 +147,38 @@ def test_uncertainty_is_the_hosts_and_its_forms_agree():
         calcframe.uncertainty(xy)
     with pytest.raises(ValueError, match="symmetric"):
         calcframe.uncertainty(xy[0], cov_xy=[[1e-6, 1e-7], [0.0, 1e-6]])
+
+
+def test_spectral_uncertainty_is_the_hosts_and_its_inputs_are_checked(tmp_path):
+    # An amber LED measured every 5 nm, 2 % of each value uncorrelated and a 5 % scale error: the same
+    # numbers as calcframe-host spectrum --u-relative 0.02 --u-correlated 0.05, to the bit.
+    nm = np.arange(380.0, 781.0, 5.0)
+    v = 0.002 + np.exp(-0.5 * ((nm - 592.0) / 7.0) ** 2)
+    r = calcframe.dominant_wavelength_of_spectrum(nm, v, u_values=0.02 * v, u_correlated=0.05)
+    u = r.uncertainty
+    assert isinstance(u, calcframe.SpectrumUncertainty) and str(u.u_method) == "gum"
+    assert float(u.u_Y) > 0.05 * float(r.XYZ[1])  # both parts reach Y: more than the scale error's 5 %
+    # A scale error alone reaches Y (5 % of it) and leaves x, y without uncertainty.
+    scale = calcframe.dominant_wavelength_of_spectrum(nm, v, u_correlated=0.05).uncertainty
+    assert float(scale.u_x) == 0.0 and abs(float(scale.u_Y) / float(r.XYZ[1]) - 0.05) < 1e-12
+    # Several spectra at once: each its own, the same as alone; u_values broadcast from one row.
+    both = calcframe.dominant_wavelength_of_spectrum(nm, np.stack([v, 0.5 * v]), u_values=0.02 * v)
+    alone = calcframe.dominant_wavelength_of_spectrum(nm, 0.5 * v, u_values=0.02 * v)
+    assert float(both.uncertainty.u_x[1]) == float(alone.uncertainty.u_x)
+    assert r.uncertainty is not None and calcframe.dominant_wavelength_of_spectrum(nm, v).uncertainty is None
+    host = os.environ.get("CALCFRAME_HOST")
+    if host:
+        import json
+        path = tmp_path / "amber.csv"
+        path.write_text("nm,amber\n" + "".join(f"{a!r},{b!r}\n" for a, b in zip(nm, v)))
+        out = json.loads(subprocess.run([host, "spectrum", str(path), "--u-relative", "0.02", "--u-correlated", "0.05",
+                                         "--json"], capture_output=True, text=True, check=True).stdout)["uncertainty"]
+        for name in ("u_x", "u_y", "r_xy", "u_X", "u_Y", "u_Z", "u_wavelength", "u_purity", "wavelength_low",
+                     "wavelength_high"):
+            assert out[name] == float(getattr(u, name)), name
+    with pytest.raises(ValueError, match="0 or more"):
+        calcframe.dominant_wavelength_of_spectrum(nm, v, u_values=-v)
+    with pytest.raises(ValueError, match="shape"):
+        calcframe.dominant_wavelength_of_spectrum(nm, v, u_values=v[:5])
+    with pytest.raises(ValueError, match="relative standard uncertainty"):
+        calcframe.dominant_wavelength_of_spectrum(nm, v, u_correlated=-0.1)
