@@ -100,13 +100,11 @@ std::string SharedOptions::ReadRegions() const {
 
 std::vector<const colour::Region*> SharedOptions::RegionsToDraw() const {
     std::vector<const colour::Region*> drawn;
+    if (regionText.empty() && classifyText.empty()) return drawn;  // no region is built when none is asked
     if (const colour::Region* r = regionText.empty() ? nullptr : colour::FindRegion(regionText)) drawn.push_back(r);
-    const colour::RegionSetDef* set = classifyText.empty() ? nullptr : colour::FindRegionSet(classifyText);
-    for (const colour::Region* regionPointer : colour::AllRegions()) {
-        const colour::Region& r = *regionPointer;
-        if (set != nullptr && r.set == set->name && std::find(drawn.begin(), drawn.end(), &r) == drawn.end()) {
-            drawn.push_back(&r);
-        }
+    for (const colour::Region* r :
+         classifyText.empty() ? std::vector<const colour::Region*>{} : colour::RegionsOfSet(classifyText)) {
+        if (std::find(drawn.begin(), drawn.end(), r) == drawn.end()) drawn.push_back(r);
     }
     return drawn;
 }

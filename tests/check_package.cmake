@@ -40,6 +40,9 @@ if(WINDOWS)
 else()
   set(expected bin/calcframe-host lib/libcalcframe.so lib/libcalcframe.so.1 lib/libcalcframe.so.1.1.0
                ${package_files})
+  if(RENDER)  # the --png and --pdf renderer, where the build has librsvg
+    list(APPEND expected lib/calcframe-render.so)
+  endif()
 endif()
 list(SORT expected)
 if(NOT files STREQUAL expected)

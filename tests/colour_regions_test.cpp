@@ -25,7 +25,8 @@ double ChordDistance(Xy a, Xy b, Xy p) {
 // corner lies on the lines it joins to that rounding (half a unit of the third decimal, in each of x, y).
 TEST(Regions, PrintedCornersLieOnTheirLines) {
     int corners = 0;
-    for (const Region& r : BuiltInRegions()) {
+    for (const Region* region : BuiltInRegions()) {
+        const Region& r = *region;
         const size_t n = r.edges.size();
         for (size_t i = 0; i < n; ++i) {
             const RegionEdge& e = r.edges[i];
@@ -117,7 +118,8 @@ TEST(Regions, CornerRegionsAreTheirChords) {
 // Just inside and just outside the middle of every edge of every region, the locus, purple and
 // Planckian edges included: 1e-7 along the boundary's inward normal there.
 TEST(Regions, EveryEdgeSeparatesInsideFromOutside) {
-    for (const Region& r : BuiltInRegions()) {
+    for (const Region* region : BuiltInRegions()) {
+        const Region& r = *region;
         double area = 0.0;
         const size_t n = r.boundary.size();
         for (size_t k = 0; k < n; ++k) {

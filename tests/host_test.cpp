@@ -858,6 +858,31 @@ TEST(Host, DiagramsOfASampleAndOfABatch) {
     EXPECT_EQ(Slurp(dir / "in.csv").substr(0, 4), "x,y\n");
 }
 
+// The PNG and PDF renderer is a module the host loads only for --png and --pdf: every other command
+// starts without librsvg, and a host whose module is missing refuses --png before it writes anything.
+TEST(Host, TheRendererIsLoadedOnlyForPngAndPdf) {
+    const ScratchDir dir;
+    std::filesystem::copy_file(CALCFRAME_HOST_PATH, dir / "calcframe-host");
+    const std::string alone = "'" + dir / "calcframe-host" + "' --plugin '" CALCFRAME_PLUGIN_PATH "' ";
+    const int svg = std::system((alone + "absolute 0.3 0.2 --svg '" + dir / "a.svg" + "' >/dev/null 2>&1").c_str());
+    EXPECT_EQ(ExitOf(svg), 0);
+    const std::string err = dir / "err.txt";
+    const int png = std::system((alone + "absolute 0.3 0.2 --svg '" + dir / "b.svg" + "' --png '" + dir / "b.png" +
+                                 "' >/dev/null 2>'" + err + "'")
+                                    .c_str());
+    EXPECT_EQ(ExitOf(png), 2);
+    EXPECT_NE(Slurp(err).find("--png and --pdf need the renderer calcframe-render"), std::string::npos) << Slurp(err);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.svg", "calcframe-host", "err.txt"}));  // nothing written
+    // The built host, beside its module, names no renderer library among the ones it needs at start.
+    const std::string list = dir / "needed.txt";
+    EXPECT_EQ(std::system(("LD_TRACE_LOADED_OBJECTS=1 '" CALCFRAME_HOST_PATH "' >'" + list + "'").c_str()), 0);
+    const std::string needed = Slurp(list);
+    EXPECT_NE(needed.find("libc.so"), std::string::npos) << needed;
+    for (const char* library : {"librsvg", "libcairo", "libglib"}) {
+        EXPECT_EQ(needed.find(library), std::string::npos) << library << " at start:\n" << needed;
+    }
+}
+
 TEST(Host, EveryCommandHasHelp) {
     for (const char* command : {"", "info ", "absolute ", "invert ", "difference ", "batch "}) {
         const HostRun help = Host(std::string(command) + "--help");

@@ -428,12 +428,13 @@ void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditi
 
 size_t RowWorker::RegionTextRoom() const {
     size_t longest = 0;
-    for (const colour::Region* regionPointer : colour::AllRegions()) {
-        const colour::Region& r = *regionPointer;
-        if (options_.columns.region == &r || r.set == options_.columns.classify)
-            longest = std::max(longest, r.name.size());
-        if (options_.columns.region != &r) continue;
-        for (const colour::RegionEdge& e : r.edges) longest = std::max(longest, e.name.size());
+    if (const colour::Region* r = options_.columns.region) {
+        longest = std::max(longest, r->name.size());
+        for (const colour::RegionEdge& e : r->edges) longest = std::max(longest, e.name.size());
+    }
+    if (!options_.columns.classify.empty()) {
+        for (const colour::Region* r : colour::RegionsOfSet(options_.columns.classify))
+            longest = std::max(longest, r->name.size());
     }
     if (options_.columns.bins != nullptr) {
         for (const colour::Bin& bin : options_.columns.bins->bins) longest = std::max(longest, bin.name.size());

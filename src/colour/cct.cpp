@@ -18,7 +18,7 @@ Xy PlanckianUv(double mired) { return Uv1960Of(PlanckianXy(1e6 / mired)); }
 const std::vector<Xy>& Table() {
     static const std::vector<Xy> table = [] {
         std::vector<Xy> t;
-        for (int q = 40; q <= 4000; ++q) t.push_back(PlanckianUv(q * 0.25));
+        for (const Xy p : PlanckianQuarterMireds()) t.push_back(Uv1960Of(p));  // PlanckianUv(q * 0.25)
         return t;
     }();
     return table;

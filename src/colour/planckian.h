@@ -2,6 +2,8 @@
 // summed with the CIE 1931 2 degree colour-matching functions at 1 nm over 360-830 nm.
 #pragma once
 
+#include <vector>
+
 #include "locus/chromaticity.h"
 
 namespace calcframe::colour {
@@ -10,5 +12,9 @@ inline constexpr double kPlanckC2 = 1.4388e-2;  // m K, the second radiation con
 
 // The chromaticity of a Planckian radiator at `kelvin` (finite and positive).
 Xy PlanckianXy(double kelvin);
+
+// The locus at every quarter mired: entry q - 40 is PlanckianXy(1e6 / (q * 0.25)) for q = 40 (100 000 K)
+// to 4000 (1000 K); computed once, on first use, for the regions and the CCT search alike.
+const std::vector<Xy>& PlanckianQuarterMireds();
 
 }  // namespace calcframe::colour

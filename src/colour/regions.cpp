@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 #include "client/numbers.h"
@@ -42,11 +43,10 @@ std::vector<Xy> LocusPolyline() {
 
 // The Planckian locus offset in y, from 1000 K to 100 000 K at every 0.25 mired (docs/conformance.md).
 std::vector<Xy> PlanckianPolyline(double offset) {
+    const std::vector<Xy>& locus = PlanckianQuarterMireds();
     std::vector<Xy> points;
-    for (int q = 4000; q >= 40; --q) {  // q quarter-mireds: 1000 mired (1000 K) down to 10 (100 000 K)
-        const Xy p = PlanckianXy(1e6 / (q * 0.25));
-        points.push_back({p.x, p.y + offset});
-    }
+    // 1000 mired (1000 K) down to 10 (100 000 K): the table's entries in reverse.
+    for (auto p = locus.rbegin(); p != locus.rend(); ++p) points.push_back({p->x, p->y + offset});
     return points;
 }
 
@@ -222,28 +222,47 @@ Region BuildRegion(std::string set, std::string name, const std::vector<RegionEd
     return r;
 }
 
-const std::vector<Region>& BuiltInRegions() {
-    static const std::vector<Region> regions = [] {
-        std::vector<Region> built;
-        for (const RegionSetDef& set : kRegionSets) {
-            std::vector<std::string> order;
-            for (size_t k = 0; k < set.count; ++k) {
-                if (std::find(order.begin(), order.end(), set.edges[k].region) == order.end())
-                    order.emplace_back(set.edges[k].region);
-            }
-            for (const std::string& name : order) {
-                std::vector<RegionEdge> edges;
-                for (size_t k = 0; k < set.count; ++k) {
-                    const RegionEdgeDef& d = set.edges[k];
-                    if (name != d.region) continue;
-                    edges.push_back({d.name, d.kind, d.a, d.b, d.c, d.hasCorner, {d.cornerX, d.cornerY}});
-                }
-                built.push_back(BuildRegion(set.name, name, edges));
-            }
+namespace {
+
+// The regions of a built-in set, in the order their edges first name them.
+std::vector<Region> BuildSet(const RegionSetDef& set) {
+    std::vector<std::string> order;
+    for (size_t k = 0; k < set.count; ++k) {
+        if (std::find(order.begin(), order.end(), set.edges[k].region) == order.end())
+            order.emplace_back(set.edges[k].region);
+    }
+    std::vector<Region> built;
+    for (const std::string& name : order) {
+        std::vector<RegionEdge> edges;
+        for (size_t k = 0; k < set.count; ++k) {
+            const RegionEdgeDef& d = set.edges[k];
+            if (name != d.region) continue;
+            edges.push_back({d.name, d.kind, d.a, d.b, d.c, d.hasCorner, {d.cornerX, d.cornerY}});
         }
-        return built;
-    }();
-    return regions;
+        built.push_back(BuildRegion(set.name, name, edges));
+    }
+    return built;
+}
+
+constexpr size_t kBuiltInSets = std::size(kRegionSets);
+
+// Built-in set `s`, built on first use (a Planckian edge sums Planck's law at 3961 temperatures): a
+// command that asks for one set builds that set alone.
+const std::vector<Region>& BuiltInSet(size_t s) {
+    static std::once_flag once[kBuiltInSets];
+    static std::vector<Region> sets[kBuiltInSets];
+    std::call_once(once[s], [s] { sets[s] = BuildSet(kRegionSets[s]); });
+    return sets[s];
+}
+
+}  // namespace
+
+std::vector<const Region*> BuiltInRegions() {
+    std::vector<const Region*> all;
+    for (size_t s = 0; s < kBuiltInSets; ++s) {
+        for (const Region& r : BuiltInSet(s)) all.push_back(&r);
+    }
+    return all;
 }
 
 namespace {
@@ -276,11 +295,22 @@ std::vector<std::string_view> CsvFields(std::string_view line) {
 }  // namespace
 
 std::vector<const Region*> AllRegions() {
-    std::vector<const Region*> all;
-    const auto address = [](const Region& r) { return &r; };
-    std::transform(BuiltInRegions().begin(), BuiltInRegions().end(), std::back_inserter(all), address);
-    std::transform(UserRegions().begin(), UserRegions().end(), std::back_inserter(all), address);
+    std::vector<const Region*> all = BuiltInRegions();
+    std::transform(UserRegions().begin(), UserRegions().end(), std::back_inserter(all),
+                   [](const Region& r) { return &r; });
     return all;
+}
+
+std::vector<const Region*> RegionsOfSet(std::string_view set) {
+    std::vector<const Region*> found;
+    for (size_t s = 0; s < kBuiltInSets; ++s) {
+        if (!SameText(set, kRegionSets[s].name)) continue;
+        for (const Region& r : BuiltInSet(s)) found.push_back(&r);
+    }
+    for (const Region& r : UserRegions()) {
+        if (SameText(set, r.set)) found.push_back(&r);
+    }
+    return found;
 }
 
 std::vector<const RegionSetDef*> RegionSets() {
@@ -293,9 +323,11 @@ std::vector<const RegionSetDef*> RegionSets() {
 }
 
 const Region* FindRegion(std::string_view id) {
-    const std::vector<const Region*> all = AllRegions();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const Region* r) { return SameText(id, IdOf(*r)); });
-    return found == all.end() ? nullptr : *found;
+    const size_t slash = id.rfind('/');
+    if (slash == std::string_view::npos) return nullptr;
+    const std::vector<const Region*> set = RegionsOfSet(id.substr(0, slash));
+    const auto found = std::find_if(set.begin(), set.end(), [&](const Region* r) { return SameText(id, IdOf(*r)); });
+    return found == set.end() ? nullptr : *found;
 }
 
 const RegionSetDef* FindRegionSet(std::string_view set) {
@@ -425,8 +457,8 @@ Conformance ConformanceOf(const Region& region, Xy sample) {
 }
 
 const Region* Classify(std::string_view set, Xy sample) {
-    for (const Region* r : AllRegions()) {
-        if (SameText(set, r->set) && ConformanceOf(*r, sample).inside) return r;
+    for (const Region* r : RegionsOfSet(set)) {
+        if (ConformanceOf(*r, sample).inside) return r;
     }
     return nullptr;
 }

@@ -36,11 +36,14 @@ inline std::string IdOf(const Region& r) { return r.set + "/" + r.name; }
 // The built-in sets' names, titles and sources, in the listed order.
 std::vector<const RegionSetDef*> RegionSets();
 
-// Every built-in region, set by set in the listed order, built once.
-const std::vector<Region>& BuiltInRegions();
+// Every built-in region, set by set in the listed order, each set built once, on first use.
+std::vector<const Region*> BuiltInRegions();
 
 // The built-in regions and those of the sets added by AddRegionSet, in that order.
 std::vector<const Region*> AllRegions();
+
+// The regions of the set named `set` (any case), built-in or added, in their order; none for no such set.
+std::vector<const Region*> RegionsOfSet(std::string_view set);
 
 // A set of the user's own, from the text of a file in the format of data/regions/ (data/regions/README.md):
 // its regions join the built-in ones for FindRegion, Classify and RegionSets. False with the reason,

@@ -4,10 +4,14 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "diagram/diagram.h"
-#include "png_render.h"
+#include "render_module.h"
 
+// The renderer module (calcframe-render): librsvg and cairo behind one C entry, loaded by the host only
+// for --png and --pdf, so that every other command starts without their fifty shared libraries.
 namespace calcframe::host {
 namespace {
 
@@ -63,11 +67,6 @@ RsvgHandle* Parsed(const std::string& svg, std::string& error) {
     return handle;
 }
 
-}  // namespace
-
-std::string PngUnavailable() { return ""; }
-std::string PdfUnavailable() { return ""; }
-
 bool RenderPdf(const std::string& svg, std::string& pdf, std::string& error) {
     RsvgHandle* handle = Parsed(svg, error);
     if (handle == nullptr) return false;
@@ -120,4 +119,21 @@ bool RenderPng(const std::string& svg, double dpi, std::string& png, std::string
     return written;
 }
 
+}  // namespace
 }  // namespace calcframe::host
+
+extern "C" CALCFRAME_RENDER_EXPORT int calcframe_render(int kind, const char* svg, size_t svgSize, double dpi,
+                                                        void (*append)(void*, const char*, size_t), void* out,
+                                                        char* error, size_t errorSize) {
+    std::string picture, why;
+    const std::string text(svg, svgSize);
+    const bool ok = kind == kCalcframeRenderPng ? calcframe::host::RenderPng(text, dpi, picture, why)
+                                                : calcframe::host::RenderPdf(text, picture, why);
+    if (ok) {
+        append(out, picture.data(), picture.size());
+    } else if (errorSize > 0) {
+        std::strncpy(error, why.c_str(), errorSize - 1);
+        error[errorSize - 1] = '\0';
+    }
+    return ok ? 1 : 0;
+}
