@@ -48,6 +48,10 @@ long long BytesLeft(std::FILE* stream);
 // The folder this program runs from.
 std::string ProgramDirectory();
 
+// The processors this process may run on (its affinity mask: taskset, cgroups' cpusets, a job object),
+// at least 1; the machine's count where the system does not say.
+unsigned UsableProcessors();
+
 // The file a path names once links are followed, so that replacing it keeps the link; `path` if missing.
 std::string ResolvedPath(const std::string& path);
 

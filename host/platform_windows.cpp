@@ -8,10 +8,12 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <thread>
 
 #include "client/system_text.h"
 #include "platform.h"
@@ -130,6 +132,16 @@ long long BytesLeft(std::FILE* stream) {
 long ReadSome(std::FILE* stream, char* buffer, size_t size) {
     const unsigned chunk = size > (1U << 30) ? (1U << 30) : static_cast<unsigned>(size);
     return ::_read(::_fileno(stream), buffer, chunk);  // binary mode: a Ctrl-Z byte is data
+}
+
+unsigned UsableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1) ++count;
+        return count;
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string ProgramDirectory() {

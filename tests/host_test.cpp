@@ -883,6 +883,22 @@ TEST(Host, TheRendererIsLoadedOnlyForPngAndPdf) {
     }
 }
 
+// The default thread count is the processors the process may run on (taskset, a container's cpuset),
+// not the machine's: two allowed, two threads.
+TEST(Host, TheDefaultThreadsAreTheAllowedProcessors) {
+    if (std::system("taskset -c 0 true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no taskset here";
+    const ScratchDir dir;
+    for (const auto& [cpus, threads] : {std::pair<const char*, const char*>{"0", "1"}, {"0,1", "2"}}) {
+        const std::string out = dir / "help.txt";
+        ASSERT_EQ(
+            std::system(
+                ("taskset -c " + std::string(cpus) + " '" CALCFRAME_HOST_PATH "' batch --help >'" + out + "'").c_str()),
+            0);
+        EXPECT_NE(Slurp(out).find(std::string("--threads TEXT=") + threads + " "), std::string::npos)
+            << cpus << ": " << Slurp(out);
+    }
+}
+
 TEST(Host, EveryCommandHasHelp) {
     for (const char* command : {"", "info ", "absolute ", "invert ", "difference ", "batch "}) {
         const HostRun help = Host(std::string(command) + "--help");

@@ -53,8 +53,9 @@ def white_names() -> list[str]:
 
 
 def _threads(threads: Optional[int]) -> int:
-    if threads is None:
-        return os.cpu_count() or 1
+    if threads is None:  # the processors this process may run on (taskset, cpusets), as calcframe-host counts them
+        affinity = getattr(os, "sched_getaffinity", None)
+        return max(1, len(affinity(0))) if affinity is not None else (os.cpu_count() or 1)
     if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)):
         raise TypeError(f"threads must be a whole number or None, not {threads!r}")
     if not 1 <= threads <= _MOST_THREADS:

@@ -186,3 +186,12 @@ def test_diagrams_for_notebooks():
     assert one.startswith("<svg") and "563.72 nm (complementary)" in one
     many = calcframe.diagram(samples(5, 500), white="D65")._repr_svg_()
     assert "batch of 500 rows" in many and "white D65" in many
+
+
+def test_the_default_threads_are_the_allowed_processors():
+    # As calcframe-host counts them: the processors this process may run on, not the machine's.
+    if not hasattr(os, "sched_setaffinity"):
+        pytest.skip("no affinity on this system")
+    code = ("import os; os.sched_setaffinity(0, {0}); from calcframe._inputs import _threads; print(_threads(None))")
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert out.strip() == "1"
