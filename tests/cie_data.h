@@ -1,6 +1,7 @@
 // The CIE 1-nm colour-matching functions kept in data/, read independently of the library's tables.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,31 @@ inline std::vector<Chromaticity> ChromaticitiesFromData(const std::string& file)
 }
 
 constexpr const char* kData2Degree = "cie1931_2deg_cmf_1nm.csv";
+
+struct LongTristimulus {
+    long double X, Y, Z;
+};
+
+// X, Y, Z of Planck's law at `kelvin` (relative: c1 left out), c2 = 1.4388e-2 m K, summed in long double
+// over data/'s CIE 1931 2 degree functions at 1 nm, 360-830 nm: the tests' own Planckian locus.
+inline LongTristimulus PlanckTristimulus(long double kelvin) {
+    std::ifstream in(std::string(CALCFRAME_DATA_DIR) + "/" + kData2Degree);
+    std::string line;
+    std::getline(in, line);
+    LongTristimulus t{0, 0, 0};
+    while (std::getline(in, line)) {
+        double nm = 0, xb = 0, yb = 0, zb = 0;
+        char comma = 0;
+        std::istringstream f(line);
+        f >> nm >> comma >> xb >> comma >> yb >> comma >> zb;
+        const long double m = nm * 1e-9L;
+        const long double radiance = 1.0L / (std::pow(m, 5) * (std::exp(1.4388e-2L / (m * kelvin)) - 1.0L));
+        t.X += radiance * xb;
+        t.Y += radiance * yb;
+        t.Z += radiance * zb;
+    }
+    return t;
+}
 constexpr const char* kData10Degree = "cie1964_10deg_cmf_1nm.csv";
 
 }  // namespace calcframe_test

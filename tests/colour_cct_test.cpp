@@ -16,21 +16,7 @@ namespace {
 
 // (u, v) of Planck's law at `kelvin`, c2 = 1.4388e-2 m K, 360-830 nm at 1 nm, in long double.
 Xy PlanckUv(long double kelvin) {
-    std::ifstream in(std::string(CALCFRAME_DATA_DIR) + "/" + calcframe_test::kData2Degree);
-    std::string line;
-    std::getline(in, line);
-    long double X = 0, Y = 0, Z = 0;
-    while (std::getline(in, line)) {
-        double nm = 0, xb = 0, yb = 0, zb = 0;
-        char comma = 0;
-        std::istringstream f(line);
-        f >> nm >> comma >> xb >> comma >> yb >> comma >> zb;
-        const long double m = nm * 1e-9L;
-        const long double radiance = 1.0L / (std::pow(m, 5) * (std::exp(1.4388e-2L / (m * kelvin)) - 1.0L));
-        X += radiance * xb;
-        Y += radiance * yb;
-        Z += radiance * zb;
-    }
+    const auto [X, Y, Z] = calcframe_test::PlanckTristimulus(kelvin);
     const long double d = -2 * X + 12 * Y + 3 * (X + Y + Z);  // times the sum: u = 4X / (X + 15Y + 3Z)
     return {static_cast<double>(4 * X / d), static_cast<double>(6 * Y / d)};
 }

@@ -155,21 +155,7 @@ TEST(Regions, EveryEdgeSeparatesInsideFromOutside) {
 
 // Planck's law summed independently from data/'s CSV, at 1 nm over 360-830 nm with c2 = 1.4388e-2 m K.
 Xy IndependentPlanckian(double kelvin) {
-    std::ifstream in(std::string(CALCFRAME_DATA_DIR) + "/" + calcframe_test::kData2Degree);
-    std::string line;
-    std::getline(in, line);
-    long double X = 0, Y = 0, Z = 0;
-    while (std::getline(in, line)) {
-        double nm = 0, xb = 0, yb = 0, zb = 0;
-        char comma = 0;
-        std::istringstream f(line);
-        f >> nm >> comma >> xb >> comma >> yb >> comma >> zb;
-        const long double m = nm * 1e-9L;
-        const long double radiance = 1.0L / (std::pow(m, 5) * (std::exp(1.4388e-2L / (m * kelvin)) - 1.0L));
-        X += radiance * xb;
-        Y += radiance * yb;
-        Z += radiance * zb;
-    }
+    const auto [X, Y, Z] = calcframe_test::PlanckTristimulus(kelvin);
     return {static_cast<double>(X / (X + Y + Z)), static_cast<double>(Y / (X + Y + Z))};
 }
 

@@ -43,11 +43,7 @@ std::string_view Bare(std::string_view name) {
     }
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
-               return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
-           });
-}
+using client::SameIgnoringCase;
 
 // "column 2 (x)".
 std::string Described(const std::vector<std::string>& names, int i) {

@@ -125,7 +125,7 @@ void RowWorker::Unreadable(Chunk& chunk, TextBuffer& text, long long line, const
     {
         RowText out(text, InputRoom() + layout_.resultNames.size() + 2 * field.size() + 8 + layout_.lineEnd.size());
         WriteInputFields(out);
-        for (size_t k = 2; k < layout_.resultNames.size(); ++k) out.Put(d);
+        out.Empty(d, layout_.resultNames.size() - 2);
         out.Put('0');
         out.Put(d);
         WriteField(out, field, true);
@@ -190,7 +190,7 @@ bool RowWorker::Leftover(Chunk& chunk, TextBuffer& text, long long line) {
                     [](std::string_view f) { return client::Trimmed(f).empty(); })) {
         RowText out(text, InputRoom() + layout_.resultNames.size() + layout_.lineEnd.size());
         WriteInputFields(out);
-        for (size_t k = 1; k < layout_.resultNames.size(); ++k) out.Put(layout_.dialect.delimiter);
+        out.Empty(layout_.dialect.delimiter, layout_.resultNames.size() - 1);
         out.Put(layout_.lineEnd);
         ++chunk.emptyRows;
         return true;
@@ -257,9 +257,8 @@ void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reas
     const std::string reasonText = client::ReasonText(why);
     RowText out(text, InputRoom() + 2 * reasonText.size() + 16 + layout_.lineEnd.size());
     WriteInputFields(out);
-    out.Put(d);
-    out.Put(d);  // no x_from_XYZ, y_from_XYZ (or x_from_uv, y_from_uv)
-    for (size_t k = 2; k < layout_.resultNames.size() - 2; ++k) out.Put(d);  // no wavelength ... observer
+    // No x_from_XYZ, y_from_XYZ (or x_from_uv, y_from_uv), no wavelength ... observer.
+    out.Empty(d, layout_.resultNames.size() - 2);
     out.Put('0');
     out.Put(d);
     WriteField(out, reasonText, true);
@@ -306,7 +305,7 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
         }
     } else {
         const size_t measured = 3 + (options_.columns.locus ? 3 : 0);  // wavelength, purity, sign, locus
-        for (size_t k = 0; k < measured; ++k) out.Put(d);
+        out.Empty(d, measured);
     }
     if (options_.columns.conditions) {  // the white and observer the row was computed under
         const Xy w = client::WhiteChromaticity(conditions);
@@ -349,8 +348,7 @@ void RowWorker::WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutco
         WriteNumber(out, b.margin);
         out.Put(d);
     } else {
-        out.Put(d);
-        out.Put(d);
+        out.Empty(d, 2);
     }
     if (options_.columns.binGuard >= 0.0) {
         out.Put(b.nearEdge ? '1' : '0');
@@ -410,7 +408,7 @@ void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditi
         }
         WriteField(out, u.method, true);
     } else {
-        for (int k = 0; k < 5; ++k) out.Put(d);
+        out.Empty(d, 5);
     }
     out.Put(d);
     if (options_.columns.region != nullptr) {
@@ -461,7 +459,7 @@ void RowWorker::WriteConformance(RowText& out, const client::Conditions& conditi
             WriteField(out, c.nearestEdge, true);
             out.Put(d);
         } else {
-            for (int k = 0; k < 4; ++k) out.Put(d);
+            out.Empty(d, 4);
         }
     }
     if (!options_.columns.classify.empty()) {
@@ -478,13 +476,11 @@ void RowWorker::WriteConformance(RowText& out, const client::Conditions& conditi
                 WriteNumber(out, c.duv);
                 out.Put(d);
             } else {
-                out.Put(d);
-                out.Put(d);
+                out.Empty(d, 2);
                 WriteField(out, c.reason, true);
             }
         } else {
-            out.Put(d);
-            out.Put(d);
+            out.Empty(d, 2);
         }
         out.Put(d);
     }

@@ -27,6 +27,11 @@ public:
     ~RowText() { out_.Commit(at_); }
 
     void Put(char c) { *at_++ = c; }
+    // `count` empty fields: each its delimiter alone.
+    void Empty(char delimiter, size_t count) {
+        std::memset(at_, delimiter, count);
+        at_ += count;
+    }
     void Put(std::string_view text) {
         std::memcpy(at_, text.data(), text.size());
         at_ += text.size();

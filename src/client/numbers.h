@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace calcframe::client {
 
@@ -62,6 +63,29 @@ inline std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
+}
+
+// Whether `a` and `b` are the same text with ASCII letters in either case: names, header fields and
+// options are matched so (bytes beyond ASCII match only themselves).
+inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The fields of one line of a comma-separated data file (regions, bins), each Trimmed; no quoting.
+inline std::vector<std::string_view> CommaFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] != ',') continue;
+        fields.push_back(Trimmed(line.substr(start, i - start)));
+        start = i + 1;
+    }
+    return fields;
 }
 
 // The whole of `text`, blanks around it aside, as a finite double; false for anything else, "nan",

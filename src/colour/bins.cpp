@@ -10,28 +10,10 @@
 namespace calcframe::colour {
 namespace {
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i < line.size() && line[i] != ',') continue;
-        fields.push_back(client::Trimmed(line.substr(start, i - start)));
-        start = i + 1;
-    }
-    return fields;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
-}
-
 bool Header(const std::vector<std::string_view>& f, const std::vector<std::string>& names) {
     if (f.size() != names.size()) return false;
     for (size_t i = 0; i < f.size(); ++i) {
-        if (Lower(f[i]) != names[i]) return false;
+        if (!client::SameIgnoringCase(f[i], names[i])) return false;
     }
     return true;
 }
@@ -104,7 +86,7 @@ bool ParseBinTable(std::string_view text, BinTable& table, std::string& error) {
         error = "the bin table is empty";
         return false;
     }
-    const std::vector<std::string_view> head = Fields(lines[first]);
+    const std::vector<std::string_view> head = client::CommaFields(lines[first]);
     bool withY = false;
     if (Header(head, {"bin", "wavelength_min", "wavelength_max"})) {
         table.kind = BinKind::Wavelength;
@@ -124,7 +106,7 @@ bool ParseBinTable(std::string_view text, BinTable& table, std::string& error) {
     for (size_t k = first + 1; k < lines.size(); ++k) {
         if (client::Trimmed(lines[k]).empty()) continue;
         const std::string where = "line " + std::to_string(k + 1) + ": ";
-        const std::vector<std::string_view> f = Fields(lines[k]);
+        const std::vector<std::string_view> f = client::CommaFields(lines[k]);
         if (f.size() != head.size()) {
             error = where + std::to_string(f.size()) + " fields, the header has " + std::to_string(head.size());
             return false;

@@ -109,12 +109,7 @@ std::pair<double, size_t> Nearest(const std::vector<Xy>& poly, Xy p) {
     return best;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
+bool SameText(std::string_view a, std::string_view b) { return client::SameIgnoringCase(a, b); }
 
 Region CornerRegion(std::string set, std::string name, const std::vector<RegionEdge>& corners) {
     Region r{std::move(set), std::move(name), {}, {}, {}, {}, {}};
@@ -281,17 +276,6 @@ std::deque<Region>& UserRegions() {
     return regions;
 }
 
-std::vector<std::string_view> CsvFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i < line.size() && line[i] != ',') continue;
-        fields.push_back(client::Trimmed(line.substr(start, i - start)));
-        start = i + 1;
-    }
-    return fields;
-}
-
 }  // namespace
 
 std::vector<const Region*> AllRegions() {
@@ -368,7 +352,7 @@ bool AddRegionSet(std::string_view text, std::string& error) {
             if (key == "source") set.source = value;
             continue;
         }
-        const std::vector<std::string_view> f = CsvFields(l);
+        const std::vector<std::string_view> f = client::CommaFields(l);
         if (!header) {
             const char* names[] = {"region", "edge", "kind", "a", "b", "c", "corner_x", "corner_y"};
             header = f.size() == 8 && std::equal(f.begin(), f.end(), std::begin(names),

@@ -18,11 +18,7 @@ constexpr int kSpragueLeast = 6;
 constexpr double kLongestNm = 100000.0;  // 0.1 mm: beyond it no spectroradiometer's wavelength
 constexpr double kNoiseShare = 0.01;  // negative values beyond 1 % of the largest are more than noise
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
-               return std::toupper(static_cast<unsigned char>(p)) == std::toupper(static_cast<unsigned char>(q));
-           });
-}
+using client::SameIgnoringCase;
 
 // The two points CIE 167 adds beyond an end, from the six values p[0] (the end) ... p[5] inward, as
 // differences from p[0] so that a constant stays exactly constant (the coefficients sum to 209).

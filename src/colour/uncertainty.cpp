@@ -50,6 +50,27 @@ private:
     double second_ = 0.0;
 };
 
+// Draws of (x, y) from the normal distribution of mean `sample` and covariance `cov`: sample + L z, L the
+// Cholesky factor [[sx, 0], [l21, l22]] of the covariance, z two standard normal draws.
+class XyDraws {
+public:
+    XyDraws(Xy sample, const XyCovariance& cov, std::uint64_t seed)
+        : sample_(sample),
+          sx_(std::sqrt(cov.xx)),
+          l21_(sx_ > 0 ? cov.xy / sx_ : 0.0),
+          l22_(std::sqrt(std::max(0.0, cov.yy - l21_ * l21_))),
+          normals_(seed) {}
+    Xy Next() {
+        const double z1 = normals_.Next(), z2 = normals_.Next();
+        return {sample_.x + sx_ * z1, sample_.y + l21_ * z1 + l22_ * z2};
+    }
+
+private:
+    Xy sample_;
+    double sx_, l21_, l22_;
+    Normals normals_;
+};
+
 struct Moments {
     double uW, uP, r;
 };
@@ -85,9 +106,7 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
                        const XyCovariance& cov, const UncertaintyOptions& o) {
     Uncertainty u;
     u.method = "monte-carlo";
-    const double sx = std::sqrt(cov.xx);
-    const double l21 = sx > 0 ? cov.xy / sx : 0.0, l22 = std::sqrt(std::max(0.0, cov.yy - l21 * l21));
-    Normals normals(o.seed);
+    XyDraws draws(sample, cov, o.seed);
     constexpr size_t kBatch = 10000;
     constexpr int kMostBatches = 100;
     std::vector<double> all, allP;
@@ -96,9 +115,8 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
     for (int h = 1; h <= kMostBatches; ++h) {
         std::vector<double> w, p;
         for (size_t i = 0; i < kBatch; ++i) {
-            const double z1 = normals.Next(), z2 = normals.Next();
-            const double x = sample.x + sx * z1, y = sample.y + l21 * z1 + l22 * z2;
-            const client::AbsoluteOutcome out = client::CallAbsolute(plugin, c, x, y);
+            const Xy d = draws.Next();
+            const client::AbsoluteOutcome out = client::CallAbsolute(plugin, c, d.x, d.y);
             if (out.status != kStatusSuccess) {
                 ++failed;
                 continue;
@@ -151,14 +169,9 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
 
 RegionProbability ProbabilityInside(const Region& region, Xy sample, const XyCovariance& cov, std::uint64_t seed,
                                     long long draws) {
-    const double sx = std::sqrt(cov.xx);
-    const double l21 = sx > 0 ? cov.xy / sx : 0.0, l22 = std::sqrt(std::max(0.0, cov.yy - l21 * l21));
-    Normals normals(seed);
+    XyDraws drawn(sample, cov, seed);
     long long inside = 0;
-    for (long long i = 0; i < draws; ++i) {
-        const double z1 = normals.Next(), z2 = normals.Next();
-        inside += ConformanceOf(region, {sample.x + sx * z1, sample.y + l21 * z1 + l22 * z2}).inside ? 1 : 0;
-    }
+    for (long long i = 0; i < draws; ++i) inside += ConformanceOf(region, drawn.Next()).inside ? 1 : 0;
     RegionProbability r;
     r.pInside = static_cast<double>(inside) / static_cast<double>(draws);
     r.decision = r.pInside >= 0.95 ? "conforming" : r.pInside <= 0.05 ? "not conforming" : "undecided";
