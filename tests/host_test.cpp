@@ -110,10 +110,8 @@ TEST(Host, ObserversAreNamedAndListedFromTheTable) {
     EXPECT_EQ(info["observers"][1]["lastWavelength"], 701);
 }
 
-// --classify and --region on a real file: each lamp's region in each set, as worked out from the
-// regulations' lines, and ECE red's margin by its line x + y = 0.98; the refusals say why.
-TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
-    const ScratchDir dir;
+// Six signal lamps, x and y as measured: lamps.csv in `dir`.
+void WriteLamps(const ScratchDir& dir) {
     Spit(dir / "lamps.csv",
          "lamp,x,y\n"
          "deep red LED,0.695,0.304\n"
@@ -122,6 +120,13 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
          "warm white,0.40,0.40\n"
          "green LED,0.20,0.55\n"
          "purple,0.33,0.20\n");
+}
+
+// --classify and --region on a real file: each lamp's region in each set, as worked out from the
+// regulations' lines, and ECE red's margin by its line x + y = 0.98; the refusals say why.
+TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
+    const ScratchDir dir;
+    WriteLamps(dir);
     const struct {
         const char* set;
         std::vector<std::string> regions;  // by lamp
@@ -162,14 +167,39 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
         EXPECT_EQ(refused.exit, 2) << args;
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
     }
-    // u', v' in and CCT out: D65's u', v' (CIE 015), and a red LED, which has no CCT.
+}
+
+// u', v' in and CCT out: D65's u', v' (CIE 015), and a red LED, which has no CCT.
+TEST(Host, UvInAndCctOutOfAbsoluteAndBatch) {
+    const ScratchDir dir;
+    WriteLamps(dir);
     const nlohmann::json d65 = Json(Host("absolute --uv 0.19783 0.46834 --cct --json"));
     EXPECT_NEAR(d65["x"].get<double>(), 0.31272, 5e-6);
     EXPECT_NEAR(d65["cct"]["kelvin"].get<double>(), 6504.0, 2.0);
     const nlohmann::json led = Json(Host("absolute 0.695 0.304 --cct --json"));
     EXPECT_TRUE(led["cct"]["kelvin"].is_null());
     EXPECT_NE(led["cct"]["reason"].get<std::string>().find("no correlated colour temperature"), std::string::npos);
-    // Bins: a wavelength table with a guard band; the deep red LED's 622.31 nm lies 2.69 nm inside R1.
+    // --cct in a batch: the warm white's CCT as absolute gives it, the red LED's reason instead of a number.
+    const HostRun withCct = Host("batch lamps.csv --cct -o cct.csv", "", dir.Path());
+    ASSERT_EQ(withCct.exit, 0) << withCct.err;
+    const std::string cctRows = Slurp(dir / "cct.csv");
+    EXPECT_NE(cctRows.find("deep red LED,0.695,0.304,"), std::string::npos);
+    EXPECT_NE(
+        cctRows.find(",,,\"more than 0.05 from the Planckian locus in u, v: no correlated colour temperature\",1,"),
+        std::string::npos)
+        << cctRows;
+    const nlohmann::json warm = Json(Host("absolute 0.40 0.40 --cct --json"));
+    char kelvin[32];
+    const double k = warm["cct"]["kelvin"].get<double>();
+    const std::string shortest(kelvin, std::to_chars(kelvin, kelvin + sizeof kelvin, k).ptr);
+    EXPECT_NE(cctRows.find("warm white,0.40,0.40,"), std::string::npos);
+    EXPECT_NE(cctRows.find("," + shortest + ","), std::string::npos) << shortest << "\n" << cctRows;
+}
+
+// Bins: a wavelength table with a guard band; the deep red LED's 622.31 nm lies 2.69 nm inside R1.
+TEST(Host, BinsOfABatchWithAGuardBand) {
+    const ScratchDir dir;
+    WriteLamps(dir);
     Spit(dir / "bins.csv", "bin,wavelength_min,wavelength_max\nA2,590,595\nR1,615,625\n");
     const HostRun binned = Host("batch lamps.csv --bins bins.csv --bin-guard 2.5 -o binned.csv", "", dir.Path());
     ASSERT_EQ(binned.exit, 0) << binned.err;
@@ -191,22 +221,12 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
     }
     EXPECT_EQ(Slurp(dir / "bins.csv"), "bin,wavelength_min,wavelength_max\nA2,590,595\nR1,615,625\n");
-    // --cct in a batch: the warm white's CCT as absolute gives it, the red LED's reason instead of a number.
-    const HostRun withCct = Host("batch lamps.csv --cct -o cct.csv", "", dir.Path());
-    ASSERT_EQ(withCct.exit, 0) << withCct.err;
-    const std::string cctRows = Slurp(dir / "cct.csv");
-    EXPECT_NE(cctRows.find("deep red LED,0.695,0.304,"), std::string::npos);
-    EXPECT_NE(
-        cctRows.find(",,,\"more than 0.05 from the Planckian locus in u, v: no correlated colour temperature\",1,"),
-        std::string::npos)
-        << cctRows;
-    const nlohmann::json warm = Json(Host("absolute 0.40 0.40 --cct --json"));
-    char kelvin[32];
-    const double k = warm["cct"]["kelvin"].get<double>();
-    const std::string shortest(kelvin, std::to_chars(kelvin, kelvin + sizeof kelvin, k).ptr);
-    EXPECT_NE(cctRows.find("warm white,0.40,0.40,"), std::string::npos);
-    EXPECT_NE(cctRows.find("," + shortest + ","), std::string::npos) << shortest << "\n" << cctRows;
-    // --u-xy: an amber LED measured with u(x) = u(y) = 0.0015 is first order, and surely ECE amber.
+}
+
+// --u-xy: an amber LED measured with u(x) = u(y) = 0.0015 is first order, and surely ECE amber.
+TEST(Host, UncertaintyOfAbsoluteAndBatch) {
+    const ScratchDir dir;
+    WriteLamps(dir);
     const nlohmann::json amber = Json(Host("absolute 0.58 0.41 --json --u-xy 0.0015 0.0015 --region ece-r48/amber"));
     EXPECT_EQ(amber["uncertainty"]["u_method"], "gum");
     EXPECT_GT(amber["uncertainty"]["u_wavelength"].get<double>(), 0.1);
@@ -235,7 +255,12 @@ TEST(Host, RegionsClassifyLampsAndHoldThemToARegion) {
     const HostRun noU = Host("absolute 0.5 0.4 --r-xy 0.2");
     EXPECT_EQ(noU.exit, 2);
     EXPECT_NE(noU.err.find("go with --u-xy"), std::string::npos) << noU.err;
-    // A set of the user's own: corners, and a line with the locus.
+}
+
+// A set of the user's own: corners, and a line with the locus.
+TEST(Host, ARegionSetOfTheUsersOwn) {
+    const ScratchDir dir;
+    WriteLamps(dir);
     Spit(dir / "mine.csv",
          "# set: my-lab\n# title: our blue\n# source: the lab manual\nregion,edge,kind,a,b,c,corner_x,corner_y\n"
          "blue,,corner,,,,0.10,0.05\nblue,,corner,,,,0.20,0.05\nblue,,corner,,,,0.15,0.15\n"
