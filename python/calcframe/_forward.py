@@ -18,21 +18,27 @@ if TYPE_CHECKING:  # only for the annotations: pandas and xarray are extras
 
 from ._inputs import (Arrays, Observer, White, _Parsed, _doubles, _invert_places, _is_data_array, _numbers,
                       _observer, _points, _threads, _unmasked, _white)
-from ._results import ComplementaryWavelength, DominantWavelength, Inverse, _masked, _Source
+from ._results import ComplementaryWavelength, DominantWavelength, Inverse, _masked, _Source, _with_region
 
 
 @overload
 def dominant_wavelength(xy: "xarray.DataArray", white: White = "E", observer: Observer = 2, *,
-                        threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[xarray.DataArray]": ...
+                        threads: Optional[int] = None, dim: Optional[str] = None, region: Optional[str] = None) -> "DominantWavelength[xarray.DataArray]": ...
 
 
 @overload
 def dominant_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
-                        threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Arrays]": ...
+                        threads: Optional[int] = None, dim: Optional[str] = None, region: Optional[str] = None) -> "DominantWavelength[Arrays]": ...
+
+
+def _no_region_for_data_arrays(region: Optional[str]) -> None:
+    if region is not None:
+        raise TypeError("region= takes numpy input; for a DataArray, call calcframe.conformance(result.xy.values, "
+                        "region)")
 
 
 def dominant_wavelength(xy: Union[npt.ArrayLike, "xarray.DataArray"], white: White = "E", observer: Observer = 2, *,
-                        threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Any]":
+                        threads: Optional[int] = None, dim: Optional[str] = None, region: Optional[str] = None) -> "DominantWavelength[Any]":
     """Dominant (or complementary, negative) wavelength and excitation purity of chromaticities.
 
     Parameters
@@ -50,6 +56,10 @@ def dominant_wavelength(xy: Union[npt.ArrayLike, "xarray.DataArray"], white: Whi
         Worker threads for large arrays (default: all cores); the result is the same for any count.
     dim : str, optional
         For a DataArray: the dimension that holds (x, y).
+    region : str, optional
+        "SET/REGION" (see `regions`): the result's `conformance` then holds the samples' conformance to it
+        (inside, margin_xy, margin_uv, nearest_edge), as `calcframe-host --region` gives it. Numpy input,
+        2° observer.
 
     Returns
     -------
@@ -72,6 +82,7 @@ def dominant_wavelength(xy: Union[npt.ArrayLike, "xarray.DataArray"], white: Whi
     [[0.53754, 0.461644], [0.344503, 0.652038]]
     """
     if _is_data_array(xy):
+        _no_region_for_data_arrays(region)
         from . import _xarray
         return _xarray.forward(xy, 2, dim, white, observer, threads)
     observer = _observer(observer)
@@ -83,23 +94,24 @@ def dominant_wavelength(xy: Union[npt.ArrayLike, "xarray.DataArray"], white: Whi
     shape = array.shape[:-1]
     flat = _doubles(array).reshape(-1, 2)
     wavelength, purity, sign, status = _core.dominant_wavelength(flat, observer, select, X, Y, Z, threads)
-    return _masked(DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
-                                      status.reshape(shape), _Source(flat, shape, observer, parsed, threads, None)),
-                   mask)
+    return _with_region(_masked(DominantWavelength(wavelength.reshape(shape), purity.reshape(shape),
+                                                   sign.reshape(shape), status.reshape(shape),
+                                                   _Source(flat, shape, observer, parsed, threads, None)), mask),
+                        region)
 
 
 @overload
 def dominant_wavelength_from_XYZ(XYZ: "xarray.DataArray", white: White = "E", observer: Observer = 2, *,
-                                 threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[xarray.DataArray]": ...
+                                 threads: Optional[int] = None, dim: Optional[str] = None, region: Optional[str] = None) -> "DominantWavelength[xarray.DataArray]": ...
 
 
 @overload
 def dominant_wavelength_from_XYZ(XYZ: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
-                                 threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Arrays]": ...
+                                 threads: Optional[int] = None, dim: Optional[str] = None, region: Optional[str] = None) -> "DominantWavelength[Arrays]": ...
 
 
 def dominant_wavelength_from_XYZ(XYZ: Union[npt.ArrayLike, "xarray.DataArray"], white: White = "E", observer: Observer = 2, *,
-                                 threads: Optional[int] = None, dim: Optional[str] = None) -> "DominantWavelength[Any]":
+                                 threads: Optional[int] = None, dim: Optional[str] = None, region: Optional[str] = None) -> "DominantWavelength[Any]":
     """`dominant_wavelength` of tristimulus values: x = X / (X + Y + Z), y = Y / (X + Y + Z), as
     calcframe-host's batch reads X, Y, Z columns; a sample whose X + Y + Z is not positive has no
     chromaticity (status 0, NaN). The chromaticities are the result's `xy`.
@@ -109,7 +121,7 @@ def dominant_wavelength_from_XYZ(XYZ: Union[npt.ArrayLike, "xarray.DataArray"], 
     XYZ : array_like, shape (..., 3)
         Tristimulus values (X, Y, Z) on the last axis (any scale). A DataArray as in
         `dominant_wavelength`, its (X, Y, Z) dimension `dim` or the one of size 3.
-    white, observer, threads, dim
+    white, observer, threads, dim, region
         As in `dominant_wavelength`.
 
     Returns
@@ -127,6 +139,7 @@ def dominant_wavelength_from_XYZ(XYZ: Union[npt.ArrayLike, "xarray.DataArray"], 
     'sample without a chromaticity: X + Y + Z is not positive'
     """
     if _is_data_array(XYZ):
+        _no_region_for_data_arrays(region)
         from . import _xarray
         return _xarray.forward(XYZ, 3, dim, white, observer, threads)
     observer = _observer(observer)
@@ -139,9 +152,10 @@ def dominant_wavelength_from_XYZ(XYZ: Union[npt.ArrayLike, "xarray.DataArray"], 
     flat = _doubles(array).reshape(-1, 3)
     xy, wavelength, purity, sign, status, none = _core.dominant_wavelength_xyz(flat, observer, select, X, Y, Z,
                                                                                threads)
-    return _masked(DominantWavelength(wavelength.reshape(shape), purity.reshape(shape), sign.reshape(shape),
-                                      status.reshape(shape), _Source(xy, shape, observer, parsed, threads, none)),
-                   mask)
+    return _with_region(_masked(DominantWavelength(wavelength.reshape(shape), purity.reshape(shape),
+                                                   sign.reshape(shape), status.reshape(shape),
+                                                   _Source(xy, shape, observer, parsed, threads, none)), mask),
+                        region)
 
 
 def invert(wavelength: npt.ArrayLike, purity: npt.ArrayLike, place3: Union[White, Observer, None] = None,
@@ -250,7 +264,7 @@ def complementary_wavelength(xy: npt.ArrayLike, white: White = "E", observer: Ob
 
 
 def dominant_wavelength_from_uv(uv: npt.ArrayLike, white: White = "E", observer: Observer = 2, *,
-                                threads: Optional[int] = None) -> "DominantWavelength[Any]":
+                                threads: Optional[int] = None, region: Optional[str] = None) -> "DominantWavelength[Any]":
     """`dominant_wavelength` of CIE 1976 u', v' (shape (..., 2)), read as x, y by `xy_from_uv`.
 
     >>> import calcframe
@@ -259,4 +273,4 @@ def dominant_wavelength_from_uv(uv: npt.ArrayLike, white: White = "E", observer:
     580.02
     """
     from ._regions import xy_from_uv
-    return dominant_wavelength(xy_from_uv(uv), white, observer, threads=threads)
+    return dominant_wavelength(xy_from_uv(uv), white, observer, threads=threads, region=region)

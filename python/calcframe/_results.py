@@ -80,6 +80,8 @@ class DominantWavelength(Generic[_A]):
     _source: Optional[_Source] = field(default=None, repr=False, compare=False)
     _extras: Optional[dict] = field(default=None, repr=False, compare=False)
     _mask: Optional[np.ndarray] = field(default=None, repr=False, compare=False)  # flat: masked input points
+    #: with region="SET/REGION": the samples' Conformance to it (inside, margin_xy, margin_uv, nearest_edge)
+    conformance: Any = None
 
     def _extra(self, name: str) -> Any:
         if self._extras is None:
@@ -266,6 +268,19 @@ def reason(status: npt.ArrayLike) -> np.ndarray:
     result's `reasons()` names each element's actual cause."""
     codes = np.asarray(status)
     return np.vectorize(lambda s: _core.status_text(int(s)), otypes=[object])(codes)
+
+
+def _with_region(result: Any, region: Optional[str]) -> Any:
+    """`result` with its samples' conformance to `region` (none asked: as it is), as calcframe-host's
+    --region gives it; refused for the 10 degree observer, whose x, y the regions are not drawn in."""
+    if region is None:
+        return result
+    if result._source is not None and result._source.observer != 2:
+        raise ValueError("region= takes CIE 1931 2 degree chromaticities, as the regulations give their regions; "
+                         "observer=10 gives other coordinates")
+    import dataclasses
+    from ._regions import conformance
+    return dataclasses.replace(result, conformance=conformance(result.xy, region))
 
 
 def _masked(result: "DominantWavelength[Any]", mask: Optional[np.ndarray]) -> "DominantWavelength[Any]":

@@ -17,7 +17,7 @@ if TYPE_CHECKING:  # only for the annotations: pandas and xarray are extras
     import xarray
 
 from ._inputs import Observer, White, _doubles, _numbers, _observer, _threads, _white
-from ._results import SpectrumResult, _Source
+from ._results import SpectrumResult, _Source, _with_region
 
 
 def _spectral(obj: Any) -> bool:
@@ -151,7 +151,7 @@ def dominant_wavelength_of_spectrum(wavelengths: Any, values: Optional[npt.Array
                                     percent: bool = False, threads: Optional[int] = None,
                                     u_values: Optional[npt.ArrayLike] = None, u_correlated: Optional[float] = None,
                                     coverage: float = 0.95, monte_carlo: bool = False,
-                                    seed: int = 1) -> SpectrumResult:
+                                    seed: int = 1, region: Optional[str] = None) -> SpectrumResult:
     """Dominant wavelength and excitation purity of spectra, the host's `spectrum` command for arrays.
 
     The chromaticity is x = X / (X + Y + Z), y = Y / (X + Y + Z) of `tristimulus`; the white is E for an
@@ -167,6 +167,9 @@ def dominant_wavelength_of_spectrum(wavelengths: Any, values: Optional[npt.Array
         A relative standard uncertainty common to all values (a scale error: it reaches X, Y, Z, not x, y).
     coverage, monte_carlo, seed
         As for `uncertainty`.
+    region : str, optional
+        "SET/REGION": the result's `conformance` holds the spectra's conformance to it, as `calcframe-host
+        spectrum --region` gives it.
 
     Returns
     -------
@@ -185,8 +188,8 @@ def dominant_wavelength_of_spectrum(wavelengths: Any, values: Optional[npt.Array
     >>> float(r.wavelength.round(4)), float(r.purity.round(4)), r.white
     (612.8792, 85.7354, 'A')
     """
-    return _spectra(wavelengths, values, kind, illuminant, observer, white, percent, threads, u_values, u_correlated,
-                    coverage, monte_carlo, seed)
+    return _with_region(_spectra(wavelengths, values, kind, illuminant, observer, white, percent, threads, u_values,
+                                 u_correlated, coverage, monte_carlo, seed), region)
 
 
 def _wavelength_label(label: Any) -> Optional[float]:

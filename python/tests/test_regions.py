@@ -182,3 +182,37 @@ def test_spectral_uncertainty_is_the_hosts_and_its_inputs_are_checked(tmp_path):
         calcframe.dominant_wavelength_of_spectrum(nm, v, u_values=v[:5])
     with pytest.raises(ValueError, match="relative standard uncertainty"):
         calcframe.dominant_wavelength_of_spectrum(nm, v, u_correlated=-0.1)
+
+
+def test_region_keyword_on_xyz_and_spectra_is_the_hosts_conformance(tmp_path):
+    # X, Y, Z and spectra carry their conformance through region=, the numbers of calcframe.conformance of
+    # their x, y, and of calcframe-host batch/spectrum --region.
+    XYZ = np.array([[45.0, 20.0, 0.5], [30.0, 30.0, 30.0]])
+    r = calcframe.dominant_wavelength_from_XYZ(XYZ, region="ece-r48/red")
+    direct = calcframe.conformance(r.xy, "ece-r48/red")
+    assert r.conformance.inside.tolist() == [True, False]
+    assert r.conformance.margin_xy.tolist() == direct.margin_xy.tolist()
+    assert calcframe.dominant_wavelength(XYZ[:, :2] / XYZ.sum(axis=1, keepdims=True)).conformance is None
+    nm = np.arange(380.0, 781.0, 5.0)
+    red = np.exp(-0.5 * ((nm - 630.0) / 8.0) ** 2)
+    s = calcframe.dominant_wavelength_of_spectrum(nm, red, region="ece-r48/red")
+    assert bool(s.conformance.inside) and str(s.conformance.nearest_edge) == "the spectral locus"
+    uv = calcframe.dominant_wavelength_from_uv([0.5, 0.5], region="ece-r48/red")
+    assert uv.conformance.margin_xy.tolist() == calcframe.conformance(calcframe.xy_from_uv([0.5, 0.5]),
+                                                                      "ece-r48/red").margin_xy.tolist()
+    host = os.environ.get("CALCFRAME_HOST")
+    if host:
+        path = tmp_path / "xyz.csv"
+        path.write_text("X,Y,Z\n45,20,0.5\n30,30,30\n")
+        rows = list(csv.DictReader(subprocess.run([host, "batch", str(path), "--region", "ece-r48/red"],
+                                                  capture_output=True, text=True).stdout.splitlines()))
+        assert [float(row["margin_xy"]) for row in rows] == r.conformance.margin_xy.tolist()
+        assert [row["nearest_edge"] for row in rows] == r.conformance.nearest_edge.tolist()
+        spectrum = tmp_path / "red.csv"
+        spectrum.write_text("nm,red\n" + "".join(f"{a!r},{b!r}\n" for a, b in zip(nm, red)))
+        import json
+        out = json.loads(subprocess.run([host, "spectrum", str(spectrum), "--region", "ece-r48/red", "--json"],
+                                        capture_output=True, text=True, check=True).stdout)
+        assert out["region"]["marginXy"] == float(s.conformance.margin_xy)
+    with pytest.raises(ValueError, match="2 degree"):
+        calcframe.dominant_wavelength([0.6, 0.3], observer=10, region="ece-r48/red")
