@@ -148,7 +148,8 @@ public:
                         "(empty, with cct_reason, where there is none)");
         batch->add_flag("--uncertainty", arguments_.columns.uncertainty,
                         "read u_x, u_y (and r_xy) and also write u_wavelength, u_purity, r_wavelength_purity, "
-                        "wavelength_low, wavelength_high (95 %) and u_method; with --region p_inside and decision");
+                        "wavelength_low, wavelength_high (95 %) and u_method; with --region p_inside and decision, "
+                        "with --bins p_bin");
         arguments_.bins.Add(batch);
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_,
                                       "numbers are written 0,45 (default: when the "

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 #include <random>
 #include <string>
 
 #include "client/linked_plugin.h"
 #include "colour/observer.h"
+#include "colour/bins.h"
 #include "colour/regions.h"
 #include "colour/spectral_uncertainty.h"
 #include "colour/spectrum_result.h"
@@ -121,6 +123,55 @@ TEST(Uncertainty, ProbabilityInsideIsTheNormalIntegralByAStraightEdge) {
     EXPECT_EQ(ProbabilityInside(*red, {0.69, 0.305}, {1e-8, 1e-8, 0}).decision, "conforming");
     EXPECT_EQ(ProbabilityInside(*red, {0.60, 0.30}, {1e-8, 1e-8, 0}).decision, "not conforming");
     EXPECT_EQ(ProbabilityInside(*red, {0.67, 0.31}, {1e-6, 1e-6, 0}).decision, "undecided");
+}
+
+// p_bin against a Monte Carlo count of its own (std::normal_distribution, another seed, each draw's
+// wavelength from the plug-in): a wavelength bin of a red LED near its long edge, an amber one, and an
+// ellipse and a quadrangle bin of whites with their edges near the sample; to 0.005.
+TEST(Uncertainty, ProbabilityInBinAgreesWithAMonteCarloCount) {
+    BinTable wavelengths, ellipses, quadrangles;
+    std::string error;
+    ASSERT_TRUE(ParseBinTable("bin,wavelength_min,wavelength_max\nA2,590,595\nR1,615,625\n", wavelengths, error));
+    ASSERT_TRUE(ParseBinTable("bin,x,y,a,b,angle\nW1,0.3127,0.329,0.004,0.002,58\n", ellipses, error));
+    ASSERT_TRUE(
+        ParseBinTable("bin,x1,y1,x2,y2,x3,y3,x4,y4\nQ1,0.30,0.30,0.32,0.30,0.32,0.34,0.30,0.34\n", quadrangles, error));
+    const client::Conditions e = Under("E", 2);
+    const struct {
+        const BinTable* table;
+        size_t bin;
+        Xy sample;
+        double u;
+    } cases[] = {{&wavelengths, 1, {0.695, 0.304}, 0.002},
+                 {&wavelengths, 0, {0.572, 0.418}, 0.003},
+                 {&ellipses, 0, {0.3150, 0.3300}, 0.001},
+                 {&quadrangles, 0, {0.3185, 0.3200}, 0.001}};
+    for (const auto& c : cases) {
+        const Bin& bin = c.table->bins[c.bin];
+        const double p = ProbabilityInBin(client::LinkedPlugin(), e, *c.table, bin, c.sample,
+                                          std::numeric_limits<double>::quiet_NaN(), {c.u * c.u, c.u * c.u, 0.0});
+        std::mt19937_64 random(99);
+        std::normal_distribution<double> normal;
+        const int n = 100000;
+        int in = 0;
+        for (int i = 0; i < n; ++i) {
+            const Xy d = {c.sample.x + c.u * normal(random), c.sample.y + c.u * normal(random)};
+            double wl = std::numeric_limits<double>::quiet_NaN();
+            if (c.table->kind == BinKind::Wavelength) {
+                const YxyTriple t = {100, d.x, d.y};
+                const ColorData data = {3, &t};
+                DominantResult r;
+                if (client::LinkedPlugin().absolute(1, 0, &data, nullptr, nullptr, &r) == 1 && r.sign > 0)
+                    wl = r.wavelength;
+                const bool inside = wl >= bin.lo && wl < bin.hi;
+                in += inside ? 1 : 0;
+            } else {
+                in += AssignBin(*c.table, d, wl, std::numeric_limits<double>::quiet_NaN(), 0.0).bin == &bin ? 1 : 0;
+            }
+        }
+        EXPECT_NEAR(p, static_cast<double>(in) / n, 0.005) << bin.name;
+        EXPECT_GT(p, 0.05) << bin.name;  // near an edge, not a certainty either way
+        EXPECT_LT(p, 0.995) << bin.name;
+    }
 }
 
 }  // namespace

@@ -252,6 +252,13 @@ TEST(Host, UncertaintyOfAbsoluteAndBatch) {
               std::string::npos)
         << uRows;
     EXPECT_NE(uRows.find("unreadable: u_x and u_y are standard uncertainties"), std::string::npos) << uRows;
+    // With --bins, p_bin: the probability of the row's own bin (empty where the row is in none).
+    Spit(dir / "amber_bins.csv", "bin,wavelength_min,wavelength_max\nA2,590,595\n");
+    const HostRun withBins = Host("batch u.csv --uncertainty --bins amber_bins.csv -o b_out.csv", "", dir.Path());
+    const std::string bRows = Slurp(dir / "b_out.csv");
+    EXPECT_NE(bRows.find(",u_method,p_bin,status,reason\n"), std::string::npos) << bRows;
+    EXPECT_NE(bRows.find(",A2,"), std::string::npos) << bRows;
+    EXPECT_NE(bRows.find(",gum,1,1,\n"), std::string::npos) << bRows;  // 2.1 nm inside at u = 0.22 nm: surely A2
     const HostRun noU = Host("absolute 0.5 0.4 --r-xy 0.2");
     EXPECT_EQ(noU.exit, 2);
     EXPECT_NE(noU.err.find("go with --u-xy"), std::string::npos) << noU.err;

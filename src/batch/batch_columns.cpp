@@ -25,6 +25,7 @@ constexpr const char* kCctNames[] = {"cct", "duv", "cct_reason"};
 constexpr const char* kUncertaintyNames[] = {"u_wavelength",   "u_purity",        "r_wavelength_purity",
                                              "wavelength_low", "wavelength_high", "u_method"};
 constexpr const char* kDecisionNames[] = {"p_inside", "decision"};
+constexpr const char* kBinProbabilityNames[] = {"p_bin"};
 constexpr const char* kBinNames[] = {"bin", "bin_margin"};
 constexpr const char* kBinEdgeNames[] = {"bin_edge"};
 constexpr const char* kPrefix = "calcframe_";
@@ -161,7 +162,7 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
 // [x_from_XYZ, y_from_XYZ, or x_from_uv, y_from_uv,] wavelength, purity, sign, [colorimetric_purity, locus_x, locus_y,]
 // [white_x, white_y, observer,] [inside, margin_xy, margin_uv, nearest_edge,] [region,] [cct, duv,
 // cct_reason,] [bin, bin_margin,]
-// [bin_edge,] status, reason,
+// [bin_edge,] [u_wavelength, ..., u_method,] [p_inside, decision,] [p_bin,] status, reason,
 // each possibly prefixed calcframe_ as a run writes it.
 size_t ResultBlockStart(const std::vector<std::string>& names) {
     size_t at = names.size();
@@ -178,6 +179,7 @@ size_t ResultBlockStart(const std::vector<std::string>& names) {
         return true;
     };
     if (!takes(kStatusNames)) return names.size();
+    takes(kBinProbabilityNames);
     takes(kDecisionNames);
     takes(kUncertaintyNames);
     takes(kBinEdgeNames);
@@ -313,6 +315,7 @@ std::vector<std::string> ResultNames(const Columns& columns, const ColumnChoice&
     if (choice.bins != nullptr && choice.binGuard >= 0.0) add(kBinEdgeNames);
     if (choice.uncertainty) add(kUncertaintyNames);
     if (choice.uncertainty && choice.region != nullptr) add(kDecisionNames);
+    if (choice.uncertainty && choice.bins != nullptr) add(kBinProbabilityNames);
     add(kStatusNames);
     for (std::string& name : names) {
         const bool taken = std::any_of(columns.written.begin(), columns.written.end(),

@@ -36,7 +36,8 @@ struct ColumnChoice {
     const colour::BinTable* bins = nullptr;  // --bins: bin and bin_margin too
     double binGuard = -1.0;  // --bin-guard, when 0 or more: bin_edge too
     // --uncertainty: u_x, u_y (and r_xy) are read, and u_wavelength, u_purity, r_wavelength_purity,
-    // wavelength_low, wavelength_high, u_method (and p_inside, decision with a region) are written.
+    // wavelength_low, wavelength_high, u_method (and p_inside, decision with a region, p_bin with bins) are
+    // written.
     bool uncertainty = false;
 };
 

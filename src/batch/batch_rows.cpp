@@ -321,7 +321,7 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
     }
     WriteConformance(out, conditions, xy);
     WriteBin(out, xy, outcome);
-    WriteUncertainty(out, conditions, xy);
+    WriteUncertainty(out, conditions, xy, outcome);
     if (outcome.status < 0) out.Put('-');
     out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
     out.Put(d);
@@ -331,17 +331,22 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
 
 // bin, bin_margin and bin_edge where asked: the first bin that holds the sample, by its chromaticity, or
 // by its dominant wavelength (none for a complementary one or a failure) and Y (read from a Y column).
-void RowWorker::WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutcome& outcome) const {
-    const colour::BinTable* table = options_.columns.bins;
-    if (table == nullptr) return;
-    const char d = layout_.dialect.delimiter;
+// The row's bin (the table's, which must be there) and its Y, read from a Y column (NaN without one).
+colour::BinOutcome RowWorker::BinOf(const Xy& xy, const client::AbsoluteOutcome& outcome, double& Y) const {
     const bool dominant = outcome.status == kStatusSuccess && outcome.result.sign > 0;
-    double Y = std::numeric_limits<double>::quiet_NaN();
+    Y = std::numeric_limits<double>::quiet_NaN();
     std::string unused;
     if (layout_.columns.FromXyz() && !Read(layout_.columns.Y, Y, unused)) Y = std::numeric_limits<double>::quiet_NaN();
-    const colour::BinOutcome b =
-        colour::AssignBin(*table, xy, dominant ? outcome.result.wavelength : std::numeric_limits<double>::quiet_NaN(),
-                          Y, std::max(options_.columns.binGuard, 0.0));
+    return colour::AssignBin(*options_.columns.bins, xy,
+                             dominant ? outcome.result.wavelength : std::numeric_limits<double>::quiet_NaN(), Y,
+                             std::max(options_.columns.binGuard, 0.0));
+}
+
+void RowWorker::WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutcome& outcome) const {
+    if (options_.columns.bins == nullptr) return;
+    const char d = layout_.dialect.delimiter;
+    double Y = 0.0;
+    const colour::BinOutcome b = BinOf(xy, outcome, Y);
     if (b.bin != nullptr) {
         WriteField(out, b.bin->name, true);
         out.Put(d);
@@ -397,7 +402,8 @@ bool RowWorker::ReadCovariance(std::string& reason) {
 }
 
 // The result's uncertainty and, with a region, the probability inside it (docs/uncertainty.md).
-void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy) const {
+void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
+                                 const client::AbsoluteOutcome& outcome) const {
     if (!options_.columns.uncertainty) return;
     const char d = layout_.dialect.delimiter;
     const colour::Uncertainty u = colour::PropagateXy(plugin_, conditions, xy, covariance_);
@@ -419,6 +425,15 @@ void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditi
             WriteField(out, p.decision, true);
         } else {
             out.Put(d);
+        }
+        out.Put(d);
+    }
+    if (options_.columns.bins != nullptr) {  // p_bin: the probability of the bin the row is in
+        double Y = 0.0;
+        const colour::BinOutcome b = BinOf(xy, outcome, Y);
+        if (b.bin != nullptr) {
+            WriteNumber(
+                out, colour::ProbabilityInBin(plugin_, conditions, *options_.columns.bins, *b.bin, xy, Y, covariance_));
         }
         out.Put(d);
     }

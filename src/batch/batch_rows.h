@@ -78,8 +78,10 @@ private:
     void WriteNumber(RowText& out, double v) const;
     void WriteConformance(RowText& out, const client::Conditions& conditions, const Xy& xy) const;
     void WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutcome& outcome) const;
+    [[nodiscard]] colour::BinOutcome BinOf(const Xy& xy, const client::AbsoluteOutcome& outcome, double& Y) const;
     bool ReadCovariance(std::string& reason);
-    void WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy) const;
+    void WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
+                          const client::AbsoluteOutcome& outcome) const;
     // The most the region, CCT and bin columns take as text, quoted with every character doubled.
     [[nodiscard]] size_t RegionTextRoom() const;
     void Forget() {  // a record whose fields are not read: nothing of the last one is written for it

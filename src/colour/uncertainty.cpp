@@ -1,7 +1,10 @@
 #include "colour/uncertainty.h"
 
+#include "colour/bins.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <tuple>
@@ -166,6 +169,24 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
 }
 
 }  // namespace
+
+double ProbabilityInBin(const client::PluginExports& plugin, const client::Conditions& conditions,
+                        const BinTable& table, const Bin& bin, Xy sample, double Y, const XyCovariance& cov,
+                        std::uint64_t seed, long long draws) {
+    XyDraws drawn(sample, cov, seed);
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    long long in = 0;
+    for (long long i = 0; i < draws; ++i) {
+        const Xy d = drawn.Next();
+        double wavelength = none;
+        if (table.kind == BinKind::Wavelength) {
+            const client::AbsoluteOutcome o = client::CallAbsolute(plugin, conditions, d.x, d.y);
+            if (o.status == kStatusSuccess && o.result.sign > 0) wavelength = o.result.wavelength;
+        }
+        in += AssignBin(table, d, wavelength, Y, 0.0).bin == &bin ? 1 : 0;
+    }
+    return static_cast<double>(in) / static_cast<double>(draws);
+}
 
 RegionProbability ProbabilityInside(const Region& region, Xy sample, const XyCovariance& cov, std::uint64_t seed,
                                     long long draws) {

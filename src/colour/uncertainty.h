@@ -58,6 +58,13 @@ struct RegionProbability {
 RegionProbability ProbabilityInside(const struct Region& region, Xy sample, const XyCovariance& covariance,
                                     std::uint64_t seed = 1, long long draws = 200000);
 
+// The probability that a chromaticity of that mean and covariance lands in `bin` (the bin AssignBin gives
+// each draw, from the same seeded draws as ProbabilityInside): for wavelength bins each draw's dominant
+// wavelength comes from CalcFrame_Absolute under `conditions`, its Y taken as given (`Y`).
+double ProbabilityInBin(const client::PluginExports& plugin, const client::Conditions& conditions,
+                        const struct BinTable& table, const struct Bin& bin, Xy sample, double Y,
+                        const XyCovariance& covariance, std::uint64_t seed = 1, long long draws = 200000);
+
 // The standard normal quantile of p (0 < p < 1), by Acklam's rational approximation refined by one
 // Halley step (relative error below 1e-15).
 double NormalQuantile(double p);
