@@ -6,7 +6,7 @@
 #   ./build.sh test quick  the edit-test loop: the release build and its tests, a small differential sample
 #   ./build.sh windows   the Windows x64 DLL alone: cross-built, inspected, its tests run under Wine
 #   ./build.sh python    build the Python package and install it for Debian's python3 (import calcframe)
-#   ./build.sh web       the web page build/web/calcframe.html (emscripten), tested in chromium
+#   ./build.sh web       the web page build/web/calcframe.html (emscripten), tested in chromium and firefox-esr
 #   ./build.sh bench     build the benchmarks and print their table
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,7 +18,7 @@ packages=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev libfmt-
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
 hardening_packages=(clang libclang-rt-14-dev clang-tidy cppcheck clang-format)
 bench_packages=(libbenchmark-dev)
-web_packages=(emscripten chromium)  # and Node.js with npm: the machine's, else Debian's
+web_packages=(emscripten chromium firefox-esr)  # and Node.js with npm: the machine's, else Debian's
 python_packages=(python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask
   python3-distributed python3-xarray python3-setuptools python3-wheel python3-build python3-pip python3-venv
   python3-cairosvg python3-mypy)
@@ -103,9 +103,9 @@ analysis_leg() {
 }
 
 # The page: emscripten compiles the engine and the client library; its tests drive Debian's chromium
-# with playwright-core (npm) and hold it to the native host and plug-in of build/release.
+# with playwright-core and firefox-esr with puppeteer-core (npm) and hold it to the native host and plug-in of build/release.
 web_leg() {
-  leg "web: the page built with emscripten, tested in chromium"
+  leg "web: the page built with emscripten, tested in chromium and firefox-esr"
   command -v npm >/dev/null || install_packages nodejs npm
   # Debian's emscripten finds its acorn module with a node that is not Debian's only by NODE_PATH.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

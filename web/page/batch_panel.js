@@ -38,6 +38,7 @@ function makeBatchPanel(parts) {
   const calcframeObserverLabel = (degrees) =>
     ((window.calcframe && window.calcframe.observers) || []).find((o) => o.degrees === Number(degrees))?.label || `observer ${degrees}`;
 
+  let note = '';  // said after the summary: several files were given, only the first run
   function run(file) {
     stop();
     last = file;
@@ -64,17 +65,27 @@ function makeBatchPanel(parts) {
       } else if (m.type === 'done') {
         stop();
         finished(file, m);
+      } else if (m.type === 'failed') {
+        failed(file, m.message);
       }
     };
-    worker.onerror = (event) => {
-      stop();
-      $('summary').textContent = 'The batch stopped: ' + event.message;
-      state('failed');
-    };
+    worker.onerror = (event) => { event.preventDefault(); failed(file, event.message); };
+    worker.onmessageerror = () => failed(file, 'a message from the batch could not be read');
     worker.postMessage({ wasm, file, options: chosen });
     running = chosen;
   }
   let running = null;  // the options of the run under way or last finished
+
+  // A run that stopped: the reason, nothing to download, and the page ready for the next file.
+  function failed(file, message) {
+    stop();
+    const unreadable = /NotReadable|could not be read|changed/i.test(message);
+    $('summary').textContent = `The batch of ${file.name} stopped: ` +
+      (unreadable ? `the file could not be read any more (changed, moved or removed while it was read: ${message})` : message) +
+      '. No result was written; choose the file again to run it.';
+    $('download').hidden = true;
+    state('failed');
+  }
 
   function summary(m) {
     const s = m.summary;
@@ -109,7 +120,7 @@ function makeBatchPanel(parts) {
       state('refused');
       return;
     }
-    $('summary').textContent = summary(m) + under(running);
+    $('summary').textContent = summary(m) + under(running) + note;
     const blob = new Blob(m.chunks, { type: 'text/csv' });
     const a = $('download');
     if (a.href) URL.revokeObjectURL(a.href);
@@ -132,8 +143,14 @@ function makeBatchPanel(parts) {
       if (last !== null && JSON.stringify(now) !== JSON.stringify(running)) run(last);
     });
   }
+  // Several files at once: the first is run, and the summary says so.
+  function runFirst(files) {
+    if (files.length === 0) return;
+    note = files.length > 1 ? ` ${files.length} files were given: only the first, ${files[0].name}, was run.` : '';
+    run(files[0]);
+  }
   $('csv').addEventListener('change', () => {
-    if ($('csv').files.length > 0) run($('csv').files[0]);
+    if ($('csv').files.length > 0) runFirst($('csv').files);
     $('csv').value = '';  // the same file chosen again, after it was edited, runs again
   });
   $('cancel').addEventListener('click', () => {
@@ -147,7 +164,7 @@ function makeBatchPanel(parts) {
   drop.addEventListener('drop', (event) => {
     event.preventDefault();
     drop.classList.remove('over');
-    if (event.dataTransfer.files.length > 0) run(event.dataTransfer.files[0]);
+    runFirst(event.dataTransfer.files);
   });
   drop.addEventListener('keydown', (event) => {
     if (event.target === drop && (event.key === 'Enter' || event.key === ' ')) { event.preventDefault(); $('csv').click(); }

@@ -1,8 +1,16 @@
 // The page's batch worker: its own copy of the engine; the file read 2 MiB at a time, each piece
-// computed and its output kept, the progress reported. The page cancels by ending the worker.
+// computed and its output kept, the progress reported. The page cancels by ending the worker. Every
+// failure (a file that became unreadable, the engine's abort) reaches the page as a message.
 let calcframe = null;
 onmessage = async (event) => {
-  const { wasm, file, options } = event.data;
+  try {
+    await runBatch(event.data);
+  } catch (e) {
+    postMessage({ type: 'failed', message: (e && e.message) || String(e) });
+  }
+};
+
+async function runBatch({ wasm, file, options }) {
   if (calcframe === null) calcframe = makeCalcframe(CalcFrameEngine, wasm);
   await calcframe.ready;
   let session;
@@ -26,4 +34,4 @@ onmessage = async (event) => {
   postMessage({ type: 'done', chunks, exit: outcome.exit, error: outcome.error, messages: outcome.messages,
     summary: outcome.summary, svg: outcome.svg, seconds: (performance.now() - started) / 1000, memoryBytes: outcome.memoryBytes },
   chunks.map((c) => c.buffer));
-};
+}

@@ -241,6 +241,39 @@ test('a file of NUL bytes with no line end is refused at the record limit, and t
   assert.match(await page.textContent('#summary'), /^1 row/);
 });
 
+test('a file that changes on disk while it is read stops with the reason, and the page runs the next', async () => {
+  const { page } = opened;
+  const file = path.join(work, 'changing.csv');
+  fs.writeFileSync(file, 'x,y\n' + '0.45,0.41\n'.repeat(3000000));  // 30 MB: read 2 MiB at a time
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await page.setInputFiles('#csv', file);
+  await page.waitForFunction(() => document.getElementById('progress').value > 0);
+  fs.appendFileSync(file, '0.3,0.2\n');  // the file the browser was given is no longer this one
+  fs.utimesSync(file, new Date(), new Date(Date.now() + 5000));
+  await page.waitForSelector('body[data-batch=failed], body[data-batch=done]', { timeout: 120000 });
+  assert.equal(await page.evaluate(() => document.body.dataset.batch), 'failed');
+  assert.match(await page.textContent('#summary'), /^The batch of changing\.csv stopped: the file could not be read any more/);
+  assert.equal(await page.isHidden('#download'), true);
+  assert.equal(await page.isHidden('#progress-row'), true);
+  fs.writeFileSync(path.join(work, 'next.csv'), 'x,y\n0.45,0.41\n');
+  await chooseFile(page, path.join(work, 'next.csv'));
+  assert.match(await page.textContent('#summary'), /^1 row/);
+});
+
+test('several files dropped at once: the first is run, and the summary says so', async () => {
+  const { page } = opened;
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  const transfer = await page.evaluateHandle(() => {
+    const t = new DataTransfer();
+    t.items.add(new File(['x,y\n0.45,0.41\n'], 'first.csv', { type: 'text/csv' }));
+    t.items.add(new File(['x,y\n0.3,0.2\n'], 'second.csv', { type: 'text/csv' }));
+    return t;
+  });
+  await page.dispatchEvent('#drop', 'drop', { dataTransfer: transfer });
+  await page.waitForSelector('body[data-batch=done]');
+  assert.match(await page.textContent('#summary'), /2 files were given: only the first, first\.csv, was run\.$/);
+});
+
 test('the batches made no request and logged no error', () => {
   assert.deepEqual(foreignRequests(opened.log), []);
   assert.deepEqual(opened.log.errors, []);

@@ -84,16 +84,25 @@ export function close(a, b) {
 }
 
 // Two CSV outputs: the same bytes, or the same but for numbers within 1e-12 (last digits where the
-// maths differ). Returns "" when they agree, else where they first differ.
+// maths differ). Compared line by line and field by field, on the delimiter the header shows (a
+// decimal comma read as such where the delimiter is not a comma). Returns "" when they agree, else where
+// they first differ.
 export function compareCsv(got, want) {
   if (Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0) return '';
-  const token = /-?\d+(?:[.,]\d+)?(?:e[+-]?\d+)?|[^\d-]+|-/gi;
-  const a = Buffer.from(got).toString().match(token) || [], b = Buffer.from(want).toString().match(token) || [];
-  if (a.length !== b.length) return `token counts differ: ${a.length} vs ${b.length}`;
+  const a = Buffer.from(got).toString().split('\n'), b = Buffer.from(want).toString().split('\n');
+  if (a.length !== b.length) return `line counts differ: ${a.length} vs ${b.length}`;
+  const head = b.find((l) => l.includes(',') || l.includes(';') || l.includes('\t')) || '';
+  const d = head.includes('\t') ? '\t' : head.includes(';') ? ';' : ',';
+  const number = (t) => (/^\s*-?\d+(?:[.,]\d+)?(?:e[+-]?\d+)?\s*$/i.test(t) ? Number(t.replace(',', '.')) : NaN);
   for (let i = 0; i < a.length; ++i) {
     if (a[i] === b[i]) continue;
-    const x = Number(a[i].replace(',', '.')), y = Number(b[i].replace(',', '.'));
-    if (!(Number.isFinite(x) && Number.isFinite(y) && close(x, y))) return `differ at token ${i}: ${a[i]} vs ${b[i]}`;
+    const f = a[i].split(d), g = b[i].split(d);
+    if (f.length !== g.length) return `line ${i + 1}: field counts differ: ${f.length} vs ${g.length}`;
+    for (let k = 0; k < f.length; ++k) {
+      if (f[k] === g[k]) continue;
+      const x = number(f[k]), y = number(g[k]);
+      if (!(Number.isFinite(x) && Number.isFinite(y) && close(x, y))) return `line ${i + 1}, field ${k + 1}: ${f[k]} vs ${g[k]}`;
+    }
   }
   return '';
 }

@@ -1,0 +1,91 @@
+// The page in Firefox ESR (Debian's firefox-esr, driven by puppeteer-core over WebDriver BiDi): it
+// starts, computes what the native plug-in computes (every status equal, every double within 1e-12,
+// the bit-identical share printed: Firefox's Math.atan2 and Math.tan are not the C library's), says
+// which guarantee it gives, follows a real mouse drag, and runs a chosen file as the host does.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import puppeteer from 'puppeteer-core';
+import { close, compareCsv, host, outDir, pagePath } from './support.mjs';
+import { compareWithNative, inverses, nativeLines, pageLines, samples } from './native_cases.mjs';
+
+// The firefox-esr on PATH, or the one FIREFOX names.
+function firefoxPath() {
+  if (process.env.FIREFOX) return process.env.FIREFOX;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['firefox-esr', 'firefox']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no firefox-esr on PATH (apt-get install firefox-esr, or set FIREFOX)');
+}
+
+let browser, page;
+const errors = [];
+before(async () => {
+  browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath(), headless: true });
+  page = await browser.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({ width: 1280, height: 1000 });
+  await page.goto('file://' + pagePath());
+  await page.waitForSelector('body[data-ready=true]', { timeout: 60000 });
+});
+after(async () => { await browser?.close(); });
+
+test('in Firefox the API gives the native plug-in\'s statuses, and its doubles within 1e-12', async () => {
+  const forward = samples(4000, 20261226), inverse = inverses(1000, 8);
+  const got = await page.evaluate(pageLines, [forward, inverse]);
+  console.log(`# firefox api: ${compareWithNative(got, nativeLines(forward, inverse), forward, inverse)}`);
+});
+
+test('in Firefox the page says its results are the host\'s to 1e-12, not to the bit', async () => {
+  const text = await page.$eval('#batch-guarantee', (e) => e.textContent);
+  assert.match(text, /to 1e-12/);
+  const agent = await page.evaluate(() => navigator.userAgent);
+  assert.match(agent, /Firefox\/\d+/);
+});
+
+test('in Firefox a real mouse drag of the sample handle moves the sample, and the results follow', async () => {
+  await page.select('#white', 'D65');
+  for (const [id, v] of [['#x', '0.45'], ['#y', '0.41']]) {
+    await page.$eval(id, (e) => { e.value = ''; });
+    await page.type(id, v);
+  }
+  await page.waitForFunction(() => document.querySelector('#wavelength').textContent.endsWith('nm'));
+  const box = await (await page.$('#sample-handle')).boundingBox();
+  const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; ++i) await page.mouse.move(from.x - 12 * i, from.y + 8 * i);
+  await page.mouse.up();
+  const x = await page.$eval('#x', (e) => e.value), y = await page.$eval('#y', (e) => e.value);
+  assert.ok(Number(x) < 0.45 - 0.1 && Number(y) < 0.41 - 0.05, `moved to ${x}, ${y}`);
+  const shown = await page.$eval('#wavelength', (e) => e.textContent);
+  const printed = host(['absolute', x, y, '--white', 'D65']).stdout.toString().match(/wavelength\s+(\S+) nm/)[1];
+  assert.ok(close(Number(shown.replace(' nm', '')), Number(printed)), `${shown} against the host's ${printed}`);
+  await page.screenshot({ path: path.join(outDir(), 'screenshot-firefox.png'), fullPage: true });
+});
+
+test('in Firefox a chosen file gives the host\'s rows, numbers within 1e-12', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'calcframe-firefox-'));
+  const file = path.join(work, 'lamps.csv');
+  let csv = 'lamp,x,y\n';
+  for (let i = 0; i < 200; ++i) csv += `L${i},${(0.1 + 0.003 * i).toFixed(4)},${(0.15 + 0.002 * i).toFixed(4)}\n`;
+  fs.writeFileSync(file, csv);
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await (await page.$('#csv')).uploadFile(file);
+  await page.waitForSelector('body[data-batch=done]', { timeout: 120000 });
+  const summary = await page.$eval('#summary', (e) => e.textContent);
+  assert.match(summary, /^200 rows in /);
+  const want = host(['batch', file, '--white', 'D65']).stdout;
+  const got = await page.evaluate((text) => calcframe.batchResult(text, { white: 'D65' }).text, csv);
+  assert.equal(compareCsv(got, want), '');
+  fs.rmSync(work, { recursive: true });
+});
+
+test('in Firefox the page threw no error', () => {
+  assert.deepEqual(errors, []);
+});
