@@ -166,7 +166,4 @@ function makeBatchPanel(parts) {
     drop.classList.remove('over');
     runFirst(event.dataTransfer.files);
   });
-  drop.addEventListener('keydown', (event) => {
-    if (event.target === drop && (event.key === 'Enter' || event.key === ' ')) { event.preventDefault(); $('csv').click(); }
-  });
 }

@@ -28,6 +28,7 @@ function makeHandles(overlay, frame, hooks) {
   function draw(c, at, r, style) {
     const [x, y] = toPx(clamp(at));
     for (const [k, v] of Object.entries({ cx: x, cy: y, r, ...style })) c.setAttribute(k, v);
+    c.setAttribute('aria-valuenow', String(at[0]));  // a slider in two dimensions: x, with both in the text
     c.setAttribute('aria-valuetext', `x ${at[0]}, y ${at[1]}`);
   }
 

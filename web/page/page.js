@@ -43,6 +43,18 @@
     $('purity').textContent = ok ? calcframe.rounded(result.purity) + ' %' : '—';
     $('sign').textContent = ok ? (complementary ? '-1 (complementary)' : '+1 (dominant)') : '—';
     $('colorimetric').textContent = ok ? calcframe.rounded(result.colorimetricPurity) + ' %' : '—';
+    announceSoon();
+  }
+
+  // One announcement for a screen reader once the sample has settled, not one per keystroke or drag frame.
+  let announcing = null;
+  function announceSoon() {
+    clearTimeout(announcing);
+    announcing = setTimeout(() => {
+      const text = $('wavelength').textContent === '—' ? $('reason').textContent
+        : `${$('wavelength-label').textContent} ${$('wavelength').textContent}, excitation purity ${$('purity').textContent}`;
+      if ($('announce').textContent !== text) $('announce').textContent = text;
+    }, 700);
   }
 
   function update() {

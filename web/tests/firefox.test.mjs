@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { close, compareCsv, host, outDir, pagePath } from './support.mjs';
+import { axeViolations, close, compareCsv, host, outDir, pagePath } from './support.mjs';
 import { compareWithNative, inverses, nativeLines, pageLines, samples } from './native_cases.mjs';
 
 // The firefox-esr on PATH, or the one FIREFOX names.
@@ -84,6 +84,10 @@ test('in Firefox a chosen file gives the host\'s rows, numbers within 1e-12', as
   const got = await page.evaluate((text) => calcframe.batchResult(text, { white: 'D65' }).text, csv);
   assert.equal(compareCsv(got, want), '');
   fs.rmSync(work, { recursive: true });
+});
+
+test('in Firefox axe-core finds no accessibility violation', async () => {
+  assert.deepEqual(await axeViolations(page), []);
 });
 
 test('in Firefox the page threw no error', () => {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { foreignRequests, host, launch, openPage, outDir, pagePath } from './support.mjs';
+import { axeViolations, foreignRequests, host, launch, openPage, outDir, pagePath } from './support.mjs';
 
 let browser, opened;
 before(async () => { browser = await launch(); opened = await openPage(browser); });
@@ -208,6 +208,16 @@ test('on a phone-sized screen the page fits its width', async () => {
   await phone.context.close();
 });
 
+test('at 320 CSS px (a zoomed or the smallest phone) the page reflows without sideways scrolling', async () => {
+  const narrow = await openPage(browser, { width: 320, height: 700 });
+  await narrow.page.fill('#x', '0.45');
+  await narrow.page.fill('#y', '0.41');
+  const widths = await narrow.page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
+  await narrow.page.screenshot({ path: path.join(outDir(), 'screenshot-320.png'), fullPage: true });
+  await narrow.context.close();
+});
+
 test('the Content-Security-Policy forbids every connection', async () => {
   const probe = await openPage(browser);
   const csp = await probe.page.getAttribute('meta[http-equiv=Content-Security-Policy]', 'content');
@@ -270,6 +280,38 @@ test('without WebAssembly (a JIT-less browser) the page says so instead of stayi
   } finally {
     await jitless.close();
   }
+});
+
+test('axe-core finds no accessibility violation, before and after a sample and a batch', async () => {
+  const { page } = opened;
+  assert.deepEqual(await axeViolations(page), []);
+  await enter(page, '0.45', '0.41', { white: 'D65' });
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  const file = path.join(outDir(), 'axe-rows.csv');
+  fs.writeFileSync(file, 'x,y\n0.45,0.41\n0.3,0.2\n');
+  await page.setInputFiles('#csv', file);
+  await page.waitForSelector('body[data-batch=done]');
+  assert.deepEqual(await axeViolations(page), []);
+  fs.rmSync(file);
+});
+
+test('a screen reader hears the result once it settles, not at every keystroke; the handles say their value', async () => {
+  const { page } = opened;
+  await enter(page, '0.45', '0.41', { white: 'D65' });
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => {
+    window.announced = [];
+    new MutationObserver(() => window.announced.push(document.getElementById('announce').textContent))
+      .observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });
+  });
+  await page.click('#x', { clickCount: 3 });
+  await page.keyboard.type('0.3012', { delay: 40 });
+  await page.waitForTimeout(1500);
+  const announced = await page.evaluate(() => window.announced);
+  assert.equal(announced.length, 1, JSON.stringify(announced));
+  assert.match(announced[0], /^Dominant wavelength [\d.]+ nm, excitation purity [\d.]+ %$/);
+  assert.equal(await page.getAttribute('#sample-handle', 'aria-valuenow'), '0.3012');
+  assert.match(await page.getAttribute('#sample-handle', 'aria-valuetext'), /^x 0\.3012, y 0\.41$/);
 });
 
 test('the page made no request and logged no error', () => {

@@ -106,3 +106,13 @@ export function compareCsv(got, want) {
   }
   return '';
 }
+
+// axe-core's accessibility rules run in the page (playwright's or puppeteer's: both evaluate a string):
+// each violation as "impact id: the elements", none expected.
+export async function axeViolations(page) {
+  const source = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules/axe-core/axe.min.js'), 'utf8');
+  await page.evaluate(source);
+  const found = await page.evaluate('axe.run(document, { resultTypes: ["violations"] }).then((r) => r.violations.map(' +
+    '(v) => `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`))');
+  return found;
+}
