@@ -41,7 +41,23 @@ function makeCalcframe(engineFactory, wasmBinary) {
     if (fill === undefined) throw new RangeError('fill is colours, grey or none');
     const fontScale = o.fontScale === undefined ? 1 : Number(o.fontScale);
     if (!(fontScale >= 0.5 && fontScale <= 2)) throw new RangeError('fontScale takes 0.5 to 2');
-    return [Number(o.width || 0), Number(o.height || 0), fontScale, legend, fill];
+    const cov = covariance(o);  // the coverage ellipse, where uXy is given
+    const radius = cov === null ? 0 : Math.sqrt(-2 * Math.log(1 - coverageOf(o)));
+    return [Number(o.width || 0), Number(o.height || 0), fontScale, legend, fill, ...(cov || [0, 0, 0]), radius];
+  }
+  // [u(x)^2, u(y)^2, cov(x, y)] of options.uXy = [u(x), u(y)] and options.rXy (default 0), or null.
+  function covariance(o) {
+    if (o.uXy === undefined || o.uXy === null) return null;
+    const [ux, uy] = Array.from(o.uXy, Number), r = o.rXy === undefined ? 0 : Number(o.rXy);
+    if (!(ux >= 0 && uy >= 0 && r >= -1 && r <= 1)) {
+      throw new RangeError('uXy takes two standard uncertainties of 0 or more and rXy a correlation from -1 to 1');
+    }
+    return [ux * ux, uy * uy, r * ux * uy];
+  }
+  function coverageOf(o) {
+    const p = o.coverage === undefined ? 0.95 : Number(o.coverage);
+    if (!(p > 0 && p < 1)) throw new RangeError('coverage takes a probability between 0 and 1');
+    return p;
   }
   function refused(status) {
     if (status === -100) throw new RangeError(M.UTF8ToString(M._cf_text()));
@@ -73,7 +89,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const at = entry.indexOf(':');
       return Object.freeze({ degrees: Number(entry.slice(0, at)), label: entry.slice(at + 1) });
     }));
-    api.regions = Object.freeze(M.UTF8ToString(M._cf_regions()).split(','));
+    api.regions = Object.freeze(M.UTF8ToString(M._cf_regions()).split(',').map((id) => id.trim()));
     api.whites = Object.freeze(['E'].concat(M.UTF8ToString(M._cf_white_names()).split(',').filter((n) => n !== 'E')));
     return api;
   });
@@ -113,11 +129,11 @@ function makeCalcframe(engineFactory, wasmBinary) {
 
   // The construction of (x, y) as `calcframe-host absolute --svg` draws it.
   api.diagramSvg = function (x, y, options = {}) {
-    const draw = doubles(5);
+    const draw = doubles(9);
     try {
       M.HEAPF64.set(drawOptions(options), draw >> 3);
-      const p = withStrings([observerText(options), whiteText(options.white)],
-        (o, w) => M._cf_sample_svg(Number(x), Number(y), o, w, draw));
+      const p = withStrings([observerText(options), whiteText(options.white), options.region ? String(options.region) : ''],
+        (o, w, r) => M._cf_sample_svg(Number(x), Number(y), o, w, draw, r));
       if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
       return M.UTF8ToString(p);
     } finally { M._free(draw); }
@@ -133,6 +149,25 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const [inside, marginXy, marginUv] = readDoubles(out, 3);
       return { inside: inside === 1, marginXy, marginUv, nearestEdge: M.UTF8ToString(M._cf_text()) };
     } finally { M._free(out); }
+  };
+
+  // The uncertainty of the result at (x, y) from options.uXy = [u(x), u(y)] (and rXy, coverage), with
+  // options.region the probability inside it and the decision: the host's --u-xy (docs/uncertainty.md).
+  api.uncertainty = function (x, y, options = {}) {
+    const cov = covariance(options);
+    if (cov === null) throw new RangeError('uncertainty needs uXy: [u(x), u(y)]');
+    const input = doubles(4), out = doubles(6);
+    try {
+      M.HEAPF64.set([...cov, coverageOf(options)], input >> 3);
+      const status = withStrings([observerText(options), whiteText(options.white), options.region ? String(options.region) : ''],
+        (o, w, r) => M._cf_uncertainty(Number(x), Number(y), o, w, input, r, out));
+      refused(status);
+      const [uWavelength, uPurity, r, low, high, pInside] = readDoubles(out, 6);
+      const text = M.UTF8ToString(M._cf_text());
+      if (status !== 1) return { ok: false, reason: text, pInside };
+      const [method, decision, why] = text.split('\n');
+      return { ok: true, uWavelength, uPurity, r, low, high, method, why, pInside, decision };
+    } finally { M._free(input); M._free(out); }
   };
 
   // The name of the set's region that holds (x, y), '' for none: the host's --classify.
@@ -189,7 +224,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const counts = (() => { const p = doubles(7); M._cf_batch_summary(b, p); const v = readDoubles(p, 7); M._free(p); return v; })();
       let svg = '';
       if (options.diagram) {
-        const draw = doubles(5);
+        const draw = doubles(9);
         M.HEAPF64.set(drawOptions(typeof options.diagram === 'object' ? options.diagram : {}), draw >> 3);
         const p = M._cf_batch_svg(b, draw);
         M._free(draw);

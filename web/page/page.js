@@ -35,6 +35,35 @@
   }
   const conditions = () => ({ observer: Number($('observer').value), white: whiteOption() });
 
+  // The region asked for ('' for none) and u(x), u(y) where both are typed (null for none).
+  function extras() {
+    const region = $('region').value;
+    const typed = [$('u-x').value.trim(), $('u-y').value.trim()];
+    if (typed[0] === '' && typed[1] === '') return { region, uXy: null };
+    const u = typed.map(readNumber);
+    if (!u.every((v) => v >= 0)) throw new RangeError('u(x) and u(y) are standard uncertainties of 0 or more, such as 0.0015');
+    return { region, uXy: u };
+  }
+
+  // The region's pass or fail with its margins, and the result's uncertainty, as the host prints them.
+  function showExtras(x, y, c, e) {
+    $('region-result').textContent = '';
+    $('uncertainty-result').textContent = '';
+    if (e.region) {
+      const k = calcframe.conformance(x, y, e.region);
+      $('region-result').textContent = `Region ${e.region}: ${k.inside ? 'pass: inside' : 'fail: outside'} by ` +
+        `${calcframe.rounded(Math.abs(k.marginXy))} in x, y (${calcframe.rounded(Math.abs(k.marginUv))} in u′v′), nearest edge: ${k.nearestEdge}`;
+    }
+    if (e.uXy !== null) {
+      const u = calcframe.uncertainty(x, y, { ...c, uXy: e.uXy, region: e.region || undefined });
+      $('uncertainty-result').textContent = !u.ok ? `Uncertainty: none (${u.reason})`
+        : `u(wavelength) ${calcframe.rounded(u.uWavelength)} nm, u(purity) ${calcframe.rounded(u.uPurity)} % ` +
+          `(${u.method === 'gum' ? 'GUM first order' : 'Monte Carlo: ' + u.why}); 95 % interval ` +
+          `[${calcframe.rounded(u.low)}, ${calcframe.rounded(u.high)}] nm` +
+          (e.region ? `; p inside ${u.pInside.toFixed(4)}: ${u.decision}` : '');
+    }
+  }
+
   function show(result) {
     const ok = result !== null && result.status === 1;
     const complementary = ok && result.sign < 0;
@@ -66,12 +95,19 @@
     try {
       c = conditions();
       if (!Number.isFinite(x) || !Number.isFinite(y)) throw new RangeError('x and y are numbers, such as 0.45');
+      const e = extras();
+      if (e.region && c.observer !== 2) {
+        throw new RangeError('a region takes CIE 1931 2° chromaticities, as the regulations give their regions');
+      }
       view.result = calcframe.absolute(x, y, c);
       // On a narrow screen the legend goes below the frame, so that the frame keeps the width.
-      view.svg = calcframe.diagramSvg(x, y, { ...c, legend: $('figure').clientWidth < 640 ? 'below' : 'right' });
+      view.svg = calcframe.diagramSvg(x, y, { ...c, legend: $('figure').clientWidth < 640 ? 'below' : 'right',
+        region: e.region || undefined, uXy: e.uXy || undefined });
+      showExtras(x, y, c, e);
     } catch (e) {
       // No diagram of the last valid sample while a field is not one: nothing shown is stale.
       show(null);
+      $('region-result').textContent = $('uncertainty-result').textContent = '';
       view.result = null;
       view.svg = '';
       $('diagram').innerHTML = '';
@@ -151,8 +187,8 @@
 
   makeBatchPanel({ wasm, workerSource, conditions });
 
-  for (const id of ['x', 'y', 'white-numbers']) $(id).addEventListener('input', scheduleUpdate);
-  for (const id of ['observer', 'white']) $(id).addEventListener('change', update);
+  for (const id of ['x', 'y', 'white-numbers', 'u-x', 'u-y']) $(id).addEventListener('input', scheduleUpdate);
+  for (const id of ['observer', 'white', 'region']) $(id).addEventListener('change', update);
   $('inputs').addEventListener('submit', (event) => event.preventDefault());
 
   calcframe.ready.then(() => {
@@ -168,6 +204,11 @@
       o.value = name;
       o.textContent = name === 'E' ? 'E (equal energy)' : name;
       $('white').appendChild(o);
+    }
+    for (const id of calcframe.regions) {
+      const r = document.createElement('option');
+      r.value = r.textContent = id;
+      $('region').appendChild(r);
     }
     const o = document.createElement('option');
     o.value = 'numbers';

@@ -7,6 +7,8 @@
 
 #include "colour/cct.h"
 #include "colour/regions.h"
+#include "colour/uncertainty.h"
+#include "client/linked_plugin.h"
 #include "exports_support.h"
 
 using namespace calcframe;  // NOLINT(google-build-using-namespace): the exports' bodies only
@@ -33,6 +35,41 @@ EMSCRIPTEN_KEEPALIVE int cf_conformance(double x, double y, const char* region, 
     out[1] = c.marginXy;
     out[2] = c.marginUv;
     web::Give(c.nearestEdge);
+    return 1;
+}
+
+// The uncertainty of the result at (x, y) from in = [u(x)^2, u(y)^2, cov(x, y), coverage], as the host's
+// --u-xy gives it: out = [u(wavelength), u(purity), r, interval low, high, p_inside (NaN without a
+// region)]; the text is the method and, with a region, the decision, on two lines, or the reason for
+// none (0). -100 (the text says why) for unusable conditions or an unknown region.
+EMSCRIPTEN_KEEPALIVE int cf_uncertainty(double x, double y, const char* observer, const char* white, const double* in,
+                                        const char* region, double* out) {
+    client::Conditions c;
+    if (!web::ConditionsOf(observer, white, c)) return -100;
+    const colour::Region* r = nullptr;
+    if (region != nullptr && *region != '\0' && (r = colour::FindRegion(region)) == nullptr) {
+        web::Give("unknown region \"" + std::string(region) + "\" (one of " + colour::RegionIds() + ")");
+        return -100;
+    }
+    colour::UncertaintyOptions options;
+    options.coverage = in[3];
+    const colour::XyCovariance cov = {in[0], in[1], in[2]};
+    const colour::Uncertainty u = colour::PropagateXy(client::LinkedPlugin(), c, {x, y}, cov, options);
+    out[5] = NAN;
+    std::string decision;
+    if (r != nullptr && c.observer == &kDefaultObserver) {
+        const colour::RegionProbability p = colour::ProbabilityInside(*r, {x, y}, cov, options.seed);
+        out[5] = p.pInside;
+        decision = p.decision;
+    }
+    if (!u.ok) {
+        for (int k = 0; k < 5; ++k) out[k] = NAN;
+        web::Give(u.reason);
+        return 0;
+    }
+    const double values[5] = {u.uWavelength, u.uPurity, u.r, u.low, u.high};
+    for (int k = 0; k < 5; ++k) out[k] = values[k];
+    web::Give(u.method + "\n" + decision + "\n" + u.why);
     return 1;
 }
 

@@ -44,6 +44,10 @@ diagram::DrawOptions DrawOptionsOf(const double* o) {
     d.legend = o[3] == 1 ? Legend::Below : o[3] == 2 ? Legend::None : Legend::Right;
     using Fill = diagram::DrawOptions::Fill;
     d.fill = o[4] == 1 ? Fill::Colours : o[4] == 2 ? Fill::Grey : o[4] == 3 ? Fill::None : Fill::Default;
+    d.covXX = o[5];  // the sample's coverage ellipse: u(x)^2, u(y)^2, cov(x, y), radius (0: none)
+    d.covYY = o[6];
+    d.covXY = o[7];
+    d.ellipseRadius = o[8];
     return d;
 }
 

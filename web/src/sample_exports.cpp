@@ -14,6 +14,7 @@
 #include "client/reasons.h"
 #include "colour/white_points.h"
 #include "diagram/diagram.h"
+#include "colour/regions.h"
 #include "exports_support.h"
 #include "colour/linked_explainer.h"
 
@@ -70,10 +71,18 @@ EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, const char*
 // The construction of one sample as the host's `absolute --svg` draws it. options: width, height,
 // font scale, legend (0 right, 1 below, 2 none), fill (0 default, 1 colours, 2 grey, 3 none).
 EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* observer, const char* white,
-                                               const double* options) {
+                                               const double* options, const char* region) {
     client::Conditions c;
     if (!web::ConditionsOf(observer, white, c)) return nullptr;
-    const diagram::DrawOptions draw = web::DrawOptionsOf(options);
+    diagram::DrawOptions draw = web::DrawOptionsOf(options);
+    if (region != nullptr && *region != '\0') {  // its outline with its name, as --region draws it
+        const colour::Region* r = colour::FindRegion(region);
+        if (r == nullptr) {
+            web::Give("unknown region \"" + std::string(region) + "\" (one of " + colour::RegionIds() + ")");
+            return nullptr;
+        }
+        draw.regions.push_back(r);
+    }
     const std::string fault = diagram::DrawOptionsFault(draw);
     if (!fault.empty()) {
         web::Give(fault);

@@ -106,9 +106,10 @@ test('regions, classification and CCT are the host\'s', async () => {
   const errors = await opened.page.evaluate(() => {
     const tryIt = (f) => { try { f(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message; } };
     return [tryIt(() => calcframe.conformance(0.6, 0.3, 'ece-r48/blue')), tryIt(() => calcframe.classify(0.6, 0.3, 'colreg')),
-      calcframe.regions.length];
+      calcframe.regions.length, calcframe.regions.every((id) => /^[a-z0-9.-]+\/[a-z-]+$/.test(id))];
   });
   assert.match(errors[0], /^RangeError: unknown region "ece-r48\/blue"/);
   assert.match(errors[1], /^RangeError: unknown set of regions "colreg"/);
   assert.equal(errors[2], 11);
+  assert.equal(errors[3], true, 'every region id is SET/REGION, nothing around it');
 });

@@ -314,6 +314,35 @@ test('a screen reader hears the result once it settles, not at every keystroke; 
   assert.match(await page.getAttribute('#sample-handle', 'aria-valuetext'), /^x 0\.3012, y 0\.41$/);
 });
 
+test('a region and u(x), u(y): pass or fail, the margins, the uncertainty and the ellipse, as the host gives them', async () => {
+  const { page } = opened;
+  await enter(page, '0.58', '0.41', { white: 'E' });
+  await page.selectOption('#region', 'ece-r48/amber');
+  await page.fill('#u-x', '0.0015');
+  await page.fill('#u-y', '0.0015');
+  await page.waitForFunction(() => document.querySelector('#uncertainty-result').textContent !== '');
+  const out = host(['absolute', '0.58', '0.41', '--region', 'ece-r48/amber', '--u-xy', '0.0015', '0.0015']).stdout.toString();
+  const line = (re) => out.match(re)[1];
+  const region = await page.textContent('#region-result');
+  assert.equal(region, 'Region ece-r48/amber: ' + line(/region ece-r48\/amber\s+(pass: .*)$/m).replace("u'v'", 'u′v′'));
+  const u = await page.textContent('#uncertainty-result');
+  assert.ok(u.startsWith(`u(wavelength) ${line(/u\(wavelength\)\s+(\S+) nm/)} nm, u(purity) ${line(/u\(purity\)\s+(\S+) %/)} % (GUM first order)`), u);
+  assert.ok(u.includes(`interval ${line(/wavelength at 95.0 %\s+(\[.*\]) nm/)} nm`), u);
+  assert.ok(u.endsWith(`p inside ${line(/p inside ece-r48\/amber\s+(\S+): conforming/)}: conforming`), u);
+  const svg = await page.evaluate(() => document.querySelector('#diagram svg').outerHTML);
+  assert.match(svg, /coverage-ellipse/);
+  assert.match(svg, /amber/);  // the region's outline with its name
+  // The diagram is the host's for the same options, byte for byte but for the stored PNG.
+  await page.selectOption('#observer', '10');
+  assert.match(await page.textContent('#reason'), /a region takes CIE 1931 2° chromaticities/);
+  await page.selectOption('#observer', '2');
+  await page.selectOption('#region', '');
+  await page.fill('#u-x', '');
+  await page.fill('#u-y', '');
+  await page.waitForFunction(() => document.querySelector('#uncertainty-result').textContent === '');
+  assert.equal(await page.textContent('#region-result'), '');
+});
+
 test('the page made no request and logged no error', () => {
   assert.deepEqual(foreignRequests(opened.log), []);
   assert.deepEqual(opened.log.errors, []);
