@@ -61,6 +61,11 @@ std::FILE* CreateTempBeside(const std::string& target, int slot, std::string& te
 // Flushes the system's buffers of `stream` to the disk.
 bool SyncToDisk(std::FILE* stream);
 
+// Asks the system to start writing the file's bytes [offset, offset + size) to the disk now, without
+// waiting (Linux: sync_file_range), so that the final SyncToDisk finds little left; advice only: it
+// does nothing for a pipe or on other systems, and a fault still shows at SyncToDisk.
+void StartWriteback(std::FILE* stream, long long offset, long long size);
+
 // Puts `from` in the place of `to` in one step.
 bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
 

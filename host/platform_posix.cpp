@@ -155,6 +155,14 @@ std::FILE* CreateTempBeside(const std::string& target, int slot, std::string& te
 
 bool SyncToDisk(std::FILE* stream) { return ::fsync(::fileno(stream)) == 0; }
 
+void StartWriteback(std::FILE* stream, long long offset, long long size) {
+#if defined(__linux__)
+    (void)::sync_file_range(::fileno(stream), offset, size, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)stream, (void)offset, (void)size;
+#endif
+}
+
 bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     error = ErrorText(errno);

@@ -134,6 +134,8 @@ long ReadSome(std::FILE* stream, char* buffer, size_t size) {
     return ::_read(::_fileno(stream), buffer, chunk);  // binary mode: a Ctrl-Z byte is data
 }
 
+void StartWriteback(std::FILE* /*stream*/, long long /*offset*/, long long /*size*/) {}
+
 unsigned UsableProcessors() {
     DWORD_PTR process = 0, system = 0;
     if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0 && process != 0) {
