@@ -149,7 +149,7 @@ void Reader::TakePreamble(const RecordSplitter::Record& record) {
     const long long wanted = options_.headerLine;  // 0: the first line that reads as a header
     if (record.status == RecordSplitter::Status::TooLong) {
         error_ = "line " + std::to_string(record.line) + ", before any header, is longer than " +
-                 SizeText(options_.maxRecordBytes) + " (--max-record raises the limit)" + LookedFor();
+                 SizeText(options_.maxRecordBytes) + options_.raiseRecordLimit + LookedFor();
     } else if (record.status == RecordSplitter::Status::Unterminated) {
         error_ = "the quoted field starting on line " + std::to_string(record.quoteLine) +
                  " before the data is never closed";

@@ -32,7 +32,7 @@ void RowWorker::Process(Chunk& chunk) {
         if (r.status == RecordSplitter::Status::TooLong) {
             Forget();
             Unreadable(chunk, text, r.line,
-                       "record longer than " + SizeText(options_.maxRecordBytes) + " (--max-record raises the limit)");
+                       "record longer than " + SizeText(options_.maxRecordBytes) + options_.raiseRecordLimit);
         } else if (r.status == RecordSplitter::Status::Unterminated) {
             Forget();
             Unreadable(chunk, text, r.line,

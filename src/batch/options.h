@@ -42,6 +42,8 @@ struct BatchOptions {
     client::Conditions conditions;  // for rows whose observer / white columns are absent or empty
     unsigned threads = 1;
     size_t maxRecordBytes = kDefaultMaxRecordBytes;  // a longer record becomes one error row
+    // How the front end raises the limit, said after the limit (a front end without the option: "").
+    std::string raiseRecordLimit = " (--max-record raises the limit)";
     ColumnChoice columns;  // the columns named on the command line
     char delimiter = 0;  // 0: a first line sep=X, else the header's, as DetectDelimiter finds it
     long long headerLine = 0;  // 0: the first line that reads as a header (the lines above kept); else that line

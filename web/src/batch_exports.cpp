@@ -75,6 +75,7 @@ EMSCRIPTEN_KEEPALIVE Batch* cf_batch_begin(const char* observer, const char* whi
     }
     b->options.columns.locus = locus != 0;
     if (maxRecord >= 1 && maxRecord < 1e12) b->options.maxRecordBytes = static_cast<size_t>(maxRecord);
+    b->options.raiseRecordLimit = " (the API's maxRecord option raises the limit)";  // the page has no --max-record
     b->options.inputName = "the file";
     b->options.outputName = "the result";
     b->options.messages = open_memstream(&b->messageText, &b->messageSize);

@@ -235,6 +235,7 @@ test('a file of NUL bytes with no line end is refused at the record limit, and t
   fs.writeFileSync(file, Buffer.alloc(6 << 20));  // past the 4 MiB record limit before any header
   await chooseFile(page, file);
   assert.match(await page.textContent('#summary'), /^zeros\.csv was refused: line 1, before any header, is longer than 4 MiB/);
+  assert.doesNotMatch(await page.textContent('#summary'), /--max-record/);  // an option the page does not have
   assert.equal(await page.isHidden('#download'), true);
   fs.writeFileSync(path.join(work, 'after.csv'), 'x,y\n0.45,0.41\n');
   await chooseFile(page, path.join(work, 'after.csv'));

@@ -218,6 +218,25 @@ test('at 320 CSS px (a zoomed or the smallest phone) the page reflows without si
   await narrow.context.close();
 });
 
+test('a 300-digit number wraps in the results and never widens the page', async () => {
+  const narrow = await openPage(browser, { width: 390, height: 844 });
+  // In every field a person can type into, with the results, the reason and the region's lines shown.
+  for (const [x, y, white] of [['0.' + '4'.repeat(300), '0.' + '3'.repeat(300), '9'.repeat(300) + ', 100, 108'],
+    ['4'.repeat(300), '3'.repeat(300), '1e' + '9'.repeat(300)]]) {
+    await narrow.page.selectOption('#white', 'numbers');
+    await narrow.page.fill('#white-numbers', white);
+    await narrow.page.selectOption('#region', 'ece-r48/red');
+    await narrow.page.fill('#u-x', '0.00' + '1'.repeat(300));
+    await narrow.page.fill('#u-y', '0.001');
+    await narrow.page.fill('#x', x);
+    await narrow.page.fill('#y', y);
+    await narrow.page.waitForTimeout(300);
+    const widths = await narrow.page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
+  }
+  await narrow.context.close();
+});
+
 test('the Content-Security-Policy forbids every connection', async () => {
   const probe = await openPage(browser);
   const csp = await probe.page.getAttribute('meta[http-equiv=Content-Security-Policy]', 'content');
