@@ -158,6 +158,16 @@ function makeBatchPanel(parts) {
     $('summary').textContent = 'Cancelled: no result was written.';
     state('cancelled');
   });
+  // Cells pasted from a spreadsheet (tab-separated text) run as a file of their own.
+  document.addEventListener('paste', (event) => {
+    const target = event.target;
+    if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement) return;  // a field's own paste
+    const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (!text) return;
+    event.preventDefault();
+    note = '';
+    run(new File([text], 'pasted.csv', { type: 'text/csv' }));
+  });
   const drop = $('drop');
   drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
   drop.addEventListener('dragleave', () => drop.classList.remove('over'));

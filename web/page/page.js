@@ -166,11 +166,12 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
-  $('download-svg').addEventListener('click', () => download(new Blob([view.svg], { type: 'image/svg+xml' }), 'calcframe-diagram.svg'));
-  $('download-png').addEventListener('click', () => {
-    const [, , w, h] = $('diagram').querySelector('svg').getAttribute('viewBox').split(' ').map(Number);
+  // A diagram's SVG text as a PNG of twice its size, through a canvas.
+  function downloadPng(svg, name) {
+    const box = new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement.getAttribute('viewBox');
+    const [, , w, h] = box.split(' ').map(Number);
     const image = new Image();
-    const url = URL.createObjectURL(new Blob([view.svg], { type: 'image/svg+xml' }));
+    const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
     image.onload = () => {
       const canvas = document.createElement('canvas');
       canvas.width = Math.round(w * 2);
@@ -180,15 +181,33 @@
       g.fillRect(0, 0, canvas.width, canvas.height);
       g.drawImage(image, 0, 0, canvas.width, canvas.height);
       URL.revokeObjectURL(url);
-      canvas.toBlob((png) => download(png, 'calcframe-diagram.png'), 'image/png');
+      canvas.toBlob((png) => download(png, name), 'image/png');
     };
     image.src = url;
-  });
+  }
+  $('download-svg').addEventListener('click', () => download(new Blob([view.svg], { type: 'image/svg+xml' }), 'calcframe-diagram.svg'));
+  $('download-png').addEventListener('click', () => downloadPng(view.svg, 'calcframe-diagram.png'));
+  const batchSvg = () => $('batch-diagram').innerHTML;  // the batch's diagram as shown: the worker's SVG
+  $('download-batch-svg').addEventListener('click', () => download(new Blob([batchSvg()], { type: 'image/svg+xml' }), 'calcframe-batch-diagram.svg'));
+  $('download-batch-png').addEventListener('click', () => downloadPng(batchSvg(), 'calcframe-batch-diagram.png'));
 
   makeBatchPanel({ wasm, workerSource, conditions });
 
   for (const id of ['x', 'y', 'white-numbers', 'u-x', 'u-y']) $(id).addEventListener('input', scheduleUpdate);
   for (const id of ['observer', 'white', 'region']) $(id).addEventListener('change', update);
+  // The observer and white are remembered between visits, in this browser's storage only.
+  const remembered = ['observer', 'white', 'white-numbers'];
+  const store = (() => { try { return window.localStorage; } catch (e) { return null; } })();
+  for (const id of remembered) {
+    $(id).addEventListener('change', () => { try { store?.setItem('calcframe.' + id, $(id).value); } catch (e) { /* full or off */ } });
+  }
+  function recall() {
+    for (const id of remembered) {
+      const v = store?.getItem('calcframe.' + id);
+      if (v === null || v === undefined) continue;
+      if ($(id).tagName !== 'SELECT' || [...$(id).options].some((o) => o.value === v)) $(id).value = v;
+    }
+  }
   $('inputs').addEventListener('submit', (event) => event.preventDefault());
 
   calcframe.ready.then(() => {
@@ -214,6 +233,7 @@
     o.value = 'numbers';
     o.textContent = 'X, Y, Z or x, y…';
     $('white').appendChild(o);
+    recall();
     update();
     document.body.dataset.ready = 'true';
   }, (e) => {

@@ -275,6 +275,26 @@ test('several files dropped at once: the first is run, and the summary says so',
   assert.match(await page.textContent('#summary'), /2 files were given: only the first, first\.csv, was run\.$/);
 });
 
+test('cells pasted from a spreadsheet (Ctrl+V) run as a file, and the batch\'s diagram downloads', async () => {
+  const own = await openPage(browser);
+  const { page, context } = own;
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const cells = 'x\ty\n0.45\t0.41\n0.3\t0.2\n';
+  await page.evaluate((t) => navigator.clipboard.writeText(t), cells);
+  await page.click('h2#batch-title');  // the page, not a field, has the focus
+  await page.keyboard.press('Control+V');
+  await page.waitForSelector('body[data-batch=done]');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'pasted-results.csv');
+  assert.equal(compareCsv(fs.readFileSync(await download.path()), host(['batch', '-'], cells).stdout), '');
+  const [svg] = await Promise.all([page.waitForEvent('download'), page.click('#download-batch-svg')]);
+  assert.equal(svg.suggestedFilename(), 'calcframe-batch-diagram.svg');
+  assert.match(fs.readFileSync(await svg.path(), 'utf8'), /^<svg[^>]*>[\s\S]*batch of 2 rows/);
+  const [png] = await Promise.all([page.waitForEvent('download'), page.click('#download-batch-png')]);
+  assert.equal(fs.readFileSync(await png.path()).subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+  await context.close();
+});
+
 test('the batches made no request and logged no error', () => {
   assert.deepEqual(foreignRequests(opened.log), []);
   assert.deepEqual(opened.log.errors, []);

@@ -237,6 +237,21 @@ test('a 300-digit number wraps in the results and never widens the page', async 
   await narrow.context.close();
 });
 
+test('the observer and white are remembered between visits, in the browser alone', async () => {
+  const visit = await openPage(browser);
+  await visit.page.selectOption('#observer', '10');
+  await visit.page.selectOption('#white', 'numbers');
+  await visit.page.fill('#white-numbers', '0.3127, 0.329');
+  await visit.page.dispatchEvent('#white-numbers', 'change');
+  await visit.page.reload();
+  await visit.page.waitForSelector('body[data-ready=true]');
+  const kept = await visit.page.evaluate(() => ['observer', 'white', 'white-numbers'].map((id) => document.getElementById(id).value));
+  assert.deepEqual(kept, ['10', 'numbers', '0.3127, 0.329']);
+  assert.match(await visit.page.textContent('#wavelength'), / nm$/);  // and computed under them
+  assert.deepEqual(foreignRequests(visit.log), []);
+  await visit.context.close();
+});
+
 test('the Content-Security-Policy forbids every connection', async () => {
   const probe = await openPage(browser);
   const csp = await probe.page.getAttribute('meta[http-equiv=Content-Security-Policy]', 'content');
