@@ -143,6 +143,9 @@ public:
                       "also the uncertainty columns u_x, u_y, r_xy, u_Y, u_wavelength, ... (docs/uncertainty.md)");
         c->add_option("--u-correlated", uCorrelatedText_,
                       "a relative standard uncertainty common to all values (a scale error; it reaches Y, not x, y)");
+        c->add_flag("--u-columns", uColumns_,
+                    "columns named u(NAME) hold the standard uncertainties of spectrum NAME (long layout; the "
+                    "values' unit, uncorrelated): also the uncertainty columns");
         c->add_option("--coverage", coverageText_, "the coverage probability of the interval (default 0.95)");
         c->add_flag("--monte-carlo", uncertainty_.result.monteCarlo, "Monte Carlo whatever the first order says");
         c->footer(
@@ -176,10 +179,10 @@ public:
 
     // --u-relative, --u-correlated, --coverage and --monte-carlo.
     int ReadUncertainty() {
-        uncertainty_.on = !uRelativeText_.empty() || !uCorrelatedText_.empty();
+        uncertainty_.on = !uRelativeText_.empty() || !uCorrelatedText_.empty() || uColumns_;
         if (!uncertainty_.on) {
             if (!coverageText_.empty() || uncertainty_.result.monteCarlo) {
-                Say("--coverage and --monte-carlo go with --u-relative or --u-correlated");
+                Say("--coverage and --monte-carlo go with --u-relative, --u-correlated or --u-columns");
                 return kExitBadInput;
             }
             return kExitOk;
@@ -237,6 +240,20 @@ public:
             Say(error);
             return kExitBadInput;
         }
+        std::vector<std::vector<double>> measured(table.spectra.size());
+        if (uColumns_) {
+            std::string said;
+            if (table.wide) {
+                Say("--u-columns reads columns u(NAME) of a long file; this file reads wide");
+                return kExitBadInput;
+            }
+            if (!TakeUncertaintyColumns(table, measured, said, error)) {
+                Say(error);
+                return kExitBadInput;
+            }
+            Say(said.empty() ? "--u-columns: no column is named u(NAME): only --u-relative and --u-correlated apply"
+                             : "read " + said);
+        }
 
         OutputFile out;
         DiagramOutputs diagrams;
@@ -289,7 +306,8 @@ public:
             SpectrumUncertainty u;
             if (uncertainty_.on) {
                 u = UncertaintyOfSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
-                                          table.wavelengths.size(), r, uncertainty_,
+                                          measured[i].empty() ? nullptr : measured[i].data(), table.wavelengths.size(),
+                                          r, uncertainty_,
                                           o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText));
             }
             csv += CsvRow(table, sp, setup.conditions, r, status, reason, o, u);
@@ -492,7 +510,7 @@ private:
     std::string input_, output_, kindText_, layout_, illuminantFile_;
     long long headerLine_ = 0;
     double cct_ = 0.0;
-    bool cctDuv_ = false;
+    bool cctDuv_ = false, uColumns_ = false;
     std::string uRelativeText_, uCorrelatedText_, coverageText_;
     SpectrumUncertaintyOptions uncertainty_;
     BinOption bins_;

@@ -1,5 +1,6 @@
 #include "spectrum_uncertainty.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,12 +11,16 @@ namespace calcframe::host {
 
 SpectrumUncertainty UncertaintyOfSpectrum(const client::PluginExports& plugin, const colour::SpectrumOptions& options,
                                           const colour::SpectrumSetup& setup, const double* wavelengths,
-                                          const double* values, std::size_t count, const colour::SpectrumResult& r,
-                                          const SpectrumUncertaintyOptions& u, const colour::Region* region) {
+                                          const double* values, const double* measured, std::size_t count,
+                                          const colour::SpectrumResult& r, const SpectrumUncertaintyOptions& u,
+                                          const colour::Region* region) {
     SpectrumUncertainty s;
     if (!r.computed) return s;
     std::vector<double> each(count);
-    for (std::size_t j = 0; j < count; ++j) each[j] = u.relative * std::fabs(values[j]);
+    for (std::size_t j = 0; j < count; ++j) {
+        const double relative = u.relative * std::fabs(values[j]);
+        each[j] = measured == nullptr ? relative : std::sqrt(measured[j] * measured[j] + relative * relative);
+    }
     s.cov = colour::PropagateSpectrum(options, setup, wavelengths, each.data(), u.correlated, count, r.XYZ);
     if (!s.cov.ok) {
         s.reason = s.cov.error;
@@ -29,6 +34,48 @@ SpectrumUncertainty UncertaintyOfSpectrum(const client::PluginExports& plugin, c
         s.p = colour::ProbabilityInside(*region, r.xy, s.cov.xy, u.result.seed);
     }
     return s;
+}
+
+bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double>>& measured, std::string& said,
+                            std::string& error) {
+    const auto nameOf = [](const SpectrumTable::Spectrum& s) { return s.ids.empty() ? std::string() : s.ids[0]; };
+    std::vector<SpectrumTable::Spectrum> kept;
+    std::vector<std::pair<std::string, const SpectrumTable::Spectrum*>> columns;
+    for (const SpectrumTable::Spectrum& s : table.spectra) {
+        const std::string name = nameOf(s);
+        if (name.size() > 3 && name.compare(0, 2, "u(") == 0 && name.back() == ')') {
+            columns.emplace_back(name.substr(2, name.size() - 3), &s);
+        } else {
+            kept.push_back(s);
+        }
+    }
+    measured.assign(kept.size(), {});
+    for (const auto& [of, column] : columns) {
+        const auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& s) { return nameOf(s) == of; });
+        if (it == kept.end()) {
+            error = "--u-columns: the column " + client::Excerpt(nameOf(*column), 40) + " names no spectrum " +
+                    client::Excerpt(of, 40);
+            return false;
+        }
+        std::vector<double>& u = measured[static_cast<std::size_t>(it - kept.begin())];
+        if (!u.empty()) {
+            error = "--u-columns: the spectrum " + client::Excerpt(of, 40) + " has two columns of uncertainties";
+            return false;
+        }
+        if (!column->error.empty()) {
+            error = "--u-columns: " + client::Excerpt(nameOf(*column), 40) + ": " + column->error;
+            return false;
+        }
+        if (std::any_of(column->values.begin(), column->values.end(), [](double v) { return !(v >= 0.0); })) {
+            error = "--u-columns: " + client::Excerpt(nameOf(*column), 40) +
+                    " holds a value below 0: standard uncertainties are 0 or more";
+            return false;
+        }
+        u = column->values;
+        said += (said.empty() ? "" : ", ") + nameOf(*column) + " as the standard uncertainties of " + of;
+    }
+    table.spectra = std::move(kept);
+    return true;
 }
 
 std::string SpectrumUncertaintyHeader(char d, bool region) {

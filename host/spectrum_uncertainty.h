@@ -9,6 +9,7 @@
 #include "colour/regions.h"
 #include "colour/spectral_uncertainty.h"
 #include "json_object.h"
+#include "spectrum_table.h"
 
 namespace calcframe::host {
 
@@ -28,10 +29,19 @@ struct SpectrumUncertainty {
     colour::RegionProbability p;
 };
 
+// `measured` (null for none): the spectrum's own column of standard uncertainties (--u-columns), joined
+// in quadrature with the relative part: u_j^2 = measured_j^2 + (relative v_j)^2.
 SpectrumUncertainty UncertaintyOfSpectrum(const client::PluginExports& plugin, const colour::SpectrumOptions& options,
                                           const colour::SpectrumSetup& setup, const double* wavelengths,
-                                          const double* values, std::size_t count, const colour::SpectrumResult& r,
-                                          const SpectrumUncertaintyOptions& u, const colour::Region* region);
+                                          const double* values, const double* measured, std::size_t count,
+                                          const colour::SpectrumResult& r, const SpectrumUncertaintyOptions& u,
+                                          const colour::Region* region);
+
+// With --u-columns: takes the spectra named u(NAME) out of `table`, as the standard uncertainties of
+// spectrum NAME, into `measured` (one per remaining spectrum, empty for one without); false with the
+// reason for a u(NAME) whose NAME is no spectrum, or given twice. `said` lists what was read, for stderr.
+bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double>>& measured, std::string& said,
+                            std::string& error);
 
 // u_x, u_y, r_xy, u_Y, u_wavelength, u_purity, r_wavelength_purity, wavelength_low, wavelength_high,
 // u_method and, with a region, p_inside, decision: in the header each followed by the delimiter, in a

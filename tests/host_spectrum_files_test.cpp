@@ -260,5 +260,36 @@ TEST(HostSpectrumFiles, UncertaintyOfSpectraFromTheirValues) {
     }
 }
 
+// --u-columns: a long file's column u(NAME) holds spectrum NAME's standard uncertainties, as
+// spectroradiometers export them; 2 % of each value written there gives the bits --u-relative 0.02 gives.
+TEST(HostSpectrumFiles, UncertaintyColumnsOfALongFile) {
+    std::string plain = "nm,amber\n", withU = "nm,amber,u(amber)\n";
+    for (int nm = 380; nm <= 780; nm += 5) {
+        const double v = 0.002 + std::exp(-0.5 * std::pow((nm - 592.0) / 7.0, 2.0)), u = 0.02 * v;
+        char row[96];
+        std::snprintf(row, sizeof row, "%d,%.17g", nm, v);
+        plain += std::string(row) + "\n";
+        std::snprintf(row, sizeof row, "%d,%.17g,%.17g", nm, v, u);
+        withU += std::string(row) + "\n";
+    }
+    const HostRun columns = Host("spectrum - --u-columns --json", withU);
+    ASSERT_EQ(columns.exit, 0) << columns.err;
+    EXPECT_NE(columns.err.find("read u(amber) as the standard uncertainties of amber"), std::string::npos)
+        << columns.err;
+    const nlohmann::json a = nlohmann::json::parse(columns.out),
+                         b = nlohmann::json::parse(Host("spectrum - --u-relative 0.02 --json", plain).out);
+    EXPECT_EQ(a["spectrum"], "amber");  // one spectrum: the u column is none
+    EXPECT_EQ(a["uncertainty"], b["uncertainty"]);
+    for (const auto& [input, message] :
+         {std::pair<std::string, const char*>{"nm,amber,u(blue)\n500,1,0.1\n600,2,0.1\n",
+                                              "the column \"u(blue)\" names no spectrum \"blue\""},
+          {"nm,amber,u(amber)\n500,1,-0.1\n600,2,0.1\n", "holds a value below 0"},
+          {"nm,amber,u(amber),u(amber)\n500,1,0.1,0.1\n600,2,0.1,0.1\n", "has two columns of uncertainties"}}) {
+        const HostRun refused = Host("spectrum - --u-columns", input);
+        EXPECT_EQ(refused.exit, 2) << message;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+}
+
 }  // namespace
 }  // namespace calcframe_test
