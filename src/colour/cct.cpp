@@ -1,6 +1,8 @@
 #include "colour/cct.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "colour/planckian.h"
@@ -18,7 +20,8 @@ Xy PlanckianUv(double mired) { return Uv1960Of(PlanckianXy(1e6 / mired)); }
 const std::vector<Xy>& Table() {
     static const std::vector<Xy> table = [] {
         std::vector<Xy> t;
-        for (const Xy p : PlanckianQuarterMireds()) t.push_back(Uv1960Of(p));  // PlanckianUv(q * 0.25)
+        const std::vector<Xy>& locus = PlanckianQuarterMireds();
+        std::transform(locus.begin(), locus.end(), std::back_inserter(t), Uv1960Of);  // PlanckianUv(q * 0.25)
         return t;
     }();
     return table;

@@ -255,7 +255,8 @@ const std::vector<Region>& BuiltInSet(size_t s) {
 std::vector<const Region*> BuiltInRegions() {
     std::vector<const Region*> all;
     for (size_t s = 0; s < kBuiltInSets; ++s) {
-        for (const Region& r : BuiltInSet(s)) all.push_back(&r);
+        const std::vector<Region>& set = BuiltInSet(s);
+        std::transform(set.begin(), set.end(), std::back_inserter(all), [](const Region& r) { return &r; });
     }
     return all;
 }
@@ -289,7 +290,8 @@ std::vector<const Region*> RegionsOfSet(std::string_view set) {
     std::vector<const Region*> found;
     for (size_t s = 0; s < kBuiltInSets; ++s) {
         if (!SameText(set, kRegionSets[s].name)) continue;
-        for (const Region& r : BuiltInSet(s)) found.push_back(&r);
+        const std::vector<Region>& regions = BuiltInSet(s);
+        std::transform(regions.begin(), regions.end(), std::back_inserter(found), [](const Region& r) { return &r; });
     }
     for (const Region& r : UserRegions()) {
         if (SameText(set, r.set)) found.push_back(&r);
@@ -441,10 +443,10 @@ Conformance ConformanceOf(const Region& region, Xy sample) {
 }
 
 const Region* Classify(std::string_view set, Xy sample) {
-    for (const Region* r : RegionsOfSet(set)) {
-        if (ConformanceOf(*r, sample).inside) return r;
-    }
-    return nullptr;
+    const std::vector<const Region*> regions = RegionsOfSet(set);
+    const auto in =
+        std::find_if(regions.begin(), regions.end(), [&](const Region* r) { return ConformanceOf(*r, sample).inside; });
+    return in == regions.end() ? nullptr : *in;
 }
 
 }  // namespace calcframe::colour
