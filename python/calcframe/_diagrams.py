@@ -2,6 +2,7 @@
 from __future__ import annotations
 
 import enum
+import math
 import os
 import warnings
 from dataclasses import dataclass, field
@@ -57,13 +58,17 @@ class Diagram:
 def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, width: Optional[float] = None,
             height: Optional[float] = None, font_scale: float = 1.0,
             legend: Union[bool, Literal["right", "below", "none"]] = True,
-            fill: Optional[Literal["colours", "grey", "none"]] = None) -> Diagram:
+            fill: Optional[Literal["colours", "grey", "none"]] = None, region: Optional[str] = None,
+            u_xy: Any = None, r_xy: float = 0.0, coverage: float = 0.95) -> Diagram:
     """One sample (shape (2,)) as its construction, or many (shape (..., 2)) as a batch of dots (beyond
     20 000 rows, their density), the same picture as calcframe-host --svg with the same options.
 
     width, height : the picture's size in px (default 806 wide; one alone keeps the aspect).
     font_scale : every text's size, 0.5 to 2. legend : "right" (or True), "below", or "none" (or False).
     fill : inside the locus, "colours" (a sample's default), "grey" (a batch's) or "none".
+    region : "SET/REGION", its outline drawn with its name (2° observer), as --region draws it.
+    u_xy, r_xy, coverage : for one sample, u(x), u(y), their correlation and the coverage probability:
+        the coverage ellipse, as --u-xy draws it.
     """
     if fill not in (None, "colours", "grey", "none"):
         raise ValueError(f'fill must be "colours", "grey" or "none", not {fill!r}')
@@ -72,8 +77,18 @@ def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, wi
     if legend not in (True, False, "right", "below", "none"):
         raise ValueError(f'legend must be "right", "below" or "none", not {legend!r}')
     place = "right" if legend is True else "none" if legend is False else legend
-    options = (float(width or 0), float(height or 0), float(font_scale), place, fill or "")
     observer = _observer(observer)
+    if region is not None and observer != 2:
+        raise ValueError("region= takes the CIE 1931 2 degree observer, as the regulations give their regions")
+    ellipse = (0.0, 0.0, 0.0, 0.0)
+    if u_xy is not None:
+        ux, uy = (float(v) for v in np.asarray(u_xy, dtype=np.float64).reshape(2))
+        if not (ux >= 0 and uy >= 0 and -1 <= float(r_xy) <= 1):
+            raise ValueError("u_xy takes two standard uncertainties of 0 or more and r_xy a correlation from -1 to 1")
+        if not 0 < float(coverage) < 1:
+            raise ValueError(f"coverage must be a probability between 0 and 1, not {coverage!r}")
+        ellipse = (ux * ux, uy * uy, float(r_xy) * ux * uy, math.sqrt(-2.0 * math.log(1.0 - float(coverage))))
+    options = (float(width or 0), float(height or 0), float(font_scale), place, fill or "", region or "", *ellipse)
     select, (X, Y, Z), name = _white(white, observer)
     array = _numbers(xy, "xy")
     r = dominant_wavelength(array, white=white, observer=observer)

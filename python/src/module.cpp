@@ -260,7 +260,8 @@ py::list InverseReasons(const py::array_t<std::uint8_t, py::array::c_style | py:
     return texts;
 }
 
-// The drawing options from Python's keywords: (width, height, font scale, legend, fill).
+// The drawing options from Python's keywords: (width, height, font scale, legend, fill, region ("" for
+// none), u(x)^2, u(y)^2, cov(x, y), the coverage ellipse's radius (0 for none)).
 calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
     calcframe::diagram::DrawOptions d;
     d.width = o[0].cast<double>();
@@ -275,6 +276,17 @@ calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
              : fill == "grey"  ? Fill::Grey
              : fill == "none"  ? Fill::None
                                : Fill::Default;
+    const std::string region = o[5].cast<std::string>();
+    if (!region.empty()) {
+        const colour::Region* r = colour::FindRegion(region);
+        if (r == nullptr)
+            throw py::value_error("unknown region \"" + region + "\" (one of " + colour::RegionIds() + ")");
+        d.regions.push_back(r);
+    }
+    d.covXX = o[6].cast<double>();
+    d.covYY = o[7].cast<double>();
+    d.covXY = o[8].cast<double>();
+    d.ellipseRadius = o[9].cast<double>();
     const std::string fault = calcframe::diagram::DrawOptionsFault(d);
     if (!fault.empty()) throw py::value_error(fault);
     return d;

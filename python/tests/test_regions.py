@@ -216,3 +216,27 @@ def test_region_keyword_on_xyz_and_spectra_is_the_hosts_conformance(tmp_path):
         assert out["region"]["marginXy"] == float(s.conformance.margin_xy)
     with pytest.raises(ValueError, match="2 degree"):
         calcframe.dominant_wavelength([0.6, 0.3], observer=10, region="ece-r48/red")
+
+
+def test_diagram_draws_the_region_and_the_ellipse_as_the_host_does(tmp_path):
+    # The same picture, byte for byte, as calcframe-host absolute --region --u-xy --svg and batch --region --svg.
+    d = calcframe.diagram([0.58, 0.41], region="ece-r48/amber", u_xy=[0.0015, 0.0015], r_xy=0.3, coverage=0.9)
+    assert "coverage-ellipse" in d.svg and "amber" in d.svg
+    many = calcframe.diagram([[0.58, 0.41], [0.695, 0.304]], region="ece-r48/red")
+    host = os.environ.get("CALCFRAME_HOST")
+    if host:
+        one = tmp_path / "one.svg"
+        subprocess.run([host, "absolute", "0.58", "0.41", "--region", "ece-r48/amber", "--u-xy", "0.0015", "0.0015",
+                        "--r-xy", "0.3", "--coverage", "0.9", "--svg", str(one)], check=True, capture_output=True)
+        assert d.svg == one.read_text()
+        rows, batch = tmp_path / "rows.csv", tmp_path / "batch.svg"
+        rows.write_text("x,y\n0.58,0.41\n0.695,0.304\n")
+        subprocess.run([host, "batch", str(rows), "--region", "ece-r48/red", "--svg", str(batch), "-o",
+                        str(tmp_path / "out.csv")], check=True, capture_output=True)
+        assert many.svg == batch.read_text()
+    with pytest.raises(ValueError, match="unknown region"):
+        calcframe.diagram([0.58, 0.41], region="ece-r48/blue")
+    with pytest.raises(ValueError, match="2 degree"):
+        calcframe.diagram([0.58, 0.41], observer=10, region="ece-r48/red")
+    with pytest.raises(ValueError, match="standard uncertainties"):
+        calcframe.diagram([0.58, 0.41], u_xy=[-1, 0.001])
