@@ -146,10 +146,16 @@ public:
         batch->add_flag("--cct", arguments_.columns.cct,
                         "also write cct (K) and duv, the correlated colour temperature and Duv in CIE 1960 u, v "
                         "(empty, with cct_reason, where there is none)");
-        batch->add_flag("--uncertainty", arguments_.columns.uncertainty,
-                        "read u_x, u_y (and r_xy) and also write u_wavelength, u_purity, r_wavelength_purity, "
-                        "wavelength_low, wavelength_high (95 %) and u_method; with --region p_inside and decision, "
-                        "with --bins p_bin");
+        batch->add_flag(
+            "--uncertainty", arguments_.columns.uncertainty,
+            "read u_x, u_y (and r_xy) and also write u_wavelength, u_purity, r_wavelength_purity, "
+            "wavelength_low, wavelength_high (--coverage, 95 %) and u_method; with --region p_inside and decision, "
+            "with --bins p_bin");
+        batch->add_option("--coverage", coverageText_,
+                          "with --uncertainty: the coverage probability of wavelength_low and wavelength_high (default "
+                          "0.95)");
+        batch->add_flag("--monte-carlo", arguments_.columns.monteCarlo,
+                        "with --uncertainty: Monte Carlo for every row, whatever the first order says");
         arguments_.bins.Add(batch);
         auto* comma = batch->add_flag("--decimal-comma", decimalComma_,
                                       "numbers are written 0,45 (default: when the "
@@ -176,6 +182,17 @@ public:
         if (!xyzText_.empty() && !ParseXyzColumns(xyzText_, arguments_.columns.xyz)) {
             Say("--xyz-columns takes three column names, X,Y,Z, not " + client::Excerpt(xyzText_));
             return kExitBadInput;
+        }
+        if ((!coverageText_.empty() || arguments_.columns.monteCarlo) && !arguments_.columns.uncertainty) {
+            Say("--coverage and --monte-carlo go with --uncertainty");
+            return kExitBadInput;
+        }
+        if (!coverageText_.empty()) {
+            if (!ReadNumber(coverageText_, "--coverage", arguments_.columns.coverage)) return kExitBadInput;
+            if (!(arguments_.columns.coverage > 0 && arguments_.columns.coverage < 1)) {
+                Say("--coverage takes a probability between 0 and 1, not " + client::Excerpt(coverageText_));
+                return kExitBadInput;
+            }
         }
         if (!uvText_.empty() && !ParseUvColumns(uvText_, arguments_.columns.uv)) {
             Say("--uv-columns takes two column names, U,V, not " + client::Excerpt(uvText_));
@@ -206,7 +223,7 @@ public:
 
 private:
     BatchArguments arguments_;
-    std::string threadsText_, maxRecordText_ = "4M", delimiterText_, xyzText_, uvText_;
+    std::string threadsText_, maxRecordText_ = "4M", delimiterText_, xyzText_, uvText_, coverageText_;
     bool decimalComma_ = false, decimalPoint_ = false;
 };
 

@@ -252,6 +252,24 @@ TEST(Host, UncertaintyOfAbsoluteAndBatch) {
               std::string::npos)
         << uRows;
     EXPECT_NE(uRows.find("unreadable: u_x and u_y are standard uncertainties"), std::string::npos) << uRows;
+    // --coverage and --monte-carlo as absolute takes them: the same interval, the same method.
+    const nlohmann::json ninety =
+        Json(Host("absolute 0.58 0.41 --json --u-xy 0.0015 0.0015 --coverage 0.9 --monte-carlo"));
+    const HostRun covered = Host("batch u.csv --uncertainty --coverage 0.9 --monte-carlo -o c_out.csv", "", dir.Path());
+    const std::string cRows = Slurp(dir / "c_out.csv");
+    char low[32];
+    const double lowValue = ninety["uncertainty"]["wavelength_low"].get<double>();
+    EXPECT_NE(cRows.find("," + std::string(low, std::to_chars(low, low + sizeof low, lowValue).ptr) + ","),
+              std::string::npos)
+        << cRows;
+    EXPECT_NE(cRows.find(",monte-carlo,"), std::string::npos) << cRows;
+    for (const auto& [args, message] :
+         {std::pair<std::string, std::string>{"batch u.csv --coverage 0.9", "go with --uncertainty"},
+          {"batch u.csv --uncertainty --coverage 1.5", "--coverage takes a probability between 0 and 1"}}) {
+        const HostRun refused = Host(args, "", dir.Path());
+        EXPECT_EQ(refused.exit, 2) << args;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
     // With --bins, p_bin: the probability of the row's own bin (empty where the row is in none).
     Spit(dir / "amber_bins.csv", "bin,wavelength_min,wavelength_max\nA2,590,595\n");
     const HostRun withBins = Host("batch u.csv --uncertainty --bins amber_bins.csv -o b_out.csv", "", dir.Path());

@@ -39,6 +39,8 @@ struct ColumnChoice {
     // wavelength_low, wavelength_high, u_method (and p_inside, decision with a region, p_bin with bins) are
     // written.
     bool uncertainty = false;
+    double coverage = 0.95;  // --coverage: the interval's coverage probability
+    bool monteCarlo = false;  // --monte-carlo: Monte Carlo for every row
 };
 
 struct Columns {

@@ -406,7 +406,10 @@ void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditi
                                  const client::AbsoluteOutcome& outcome) const {
     if (!options_.columns.uncertainty) return;
     const char d = layout_.dialect.delimiter;
-    const colour::Uncertainty u = colour::PropagateXy(plugin_, conditions, xy, covariance_);
+    colour::UncertaintyOptions how;
+    how.coverage = options_.columns.coverage;
+    how.monteCarlo = options_.columns.monteCarlo;
+    const colour::Uncertainty u = colour::PropagateXy(plugin_, conditions, xy, covariance_, how);
     if (u.ok) {
         for (const double v : {u.uWavelength, u.uPurity, u.r, u.low, u.high}) {
             WriteNumber(out, v);
