@@ -50,7 +50,9 @@ bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double
         }
     }
     measured.assign(kept.size(), {});
-    for (const auto& [of, column] : columns) {
+    for (const auto& entry : columns) {
+        const std::string& of = entry.first;  // named: a lambda may not capture a structured binding in C++17
+        const SpectrumTable::Spectrum* column = entry.second;
         const auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& s) { return nameOf(s) == of; });
         if (it == kept.end()) {
             error = "--u-columns: the column " + client::Excerpt(nameOf(*column), 40) + " names no spectrum " +
