@@ -16,9 +16,10 @@ struct Renderer {
     std::string unavailable;  // why there is none
 };
 
-// The module beside the program, then in the installed library directory; loaded once, on first use.
+// The module beside the program, then in the installed library directory; loaded once, on first use,
+// and never unloaded: glib's types cannot be unregistered, and its caches live to the process's end.
 const Renderer& Module() {
-    static Renderer r;
+    static Renderer& r = *new Renderer;  // NOLINT(cppcoreguidelines-owning-memory): kept loaded until exit
     static std::once_flag once;
     std::call_once(once, [] {
         const std::string dir = platform::ProgramDirectory();
