@@ -189,9 +189,7 @@ TEST(Host, UvInAndCctOutOfAbsoluteAndBatch) {
         std::string::npos)
         << cctRows;
     const nlohmann::json warm = Json(Host("absolute 0.40 0.40 --cct --json"));
-    char kelvin[32];
-    const double k = warm["cct"]["kelvin"].get<double>();
-    const std::string shortest(kelvin, std::to_chars(kelvin, kelvin + sizeof kelvin, k).ptr);
+    const std::string shortest = ShortestText(warm["cct"]["kelvin"].get<double>());
     EXPECT_NE(cctRows.find("warm white,0.40,0.40,"), std::string::npos);
     EXPECT_NE(cctRows.find("," + shortest + ","), std::string::npos) << shortest << "\n" << cctRows;
 }
@@ -242,13 +240,10 @@ TEST(Host, UncertaintyOfAbsoluteAndBatch) {
     const HostRun uBatch = Host("batch u.csv --uncertainty --region ece-r48/amber -o u_out.csv", "", dir.Path());
     EXPECT_EQ(uBatch.exit, 1) << uBatch.err;  // the second row is unreadable
     const std::string uRows = Slurp(dir / "u_out.csv");
-    char uw[32];
-    const double uwValue = amber["uncertainty"]["u_wavelength"].get<double>();
-    EXPECT_NE(uRows.find("," + std::string(uw, std::to_chars(uw, uw + sizeof uw, uwValue).ptr) + ","),
+    EXPECT_NE(uRows.find("," + ShortestText(amber["uncertainty"]["u_wavelength"].get<double>()) + ","),
               std::string::npos)
         << uRows;
-    const double pInside = amber["uncertainty"]["p_inside"].get<double>();
-    EXPECT_NE(uRows.find(",gum," + std::string(uw, std::to_chars(uw, uw + sizeof uw, pInside).ptr) + ",conforming,1,"),
+    EXPECT_NE(uRows.find(",gum," + ShortestText(amber["uncertainty"]["p_inside"].get<double>()) + ",conforming,1,"),
               std::string::npos)
         << uRows;
     EXPECT_NE(uRows.find("unreadable: u_x and u_y are standard uncertainties"), std::string::npos) << uRows;
@@ -257,19 +252,13 @@ TEST(Host, UncertaintyOfAbsoluteAndBatch) {
         Json(Host("absolute 0.58 0.41 --json --u-xy 0.0015 0.0015 --coverage 0.9 --monte-carlo"));
     const HostRun covered = Host("batch u.csv --uncertainty --coverage 0.9 --monte-carlo -o c_out.csv", "", dir.Path());
     const std::string cRows = Slurp(dir / "c_out.csv");
-    char low[32];
-    const double lowValue = ninety["uncertainty"]["wavelength_low"].get<double>();
-    EXPECT_NE(cRows.find("," + std::string(low, std::to_chars(low, low + sizeof low, lowValue).ptr) + ","),
+    EXPECT_NE(cRows.find("," + ShortestText(ninety["uncertainty"]["wavelength_low"].get<double>()) + ","),
               std::string::npos)
         << cRows;
     EXPECT_NE(cRows.find(",monte-carlo,"), std::string::npos) << cRows;
-    for (const auto& [args, message] :
-         {std::pair<std::string, std::string>{"batch u.csv --coverage 0.9", "go with --uncertainty"},
-          {"batch u.csv --uncertainty --coverage 1.5", "--coverage takes a probability between 0 and 1"}}) {
-        const HostRun refused = Host(args, "", dir.Path());
-        EXPECT_EQ(refused.exit, 2) << args;
-        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
-    }
+    ExpectRefused({{"batch u.csv --coverage 0.9", "go with --uncertainty"},
+                   {"batch u.csv --uncertainty --coverage 1.5", "--coverage takes a probability between 0 and 1"}},
+                  dir.Path());
     // With --bins, p_bin: the probability of the row's own bin (empty where the row is in none).
     Spit(dir / "amber_bins.csv", "bin,wavelength_min,wavelength_max\nA2,590,595\n");
     const HostRun withBins = Host("batch u.csv --uncertainty --bins amber_bins.csv -o b_out.csv", "", dir.Path());

@@ -252,8 +252,6 @@ def uncertainty(xy: npt.ArrayLike, *, u_xy: Any = None, cov_xy: Any = None, whit
     from ._inputs import _observer, _white
     if (u_xy is None) == (cov_xy is None):
         raise TypeError("give u_xy (u(x), u(y)) or cov_xy (the 2 x 2 covariance), one of them")
-    if not (isinstance(coverage, (int, float)) and 0 < coverage < 1):
-        raise ValueError(f"coverage must be a probability between 0 and 1, not {coverage!r}")
     flat, shape = _flat(xy)
     if u_xy is not None:
         u = np.broadcast_to(np.asarray(u_xy, dtype=np.float64), shape + (2,)).reshape(-1, 2)
@@ -264,9 +262,8 @@ def uncertainty(xy: npt.ArrayLike, *, u_xy: Any = None, cov_xy: Any = None, whit
             raise ValueError("cov_xy must be symmetric")
         cov = np.column_stack([m[:, 0, 0], m[:, 1, 1], m[:, 0, 1]])
     degrees = _observer(observer)
-    select, (X, Y, Z), name = _white(white, degrees)
-    uw, up, r, low, high, methods, notes = _core.propagate_xy(flat, np.ascontiguousarray(cov), degrees, select, X, Y, Z,
-                                                              name, float(coverage), bool(monte_carlo), int(seed))
+    uw, up, r, low, high, methods, notes = _propagate(flat, cov, degrees, _white(white, degrees), coverage,
+                                                      monte_carlo, seed)
     return ResultUncertainty(uw.reshape(shape), up.reshape(shape), r.reshape(shape), low.reshape(shape),
                              high.reshape(shape), np.array(methods, dtype=str).reshape(shape),
                              np.array(notes, dtype=str).reshape(shape))

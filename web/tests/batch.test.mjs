@@ -229,6 +229,13 @@ test('a refused file says why and offers nothing', async () => {
   assert.equal(await page.isHidden('#download'), true);
 });
 
+// After a refused or failed run the page is usable: the next file runs.
+async function expectTheNextFileRuns(page) {
+  fs.writeFileSync(path.join(work, 'next.csv'), 'x,y\n0.45,0.41\n');
+  await chooseFile(page, path.join(work, 'next.csv'));
+  assert.match(await page.textContent('#summary'), /^1 row/);
+}
+
 test('a file of NUL bytes with no line end is refused at the record limit, and the page stays usable', async () => {
   const { page } = opened;
   const file = path.join(work, 'zeros.csv');
@@ -237,9 +244,7 @@ test('a file of NUL bytes with no line end is refused at the record limit, and t
   assert.match(await page.textContent('#summary'), /^zeros\.csv was refused: line 1, before any header, is longer than 4 MiB/);
   assert.doesNotMatch(await page.textContent('#summary'), /--max-record/);  // an option the page does not have
   assert.equal(await page.isHidden('#download'), true);
-  fs.writeFileSync(path.join(work, 'after.csv'), 'x,y\n0.45,0.41\n');
-  await chooseFile(page, path.join(work, 'after.csv'));
-  assert.match(await page.textContent('#summary'), /^1 row/);
+  await expectTheNextFileRuns(page);
 });
 
 test('a file that changes on disk while it is read stops with the reason, and the page runs the next', async () => {
@@ -256,9 +261,7 @@ test('a file that changes on disk while it is read stops with the reason, and th
   assert.match(await page.textContent('#summary'), /^The batch of changing\.csv stopped: the file could not be read any more/);
   assert.equal(await page.isHidden('#download'), true);
   assert.equal(await page.isHidden('#progress-row'), true);
-  fs.writeFileSync(path.join(work, 'next.csv'), 'x,y\n0.45,0.41\n');
-  await chooseFile(page, path.join(work, 'next.csv'));
-  assert.match(await page.textContent('#summary'), /^1 row/);
+  await expectTheNextFileRuns(page);
 });
 
 test('several files dropped at once: the first is run, and the summary says so', async () => {

@@ -8,20 +8,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { axeViolations, close, compareCsv, host, outDir, pagePath } from './support.mjs';
+import { axeViolations, browserPath, close, compareCsv, host, outDir, pagePath } from './support.mjs';
 import { compareWithNative, inverses, nativeLines, pageLines, samples } from './native_cases.mjs';
 
-// The firefox-esr on PATH, or the one FIREFOX names.
-function firefoxPath() {
-  if (process.env.FIREFOX) return process.env.FIREFOX;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['firefox-esr', 'firefox']) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  throw new Error('no firefox-esr on PATH (apt-get install firefox-esr, or set FIREFOX)');
-}
+const firefoxPath = () => browserPath('FIREFOX', ['firefox-esr', 'firefox'], 'firefox-esr');
 
 let browser, page;
 const errors = [];

@@ -16,17 +16,19 @@ export const hostPath = () => required('CALCFRAME_HOST');
 export const referencePath = () => required('CALCFRAME_WEB_REFERENCE');
 export const outDir = () => path.dirname(pagePath());
 
-// The chromium on PATH, or the one CHROMIUM names: users' browsers live elsewhere than Debian's.
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+// A browser on PATH by one of `names`, or the one the variable `setting` names: users' browsers live
+// elsewhere than Debian's.
+export function browserPath(setting, names, install) {
+  if (process.env[setting]) return process.env[setting];
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       const p = path.join(dir, name);
       if (fs.existsSync(p)) return p;
     }
   }
-  throw new Error('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
+  throw new Error(`no ${names[0]} on PATH (apt-get install ${install}, or set ${setting})`);
 }
+const chromiumPath = () => browserPath('CHROMIUM', ['chromium', 'chromium-browser'], 'chromium');
 
 export async function launch(extraArgs = []) {
   return chromium.launch({
