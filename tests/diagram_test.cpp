@@ -194,6 +194,16 @@ TEST(Diagram, OneSampleStaysReadable) {
     }
 }
 
+// One row is counted as one row, in the caption and in the legend.
+TEST(Diagram, OneRowIsARow) {
+    BatchPoints points;
+    points.Add({0.45, 0.41, 1, 583.3, 58.1, 1.0});
+    const std::string text = TextOf(BatchSvg(kE2, points));
+    EXPECT_NE(text.find("1 row: 1 dominant, 0 complementary, 0 without a result"), std::string::npos) << text;
+    EXPECT_NE(text.find("the row in the frame drawn"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1 rows"), std::string::npos) << text;
+}
+
 TEST(Diagram, ABatchIsDotsWithCountsAndStaysSmall) {
     std::mt19937_64 random(15);
     std::uniform_real_distribution<double> x(-0.1, 0.8), y(-0.1, 0.9);

@@ -703,8 +703,10 @@ std::vector<std::pair<std::string, std::string>> BatchLegend(Canvas& canvas, con
     if (points.Unreadable() > 0) legend.emplace_back("", "unreadable, not drawn: " + Count(points.Unreadable()));
     if (points.OutsideFrame() > 0)
         legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
-    legend.emplace_back("", density ? "every row counted in the density"
-                                    : "all " + Count(total - points.OutsideFrame()) + " rows in the frame drawn");
+    const std::uint64_t drawn = total - points.OutsideFrame();
+    legend.emplace_back("", density      ? "every row counted in the density"
+                            : drawn == 1 ? "the row in the frame drawn"
+                                         : "all " + Count(drawn) + " rows in the frame drawn");
     return legend;
 }
 
@@ -722,7 +724,8 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     const std::string whiteText = oneWhite ? "white " + whiteName + " " + WhiteAt(white)
                                            : "several whites (" + std::string(points.MoreWhites() ? "more than " : "") +
                                                  Count(whites.size()) + ", each drawn as a ring)";
-    std::vector<std::string> lines = {Count(total + points.Unreadable()) + " rows: " + Count(points.Dominant()) +
+    const std::uint64_t rows = total + points.Unreadable();
+    std::vector<std::string> lines = {Count(rows) + (rows == 1 ? " row: " : " rows: ") + Count(points.Dominant()) +
                                           " dominant, " + Count(points.Complementary()) + " complementary, " +
                                           Count(points.Failed()) + " without a result",
                                       std::string(conditions.observer->label) + ", " + whiteText};
