@@ -151,8 +151,12 @@ void AddUncertainty(JsonObject& o, const client::PluginExports& plugin, const cl
         j.Number("u_wavelength", u.uWavelength).Number("u_purity", u.uPurity).Number("r_wavelength_purity", u.r);
         j.Number("wavelength_low", u.low).Number("wavelength_high", u.high).Number("coverage", options.coverage);
         j.Text("u_method", u.method);
-        if (!u.why.empty()) j.Text("why", u.why);
-        if (u.method == "monte-carlo") j.Integer("draws", u.draws).Number("failed_share", u.failedShare);
+        if (!u.why.empty()) j.Text("why", colour::UncertaintyNote(u, options));
+        if (u.method == "monte-carlo") {
+            j.Integer("draws", u.draws)
+                .Number("failed_share", u.failedShare)
+                .Raw("stable", u.stable ? "true" : "false");
+        }
         j.Raw("across_kinds", u.acrossKinds ? "true" : "false");
     }
     if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
@@ -169,16 +173,19 @@ void PrintUncertainty(const client::PluginExports& plugin, const client::Conditi
     if (!u.ok) {
         std::printf("  %-26s none: %s\n", "uncertainty", u.reason.c_str());
     } else {
-        const std::string method = u.method == "gum" ? "GUM first order"
-                                                     : "Monte Carlo, " + std::to_string(u.draws) + " draws" +
-                                                           (u.why.empty() ? "" : ": " + u.why);
+        const std::string method = u.method == "gum"
+                                       ? "GUM first order"
+                                       : "Monte Carlo, " + std::to_string(u.draws) + " draws" +
+                                             (u.why.empty() ? "" : ": " + colour::UncertaintyNote(u, options));
         std::printf("  %-26s %s nm (%s)\n", "u(wavelength)", client::Rounded(u.uWavelength).c_str(), method.c_str());
         std::printf("  %-26s %s %%\n", "u(purity)", client::Rounded(u.uPurity).c_str());
         std::printf("  %-26s %s\n", "r(wavelength, purity)", client::FixedDigits(u.r, 4).c_str());
         std::printf("  %-26s [%s, %s] nm%s\n",
                     ("wavelength at " + client::FixedDigits(100 * options.coverage, 1) + " %").c_str(),
                     client::Rounded(u.low).c_str(), client::Rounded(u.high).c_str(),
-                    u.acrossKinds ? " (across the dominant and complementary wavelengths)" : "");
+                    u.low < 0 && u.high > 0 ? " (across the dominant and complementary wavelengths)"
+                    : u.acrossKinds         ? " (some draws give complementary wavelengths, some dominant)"
+                                            : "");
     }
     if (const colour::Region* r = region.empty() ? nullptr : colour::FindRegion(region)) {
         const colour::RegionProbability p = colour::ProbabilityInside(*r, {x, y}, cov, options.seed);

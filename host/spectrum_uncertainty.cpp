@@ -29,6 +29,7 @@ SpectrumUncertainty UncertaintyOfSpectrum(const client::PluginExports& plugin, c
     s.u = colour::PropagateXy(plugin, setup.conditions, r.xy, s.cov.xy, u.result);
     s.ok = s.u.ok;
     s.reason = s.u.reason;
+    s.note = colour::UncertaintyNote(s.u, u.result);
     if (region != nullptr && setup.conditions.observer == &kDefaultObserver) {
         s.hasProbability = true;
         s.p = colour::ProbabilityInside(*region, r.xy, s.cov.xy, u.result.seed);
@@ -126,7 +127,8 @@ void AddSpectrumUncertainty(JsonObject& o, const SpectrumUncertainty& s, double 
         j.Number("u_wavelength", s.u.uWavelength).Number("u_purity", s.u.uPurity).Number("r_wavelength_purity", s.u.r);
         j.Number("wavelength_low", s.u.low).Number("wavelength_high", s.u.high).Number("coverage", coverage);
         j.Text("u_method", s.u.method);
-        if (!s.u.why.empty()) j.Text("why", s.u.why);
+        if (!s.note.empty()) j.Text("why", s.note);
+        if (s.u.method == "monte-carlo") j.Raw("stable", s.u.stable ? "true" : "false");
         j.Raw("across_kinds", s.u.acrossKinds ? "true" : "false");
     } else {
         j.Text("reason", s.reason);

@@ -25,6 +25,7 @@ struct SpectrumUncertainty {
     std::string reason;  // why there is none
     colour::SpectralCovariance cov;
     colour::Uncertainty u;
+    std::string note;  // colour::UncertaintyNote's
     bool hasProbability = false;
     colour::RegionProbability p;
 };

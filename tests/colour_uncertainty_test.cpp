@@ -59,21 +59,50 @@ TEST(Uncertainty, FirstOrderAgreesWithAMonteCarloOfAMillionDraws) {
 TEST(Uncertainty, TheFirstOrderIsNotTrustedWhereItBreaks) {
     const struct {
         Xy sample;
+        const char* white;
         XyCovariance cov;
         const char* why;
         bool acrossKinds;
+        bool stable;  // the adaptive Monte Carlo meets its tolerance of 1 % within a million draws
     } cases[] = {
         // A near-neutral sample: purity 0.3 %, and an ellipse that holds the white.
-        {{0.3343, 0.3343}, {1e-6, 1e-6, 0}, "reaches the white", true},
+        {{0.3343, 0.3343}, "E", {1e-6, 1e-6, 0}, "reaches the white", true, true},
         // Near the purple line's direction from the white: dominant and complementary draws.
-        {{0.534, 0.2995}, {4e-6, 4e-6, 0}, "end of the locus or the purple line", true},
+        {{0.534, 0.2995}, "E", {4e-6, 4e-6, 0}, "end of the locus or the purple line", true, true},
+        // A white near the violet end, (0.32, 0.08): seen from it the locus turns back at 374-378 nm, so the
+        // ray meets it three times and the wavelength jumps between them (the first order said 10 nm).
+        {{0.189136, 0.012696}, "4,1,7.5", {1e-8, 1e-8, 0}, "doubles back", true, false},
+        // Green at u = 0.01: the ellipse spans the locus' bend near 500 nm.
+        {{0.07, 0.5}, "E", {1e-4, 1e-4, 0}, "bends", false, true},
+        // Reddish near the white: the ellipse's directions span 600 nm to the red end, where the rate grows
+        // tenfold. (The bend was once looked for in brackets behind the white; the first order said 6.7 nm.)
+        // A few complementary draws, 1 100 nm off, dominate u: a million draws do not settle it to 1 %.
+        {{0.37, 0.33}, "E", {1e-6, 1e-6, 0}, "bends", true, false},
+        {{0.33, 0.33}, "D65", {1e-6, 1e-6, 0}, "bends", true, false},
     };
     for (const auto& c : cases) {
-        const Uncertainty u = PropagateXy(client::LinkedPlugin(), Under("E", 2), c.sample, c.cov);
+        const client::Conditions conditions = Under(c.white, 2);
+        const Uncertainty u = PropagateXy(client::LinkedPlugin(), conditions, c.sample, c.cov);
         ASSERT_TRUE(u.ok) << u.reason;
         EXPECT_EQ(u.method, "monte-carlo") << c.why;
         EXPECT_NE(u.why.find(c.why), std::string::npos) << u.why;
         EXPECT_EQ(u.acrossKinds, c.acrossKinds) << c.why;
+        EXPECT_EQ(u.stable, c.stable) << c.why;
+        EXPECT_EQ(UncertaintyNote(u, {}).find("not stable") != std::string::npos, !c.stable) << c.why;
+        // The adaptive run against a million draws of another seed, to twice its numerical tolerance (the
+        // interval's ends, quantiles, hold it even where u, dominated by rare far draws, does not settle).
+        UncertaintyOptions many;
+        many.monteCarlo = true;
+        many.relativeTolerance = 1e-4;
+        many.seed = 7;
+        const Uncertainty m = PropagateXy(client::LinkedPlugin(), conditions, c.sample, c.cov, many);
+        ASSERT_TRUE(m.ok) << m.reason;
+        EXPECT_EQ(m.draws, 1000000) << c.why;
+        const double delta = 2 * 0.01 * m.uWavelength;
+        EXPECT_NEAR(u.uWavelength, m.uWavelength, c.stable ? delta : 0.05 * m.uWavelength) << c.why;
+        EXPECT_NEAR(u.low, m.low, delta) << c.why;
+        EXPECT_NEAR(u.high, m.high, delta) << c.why;
+        EXPECT_NEAR(u.uPurity, m.uPurity, 2 * 0.01 * m.uPurity) << c.why;
     }
     EXPECT_FALSE(PropagateXy(client::LinkedPlugin(), Under("E", 2), {1.0 / 3, 1.0 / 3}, {1e-6, 1e-6, 0}).ok);
     EXPECT_FALSE(PropagateXy(client::LinkedPlugin(), Under("E", 2), {0.5, 0.4}, {1e-6, 1e-6, 2e-6}).ok);  // |r| > 1

@@ -266,6 +266,16 @@ TEST(Host, UncertaintyOfAbsoluteAndBatch) {
     EXPECT_NE(bRows.find(",u_method,p_bin,status,reason\n"), std::string::npos) << bRows;
     EXPECT_NE(bRows.find(",A2,"), std::string::npos) << bRows;
     EXPECT_NE(bRows.find(",gum,1,1,\n"), std::string::npos) << bRows;  // 2.1 nm inside at u = 0.22 nm: surely A2
+    // A few complementary draws far off dominate u: a Monte Carlo that does not settle is said to be rough.
+    const nlohmann::json rough = Json(Host("absolute 0.37 0.33 --json --u-xy 0.001 0.001"));
+    EXPECT_EQ(rough["uncertainty"]["stable"], false);
+    EXPECT_NE(rough["uncertainty"]["why"].get<std::string>().find("not stable to 1 %"), std::string::npos);
+    EXPECT_NE(Host("absolute 0.37 0.33 --u-xy 0.001 0.001").out.find("some draws give complementary wavelengths"),
+              std::string::npos);
+    Spit(dir / "rough.csv", "x,y,u_x,u_y\n0.37,0.33,0.001,0.001\n0.58,0.41,0.0015,0.0015\n");
+    const HostRun roughBatch = Host("batch rough.csv --uncertainty -o rough_out.csv", "", dir.Path());
+    EXPECT_EQ(roughBatch.exit, 0) << roughBatch.err;
+    EXPECT_NE(roughBatch.err.find("1 of 2 rows' Monte Carlo did not settle"), std::string::npos) << roughBatch.err;
     const HostRun noU = Host("absolute 0.5 0.4 --r-xy 0.2");
     EXPECT_EQ(noU.exit, 2);
     EXPECT_NE(noU.err.find("go with --u-xy"), std::string::npos) << noU.err;

@@ -573,7 +573,7 @@ py::tuple PropagateArrays(const Doubles& xy, const Doubles& cov, int observerDeg
         low.mutable_data()[i] = u.ok ? u.low : NAN;
         high.mutable_data()[i] = u.ok ? u.high : NAN;
         methods.append(u.method);
-        notes.append(u.ok ? u.why : u.reason);
+        notes.append(u.ok ? colour::UncertaintyNote(u, o) : u.reason);
     }
     return py::make_tuple(uw, up, r, low, high, methods, notes);
 }

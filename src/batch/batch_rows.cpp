@@ -248,7 +248,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const bool regions =
         options_.columns.region != nullptr || !options_.columns.classify.empty() || options_.columns.cct;
     if (regions && conditions->observer != &kDefaultObserver) ++chunk.withoutRegion;
-    WriteResult(text, *conditions, xy, outcome);
+    if (WriteResult(text, *conditions, xy, outcome)) ++chunk.roughUncertainty;
 }
 
 // A tristimulus or u', v' row that gives no chromaticity: its fields, status 0 and the reason.
@@ -268,7 +268,7 @@ void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reas
 
 // The row's fields, then x_from_XYZ, y_from_XYZ or x_from_uv, y_from_uv (when computed), the result (empty fields for none),
 // the locus columns and the conditions where asked, the status and the reason.
-void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
+bool RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
                             const client::AbsoluteOutcome& outcome) {
     const char d = layout_.dialect.delimiter;
     const colour::Explanation explanation =
@@ -321,12 +321,13 @@ void RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
     }
     WriteConformance(out, conditions, xy);
     WriteBin(out, xy, outcome);
-    WriteUncertainty(out, conditions, xy, outcome);
+    const bool rough = WriteUncertainty(out, conditions, xy, outcome);
     if (outcome.status < 0) out.Put('-');
     out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
     out.Put(d);
     out.Put(reasonField);
     out.Put(layout_.lineEnd);
+    return rough;
 }
 
 // bin, bin_margin and bin_edge where asked: the first bin that holds the sample, by its chromaticity, or
@@ -402,9 +403,9 @@ bool RowWorker::ReadCovariance(std::string& reason) {
 }
 
 // The result's uncertainty and, with a region, the probability inside it (docs/uncertainty.md).
-void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
+bool RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
                                  const client::AbsoluteOutcome& outcome) const {
-    if (!options_.columns.uncertainty) return;
+    if (!options_.columns.uncertainty) return false;
     const char d = layout_.dialect.delimiter;
     colour::UncertaintyOptions how;
     how.coverage = options_.columns.coverage;
@@ -440,6 +441,7 @@ void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditi
         }
         out.Put(d);
     }
+    return u.ok && !u.stable;
 }
 
 size_t RowWorker::RegionTextRoom() const {

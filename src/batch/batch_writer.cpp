@@ -38,6 +38,7 @@ bool BatchWriter::Write(const Chunk& chunk) {
     emptyRows_ += chunk.emptyRows;
     withoutResult_ += chunk.withoutResult;
     withoutRegion_ += chunk.withoutRegion;
+    roughUncertainty_ += chunk.roughUncertainty;
     written_ += static_cast<long long>(chunk.rows);
     if (options_.flushEachChunk && out_ != nullptr && !out_->Flush()) {
         failed_ = true;
@@ -88,6 +89,13 @@ void BatchWriter::Close(const Layout* layout) {
                      "another observer than the CIE 1931 2 degree one the regions and the Planckian locus are in\n",
                      client::Grouped(withoutRegion_).c_str(), client::Grouped(tableRows_).c_str(),
                      withoutRegion_ == 1 ? "has" : "have");
+    }
+    if (roughUncertainty_ > 0) {
+        std::fprintf(options_.messages,
+                     "calcframe-host batch: %s of %s rows' Monte Carlo did not settle to its tolerance in a million "
+                     "draws (rare draws far off, often complementary ones, dominate u): their u_wavelength, "
+                     "wavelength_low and wavelength_high are rough\n",
+                     client::Grouped(roughUncertainty_).c_str(), client::Grouped(tableRows_).c_str());
     }
 }
 

@@ -44,7 +44,7 @@ private:
     long long written_ = 0;
     size_t reported_ = 0, unreported_ = 0;
     bool failed_ = false;
-    unsigned long long tableRows_ = 0, withoutResult_ = 0, emptyRows_ = 0, withoutRegion_ = 0;
+    unsigned long long tableRows_ = 0, withoutResult_ = 0, emptyRows_ = 0, withoutRegion_ = 0, roughUncertainty_ = 0;
 };
 
 }  // namespace calcframe::batch

@@ -35,6 +35,7 @@ struct Chunk {
     size_t withoutResult = 0;  // rows without a result: unreadable, or the plug-in gave none
     size_t emptyRows = 0;  // records empty in every field, copied through
     size_t withoutRegion = 0;  // rows whose region columns stay empty: under another observer than 2 degree
+    size_t roughUncertainty = 0;  // rows whose Monte Carlo did not meet its tolerance in the most draws
     enum class State { Filled, Claimed, Done } state = State::Filled;
 
     // Empty again, its buffers' memory kept: a batch reuses its chunks instead of asking the system for
@@ -46,7 +47,7 @@ struct Chunk {
         messages.clear();
         results.clear();
         endByte = 0;
-        rows = messageCount = unreadable = tableRows = withoutResult = emptyRows = withoutRegion = 0;
+        rows = messageCount = unreadable = tableRows = withoutResult = emptyRows = withoutRegion = roughUncertainty = 0;
         state = State::Filled;
     }
 };

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "client/numbers.h"
 #include "colour/regions.h"
 #include "locus/observer.h"
 
@@ -109,6 +110,7 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
                        const XyCovariance& cov, const UncertaintyOptions& o) {
     Uncertainty u;
     u.method = "monte-carlo";
+    u.stable = false;  // until the adaptive procedure meets its tolerance
     XyDraws draws(sample, cov, o.seed);
     constexpr size_t kBatch = 10000;
     constexpr int kMostBatches = 100;
@@ -149,6 +151,7 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
                      deltaP = o.relativeTolerance * std::max(m.uP, 1e-12);
         if (2 * spread(batchUw) <= deltaW && 2 * spread(batchUp) <= deltaP && 2 * spread(batchLow) <= deltaW &&
             2 * spread(batchHigh) <= deltaW) {
+            u.stable = true;
             break;
         }
     }
@@ -243,6 +246,12 @@ double NormalQuantile(double p) {
     return x - u / (1 + x * u / 2);
 }
 
+std::string UncertaintyNote(const Uncertainty& u, const UncertaintyOptions& options) {
+    if (u.stable) return u.why;
+    return u.why + (u.why.empty() ? "" : "; ") + "not stable to " + client::Shortest(100 * options.relativeTolerance) +
+           " % of u within a million draws: rare draws far off dominate it, so u and the interval are rough";
+}
+
 Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Conditions& c, Xy sample,
                         const XyCovariance& cov, const UncertaintyOptions& o) {
     Uncertainty u;
@@ -276,17 +285,29 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
     const double mahalanobis2 = det > 0 ? (cov.yy * dx * dx - 2 * cov.xy * dx * dy + cov.xx * dy * dy) / det : INFINITY;
     const double half = std::asin(std::min(1.0, k2 * across / std::sqrt(r2))) * kDegrees;
     // The derivative of the wavelength at the span's two edges, from the 1-nm bracket each lies in.
+    // (Only brackets ahead of the white: across the opposite direction the turns jump from +180 to -180.)
     const auto widthAt = [&](double direction) {
         for (int i = 0; i < last; ++i) {
             const double a = Turn(direction, angleOf(i)), b = Turn(direction, angleOf(i + 1));
-            if ((a >= 0 && b <= 0) || (a <= 0 && b >= 0)) return Turn(angleOf(i + 1), angleOf(i));
+            if (((a >= 0 && b <= 0) || (a <= 0 && b >= 0)) && std::fabs(a) < 90 && std::fabs(b) < 90) {
+                return Turn(angleOf(i + 1), angleOf(i));
+            }
         }
         return 0.0;
+    };
+    // A 1-nm step whose hue angle rises (the locus doubles back, seen from the white) within the span: a ray
+    // there meets the locus more than once, and the plug-in's clamped table picks one of the crossings.
+    const auto turnsBack = [&] {
+        for (int i = 0; i < last; ++i) {
+            const double a = Turn(angleOf(i), theta), b = Turn(angleOf(i + 1), theta);
+            if (b > a && std::fabs(a) < 90 && std::fabs(b) < 90 && b >= -half && a <= half) return true;
+        }
+        return false;
     };
     std::string why;
     if (mahalanobis2 <= k2 * k2) {
         why = "the uncertainty ellipse reaches the white (the wavelength is ill-conditioned there)";
-    } else if (!(Turn(theta, angleOf(k)) * Turn(theta, angleOf(k + 1)) <= 0)) {
+    } else if (!(Turn(theta, angleOf(k)) * Turn(theta, angleOf(k + 1)) <= 0) || turnsBack()) {
         why = "the locus doubles back where the ray meets it (its hue angles are clamped)";
     } else {
         for (const int end : {0, last}) {

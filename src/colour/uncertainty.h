@@ -39,14 +39,19 @@ struct Uncertainty {
     double uPurity = 0;
     double r = 0;  // their correlation
     double low = 0, high = 0;  // the coverage interval of the signed wavelength, nm
-    bool acrossKinds = false;  // the interval runs from dominant to complementary wavelengths
+    bool acrossKinds = false;  // the draws give dominant and complementary wavelengths (u spans both)
     long long draws = 0;  // Monte Carlo draws made
+    bool stable = true;  // Monte Carlo met its tolerance within the most draws (false: u and the ends are rough)
     double failedShare = 0;  // the share of the draws the plug-in gave no result for
 };
 
 // The uncertainty of the result at `sample` under the conditions.
 Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Conditions& conditions, Xy sample,
                         const XyCovariance& covariance, const UncertaintyOptions& options = {});
+
+// Why the first order was not used ("" for gum) and, where the Monte Carlo ran out of draws before its
+// tolerance, that its u and interval are rough: the note every front end shows.
+std::string UncertaintyNote(const Uncertainty& u, const UncertaintyOptions& options);
 
 struct RegionProbability {
     double pInside = 0;  // the share of draws from the sample's distribution inside the region

@@ -69,7 +69,7 @@ EMSCRIPTEN_KEEPALIVE int cf_uncertainty(double x, double y, const char* observer
     }
     const double values[5] = {u.uWavelength, u.uPurity, u.r, u.low, u.high};
     for (int k = 0; k < 5; ++k) out[k] = values[k];
-    web::Give(u.method + "\n" + decision + "\n" + u.why);
+    web::Give(u.method + "\n" + decision + "\n" + colour::UncertaintyNote(u, options));
     return 1;
 }
 
