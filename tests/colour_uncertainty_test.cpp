@@ -154,6 +154,39 @@ TEST(Uncertainty, ProbabilityInsideIsTheNormalIntegralByAStraightEdge) {
     EXPECT_EQ(ProbabilityInside(*red, {0.67, 0.31}, {1e-6, 1e-6, 0}).decision, "undecided");
 }
 
+// Near each kind of edge (the spectral locus, the purple line, the Planckian locus, a corner of two
+// lines) p_inside against a Monte Carlo count of its own: std::normal_distribution, another seed; to 0.005.
+TEST(Uncertainty, ProbabilityInsideAgreesWithAMonteCarloCountByEveryKindOfEdge) {
+    const struct {
+        const char* region;
+        Xy sample;
+        const char* nearestEdge;
+    } cases[] = {{"ece-r48/amber", {0.580, 0.418}, "the spectral locus"},
+                 {"ece-r48/red", {0.728, 0.2630}, "the purple line"},
+                 {"faa-25.1397/white", {0.500, 0.406}, "y = y0 - 0.010"},
+                 {"colreg-1972/green", {0.0285, 0.386}, "(0.028, 0.385) to (0.009, 0.723)"}};  // at a corner
+    const double u = 0.001;
+    for (const auto& c : cases) {
+        const Region* region = FindRegion(c.region);
+        ASSERT_NE(region, nullptr) << c.region;
+        const Conformance at = ConformanceOf(*region, c.sample);
+        EXPECT_EQ(at.nearestEdge, c.nearestEdge) << c.region;
+        EXPECT_LT(std::fabs(at.marginXy), 2 * u) << c.region;
+        const double p = ProbabilityInside(*region, c.sample, {u * u, u * u, 0.0}).pInside;
+        std::mt19937_64 random(99);
+        std::normal_distribution<double> normal;
+        const int n = 100000;
+        int in = 0;
+        for (int i = 0; i < n; ++i) {
+            const Xy d = {c.sample.x + u * normal(random), c.sample.y + u * normal(random)};
+            in += ConformanceOf(*region, d).inside ? 1 : 0;
+        }
+        EXPECT_NEAR(p, static_cast<double>(in) / n, 0.005) << c.region;
+        EXPECT_GT(p, 0.05) << c.region;  // near the edge, not a certainty either way
+        EXPECT_LT(p, 0.995) << c.region;
+    }
+}
+
 // p_bin against a Monte Carlo count of its own (std::normal_distribution, another seed, each draw's
 // wavelength from the plug-in): a wavelength bin of a red LED near its long edge, an amber one, and an
 // ellipse and a quadrangle bin of whites with their edges near the sample; to 0.005.
