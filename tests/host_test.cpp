@@ -281,6 +281,25 @@ TEST(Host, UncertaintyOfAbsoluteAndBatch) {
     EXPECT_NE(noU.err.find("go with --u-xy"), std::string::npos) << noU.err;
 }
 
+// Monte Carlo rows are seeded by the row, not by the thread: the same bytes on 1 thread and on 4.
+TEST(Host, UncertaintyIsTheSameOnAnyNumberOfThreads) {
+    const ScratchDir dir;
+    std::string rows = "x,y,u_x,u_y,r_xy\n0.3343,0.3343,0.001,0.001,\n";  // by the white: Monte Carlo
+    for (int i = 0; i < 8; ++i) {  // amber to red
+        rows += ShortestText(0.45 + 0.03 * i) + "," + ShortestText(0.30 + 0.002 * (i % 7)) + ",0.0015,0.001," +
+                (i % 3 == 0 ? "0.3" : "") + "\n";
+    }
+    Spit(dir / "many.csv", rows);
+    for (const char* extra : {"", " --monte-carlo --region ece-r48/red"}) {
+        const std::string options = std::string(" --uncertainty") + extra;
+        ASSERT_EQ(Host("batch many.csv --threads 1 -o one.csv" + options, "", dir.Path()).exit, 0) << extra;
+        ASSERT_EQ(Host("batch many.csv --threads 4 -o four.csv" + options, "", dir.Path()).exit, 0) << extra;
+        const std::string one = Slurp(dir / "one.csv");
+        EXPECT_EQ(one, Slurp(dir / "four.csv")) << extra;
+        EXPECT_NE(one.find(",monte-carlo,"), std::string::npos) << extra;
+    }
+}
+
 // A set of the user's own: corners, and a line with the locus.
 TEST(Host, ARegionSetOfTheUsersOwn) {
     const ScratchDir dir;
