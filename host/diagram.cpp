@@ -47,6 +47,10 @@ bool DiagramTargetsUsable(DiagramFiles& files, bool stdoutTaken, std::string& er
     else if (!files.legendText.empty() && error.empty())
         error = "--legend is right, below or none, not " + files.legendText;
     if (files.noLegend) files.draw.legend = Legend::None;
+    if (files.zoomText == "region" || files.zoomText == "regions") files.draw.zoomToRegions = true;
+    else if (!files.zoomText.empty() && error.empty()) error = "--zoom takes region, not " + files.zoomText;
+    if (files.draw.zoomToRegions && files.draw.regions.empty() && error.empty())
+        error = "--zoom region frames the regions drawn: give --region or --classify";
     if (error.empty()) error = diagram::DrawOptionsFault(files.draw);
     if (error.empty() && !(files.dpi >= 24 && files.dpi <= 1200)) error = "--dpi takes 24 to 1200";
     // Checked before any work: the diagram's height is at most 1.5 times its width, whatever it shows.

@@ -17,6 +17,7 @@ struct DiagramFiles {
     std::string fillText;  // --fill as written
     std::string legendText;  // --legend as written
     bool noLegend = false;  // --no-legend
+    std::string zoomText;  // --zoom as written: "region" or nothing
     [[nodiscard]] bool Any() const { return !svg.empty() || !png.empty() || !pdf.empty(); }
 };
 

@@ -217,6 +217,7 @@ public:
         }
         const bool toStdout = output_.empty() || output_ == "-";
         DiagramFiles files = o.diagram;
+        files.draw.regions = o.RegionsToDraw();
         if (!DiagramTargetsUsable(files, toStdout, error)) {
             Say(error);
             return kExitBadInput;
@@ -278,7 +279,6 @@ public:
         if (bins_.Guard() >= 0.0) csv += std::string("bin_edge") + d;
         if (uncertainty_.on) csv += SpectrumUncertaintyHeader(d, !o.regionText.empty());
         csv += std::string("status") + d + "reason" + table.lineEnd;
-        files.draw.regions = o.RegionsToDraw();
         bool allResults = true;
         for (std::size_t i = 0; i < table.spectra.size(); ++i) {
             const SpectrumTable::Spectrum& sp = table.spectra[i];

@@ -59,6 +59,8 @@ void SharedOptions::AddDiagram(CLI::App* command, const std::string& what) {
                         "a sample, grey for many)");
     command->add_option("--legend", diagram.legendText, "right (default), below or none");
     command->add_flag("--no-legend", diagram.noLegend, "draw no legend (as --legend none)");
+    command->add_option("--zoom", diagram.zoomText,
+                        "region: frame the regions drawn (--region, --classify) instead of the whole diagram");
 }
 
 void SharedOptions::AddWhite(CLI::App* command) {

@@ -102,6 +102,16 @@ std::vector<Rect> LabelBoxes(const std::string& name, const std::string& svg, Re
 std::vector<std::string> Problems(const std::string& name, const std::string& svg) {
     Rect view = {}, ink = {};
     const std::vector<Rect> boxes = LabelBoxes(name, svg, view, ink);
+    // A zoomed frame's drawing is cut by its clip path, which librsvg's ink box does not apply: the ink is
+    // that of the rest, the clip's rectangle being the frame.
+    const std::string clipped = "<g clip-path=\"url(#" + IdPrefixOf(svg) + "frame)\">";
+    if (const size_t at = svg.find(clipped); at != std::string::npos) {
+        const size_t end = svg.find("</g>", at);
+        EXPECT_EQ(svg.find("<g", at + 1), svg.find("<g", end)) << name << ": a group inside the clipped one";
+        const std::string rest = svg.substr(0, at) + svg.substr(end + 4);
+        Rect restView = {};
+        LabelBoxes(name + "_unclipped", rest, restView, ink);
+    }
     std::vector<std::string> problems;
     constexpr double kTouch = 0.6;
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -313,6 +323,61 @@ TEST(Diagram, TheDrawingOptionsStayReadable) {
                        SampleSvg(kE2, {0.30, 0.20, 1, -563.72, 46.27, -1}, "", c.options));
         ExpectReadable(std::string(c.name) + "_batch", BatchSvg(kE2, batch, c.options));
     }
+}
+
+// A zoom frames the regions at the largest scale that holds them with a tenth of their size around: their
+// outline's box fills the frame across one axis to 1/1.2 and lies inside it; finer grid numbers; what
+// the frame leaves out of a batch is counted; readable for each region alone and a set together.
+TEST(Diagram, AZoomFramesTheRegions) {
+    const Box plot = {56.0, 84.0, 56.0 + 0.86 * 600, 84.0 + 0.95 * 600};
+    const std::vector<std::vector<const char*>> sets = {{"ece-r48/red"},
+                                                        {"ece-r48/amber"},
+                                                        {"colreg-1972/green"},
+                                                        {"faa-25.1397/white"},
+                                                        {"ece-r48/white", "ece-r48/amber", "ece-r48/red"}};
+    for (const auto& ids : sets) {
+        DrawOptions options;
+        for (const char* id : ids) options.regions.push_back(colour::FindRegion(id));
+        options.zoomToRegions = true;
+        const colour::Region& first = *options.regions[0];
+        const Xy centre = {(first.boundary[0].x + first.boundary[1].x + first.boundary[2].x) / 3,
+                           (first.boundary[0].y + first.boundary[1].y + first.boundary[2].y) / 3};
+        const std::string name = std::string("zoom_") + (ids.size() > 1 ? "ece" : ids[0] + std::string(""));
+        const std::string svg = SampleSvg(kE2, {centre.x, centre.y, 1, 600.0, 50.0, 1}, "", options);
+        ExpectReadable(std::regex_replace(name, std::regex("[/.]"), "_"), svg);
+        EXPECT_NE(svg.find(IdPrefixOf(svg) + "frame"), std::string::npos) << name << ": cut at the frame";
+        // The outlines' points as drawn: their box inside the frame, filling it along one axis.
+        Box box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const char* id : ids) {
+            const std::string mark = std::string("region-") + std::regex_replace(id, std::regex("/"), "-") + "\" d=\"";
+            const size_t at = svg.find(mark);
+            ASSERT_NE(at, std::string::npos) << name << " lacks " << id;
+            const std::string d = svg.substr(at + mark.size(), svg.find('"', at + mark.size()) - at - mark.size());
+            const std::regex pair("([-0-9.]+),([-0-9.]+)");
+            for (auto m = std::sregex_iterator(d.begin(), d.end(), pair); m != std::sregex_iterator(); ++m) {
+                const double x = std::stod((*m)[1]), y = std::stod((*m)[2]);
+                box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+            }
+        }
+        EXPECT_GE(box.x0, plot.x0) << name;
+        EXPECT_GE(box.y0, plot.y0) << name;
+        EXPECT_LE(box.x1, plot.x1) << name;
+        EXPECT_LE(box.y1, plot.y1) << name;
+        const double fill = std::max((box.x1 - box.x0) / (plot.x1 - plot.x0), (box.y1 - box.y0) / (plot.y1 - plot.y0));
+        EXPECT_NEAR(fill, 1 / 1.2, 0.01) << name;
+    }
+    DrawOptions red;
+    red.regions = {colour::FindRegion("ece-r48/red")};
+    red.zoomToRegions = true;
+    EXPECT_NE(TextOf(SampleSvg(kE2, {0.69, 0.305, 1, 621.95, 98.54, 1}, "", red)).find("0.66 "), std::string::npos);
+    BatchPoints points;
+    points.Add({0.69, 0.305, 1, 621.95, 98.54, 1});
+    points.Add({0.30, 0.60, 1, 540.0, 70.0, 1});
+    const std::string batch = BatchSvg(kE2, points, red);
+    ExpectReadable("zoom_batch", batch);
+    EXPECT_NE(TextOf(batch).find("outside the frame, not drawn: 1 "), std::string::npos) << TextOf(batch);
+    EXPECT_EQ(DrawOptionsFault({0, 0, 1.0, DrawOptions::Legend::Right, DrawOptions::Fill::Default, {}, true}),
+              "a zoom to the regions needs a region to draw (a region or a set)");
 }
 
 // The subtitle names the whites the rows were computed under: the batch's, the one every row names, or several.

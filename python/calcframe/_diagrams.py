@@ -59,7 +59,8 @@ def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, wi
             height: Optional[float] = None, font_scale: float = 1.0,
             legend: Union[bool, Literal["right", "below", "none"]] = True,
             fill: Optional[Literal["colours", "grey", "none"]] = None, region: Optional[str] = None,
-            u_xy: Any = None, r_xy: float = 0.0, coverage: float = 0.95) -> Diagram:
+            u_xy: Any = None, r_xy: float = 0.0, coverage: float = 0.95,
+            zoom: Optional[Literal["region"]] = None) -> Diagram:
     """One sample (shape (2,)) as its construction, or many (shape (..., 2)) as a batch of dots (beyond
     20 000 rows, their density), the same picture as calcframe-host --svg with the same options.
 
@@ -69,6 +70,8 @@ def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, wi
     region : "SET/REGION", its outline drawn with its name (2° observer), as --region draws it.
     u_xy, r_xy, coverage : for one sample, u(x), u(y), their correlation and the coverage probability:
         the coverage ellipse, as --u-xy draws it.
+    zoom : "region" frames the region (with a tenth of its size around) instead of the whole
+        diagram, as --zoom region does.
     """
     if fill not in (None, "colours", "grey", "none"):
         raise ValueError(f'fill must be "colours", "grey" or "none", not {fill!r}')
@@ -77,6 +80,10 @@ def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, wi
     if legend not in (True, False, "right", "below", "none"):
         raise ValueError(f'legend must be "right", "below" or "none", not {legend!r}')
     place = "right" if legend is True else "none" if legend is False else legend
+    if zoom not in (None, "region"):
+        raise ValueError(f'zoom must be "region" or None, not {zoom!r}')
+    if zoom is not None and region is None:
+        raise ValueError('zoom="region" frames the region drawn: give region="SET/REGION"')
     observer = _observer(observer)
     if region is not None and observer != 2:
         raise ValueError("region= takes the CIE 1931 2 degree observer, as the regulations give their regions")
@@ -88,7 +95,8 @@ def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, wi
         if not 0 < float(coverage) < 1:
             raise ValueError(f"coverage must be a probability between 0 and 1, not {coverage!r}")
         ellipse = (ux * ux, uy * uy, float(r_xy) * ux * uy, math.sqrt(-2.0 * math.log(1.0 - float(coverage))))
-    options = (float(width or 0), float(height or 0), float(font_scale), place, fill or "", region or "", *ellipse)
+    options = (float(width or 0), float(height or 0), float(font_scale), place, fill or "", region or "", *ellipse,
+               zoom is not None)
     select, (X, Y, Z), name = _white(white, observer)
     array = _numbers(xy, "xy")
     r = dominant_wavelength(array, white=white, observer=observer)

@@ -261,7 +261,7 @@ py::list InverseReasons(const py::array_t<std::uint8_t, py::array::c_style | py:
 }
 
 // The drawing options from Python's keywords: (width, height, font scale, legend, fill, region ("" for
-// none), u(x)^2, u(y)^2, cov(x, y), the coverage ellipse's radius (0 for none)).
+// none), u(x)^2, u(y)^2, cov(x, y), the coverage ellipse's radius (0 for none), zoom to the region).
 calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
     calcframe::diagram::DrawOptions d;
     d.width = o[0].cast<double>();
@@ -287,6 +287,7 @@ calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
     d.covYY = o[7].cast<double>();
     d.covXY = o[8].cast<double>();
     d.ellipseRadius = o[9].cast<double>();
+    d.zoomToRegions = o[10].cast<bool>();
     const std::string fault = calcframe::diagram::DrawOptionsFault(d);
     if (!fault.empty()) throw py::value_error(fault);
     return d;

@@ -234,6 +234,15 @@ def test_diagram_draws_the_region_and_the_ellipse_as_the_host_does(tmp_path):
         subprocess.run([host, "batch", str(rows), "--region", "ece-r48/red", "--svg", str(batch), "-o",
                         str(tmp_path / "out.csv")], check=True, capture_output=True)
         assert many.svg == batch.read_text()
+        zoomed, framed = calcframe.diagram([0.58, 0.41], region="ece-r48/amber", zoom="region"), tmp_path / "zoom.svg"
+        subprocess.run([host, "absolute", "0.58", "0.41", "--region", "ece-r48/amber", "--zoom", "region", "--svg",
+                        str(framed)], check=True, capture_output=True)
+        assert zoomed.svg == framed.read_text() and zoomed.svg != calcframe.diagram([0.58, 0.41],
+                                                                                    region="ece-r48/amber").svg
+    with pytest.raises(ValueError, match="zoom must be"):
+        calcframe.diagram([0.58, 0.41], region="ece-r48/amber", zoom="all")
+    with pytest.raises(ValueError, match="give region="):
+        calcframe.diagram([0.58, 0.41], zoom="region")
     with pytest.raises(ValueError, match="unknown region"):
         calcframe.diagram([0.58, 0.41], region="ece-r48/blue")
     with pytest.raises(ValueError, match="2 degree"):

@@ -31,7 +31,31 @@ constexpr const char* kRed = "#c8102e";
 constexpr const char* kBlue = "#1f4e9c";
 constexpr const char* kPurple = "#a020a0";
 
-Px ToPx(Xy p) { return {kLeft + (p.x - kXMin) * kScale, kTop + (kYMax - p.y) * kScale}; }
+// What the frame shows: the whole diagram, or a part of it at a larger scale, in the same frame.
+struct View {
+    double xMin = kXMin, yMax = kYMax, scale = kScale;
+    [[nodiscard]] double XMax() const { return xMin + kPlotWidth / scale; }
+    [[nodiscard]] double YMin() const { return yMax - kPlotHeight / scale; }
+    [[nodiscard]] Px ToPx(Xy p) const { return {kLeft + (p.x - xMin) * scale, kTop + (yMax - p.y) * scale}; }
+    [[nodiscard]] bool InFrame(Xy p) const { return p.x >= xMin && p.x <= XMax() && p.y >= YMin() && p.y <= yMax; }
+    [[nodiscard]] bool Zoomed() const { return scale != kScale; }
+};
+
+// The regions' bounding box with a margin of a tenth of its size each side, centred in the frame at the
+// largest scale that holds it; the whole diagram when there are no regions.
+View ViewOf(const DrawOptions& options) {
+    if (!options.zoomToRegions || options.regions.empty()) return {};
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const colour::Region* r : options.regions) {
+        for (const Xy& p : r->boundary) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+    }
+    const double w = std::max(x1 - x0, 0.01) * 1.2, h = std::max(y1 - y0, 0.01) * 1.2;
+    const double scale = std::min(kPlotWidth / w, kPlotHeight / h);
+    if (!(scale > kScale)) return {};  // regions as large as the diagram: the whole of it
+    return {(x0 + x1) / 2 - kPlotWidth / scale / 2, (y0 + y1) / 2 + kPlotHeight / scale / 2, scale};
+}
 
 }  // namespace
 
@@ -43,8 +67,6 @@ namespace {
 bool Unreal(const SampleResult& s) {
     return s.status == 1 && s.purity > 100.0 + 1e-9 && colour::HullFor(*s.observer).Outside({s.x, s.y});
 }
-
-bool InFrame(Xy p) { return p.x >= kXMin && p.x <= kXMax && p.y >= kYMin && p.y <= kYMax; }
 
 // Six significant digits, as a sample's coordinates are labelled, with a true minus sign.
 std::string SixDigits(double v) {
@@ -102,8 +124,9 @@ class Canvas {
 
 public:
     Canvas(const Observer& observer, const std::vector<std::string>& caption, const std::string& prefix,
-           DrawOptions::Fill fill, double fontScale, DrawOptions::Legend legend)
-        : svg_(legend == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, kHeight, prefix),
+           DrawOptions::Fill fill, double fontScale, DrawOptions::Legend legend, const View& view)
+        : view_(view),
+          svg_(legend == DrawOptions::Legend::Right ? kWidth : kPlot.x1 + 24.0, kHeight, prefix),
           placer_({2.0, 2.0, kPlot.x1 + 16.0, kHeight - 2.0}),
           locus_(LocusPoints(observer)),
           fill_(fill),
@@ -126,7 +149,19 @@ public:
     }
 
     SvgDocument& Svg() { return svg_; }
+    [[nodiscard]] const View& Frame() const { return view_; }
     [[nodiscard]] double Size(double natural) const { return natural * font_; }  // a text size, scaled
+
+    // A zoomed frame cuts what is painted and drawn at its edge (the locus, the regions run beyond it).
+    void ClipToFrame() {
+        if (!view_.Zoomed()) return;
+        const std::string id = svg_.Id("frame");
+        const std::string open = "<clipPath id=\"" + id + "\"><rect x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) +
+                                 "\" width=\"" + Num(kPlotWidth) + "\" height=\"" + Num(kPlotHeight) +
+                                 "\"/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
+        svg_.fill = open + svg_.fill + svg_.lines + "</g>\n";
+        svg_.lines.clear();
+    }
     [[nodiscard]] DrawOptions::Fill Fill() const { return fill_; }
     LabelPlacer& Placer() { return placer_; }
     const std::vector<Xy>& LocusPointsXy() const { return locus_; }
@@ -197,29 +232,43 @@ public:
     [[nodiscard]] DrawOptions::Legend LegendPlace() const { return legend_; }
 
 private:
+    // Grid lines every 0.1, or in a zoomed frame every 0.05, 0.02, 0.01 or 0.005: at most nine across.
     void Grid() {
+        const View& view = view_;
         std::string& g = svg_.back;
-        for (int i = 0; i <= 8; ++i) {
-            const double x = i * 0.1;
-            if (i < 8) AppendLine(g, ToPx({x, kYMin}), ToPx({x, kYMax}), "stroke=\"#e3e3e3\"");
-            const Px p = ToPx({x, kYMin});
-            AxisLabel(LabelPlacer::Centred(p.x, p.y + 15.0 * font_, Num(x, 1), Size(kAxisSize)), Num(x, 1),
-                      Size(kAxisSize));
+        const double xMax = view.XMax(), yMin = view.YMin();
+        double step = 0.1;
+        int decimals = 1;
+        for (const auto& [finer, digits] : {std::pair{0.05, 2}, {0.02, 2}, {0.01, 2}, {0.005, 3}}) {
+            if ((xMax - view.xMin) / step > 5 && (view.yMax - yMin) / step > 5) break;
+            step = finer, decimals = digits;
         }
-        for (int i = 0; i <= 9; ++i) {
-            const double y = i * 0.1;
-            if (i < 9) AppendLine(g, ToPx({kXMin, y}), ToPx({kXMax, y}), "stroke=\"#e3e3e3\"");
-            const Px p = ToPx({kXMin, y});
-            AxisLabel(LabelPlacer::Centred(p.x - 20.0 * font_, p.y, Num(y, 1), Size(kAxisSize)), Num(y, 1),
-                      Size(kAxisSize));
+        const auto first = [&](double from) { return static_cast<int>(std::ceil(from / step - 1e-9)); };
+        double lastX = 0, topY = 0;
+        for (int i = first(view.xMin); i * step <= xMax + 1e-9; ++i) {
+            const double x = i * step;
+            if (x < xMax - 1e-9) AppendLine(g, view.ToPx({x, yMin}), view.ToPx({x, view.yMax}), "stroke=\"#e3e3e3\"");
+            const Px p = view.ToPx({x, yMin});
+            AxisLabel(LabelPlacer::Centred(p.x, p.y + 15.0 * font_, Num(x, decimals), Size(kAxisSize)),
+                      Num(x, decimals), Size(kAxisSize));
+            lastX = x;
+        }
+        for (int i = first(yMin); i * step <= view.yMax + 1e-9; ++i) {
+            const double y = i * step;
+            if (y < view.yMax - 1e-9)
+                AppendLine(g, view.ToPx({view.xMin, y}), view.ToPx({xMax, y}), "stroke=\"#e3e3e3\"");
+            const Px p = view.ToPx({view.xMin, y});
+            AxisLabel(LabelPlacer::Centred(p.x - 20.0 * font_, p.y, Num(y, decimals), Size(kAxisSize)),
+                      Num(y, decimals), Size(kAxisSize));
+            topY = y;
         }
         g += "<rect x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
              "\" height=\"" + Num(kPlotHeight) + "\" fill=\"none\" stroke=\"#888\"/>\n";
         // The axis letters between the last two numbers of their axis, whatever the type's size.
-        AxisLabel(LabelPlacer::Centred(kPlot.x1 - 0.05 * kScale, kPlot.y1 + 15.0 * font_, "x", Size(15.0)), "x",
-                  Size(15.0), "font-style=\"italic\"");
-        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 20.0 * font_, kPlot.y0 + 0.05 * kScale, "y", Size(15.0)), "y",
-                  Size(15.0), "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(view.ToPx({lastX - step / 2, 0}).x, kPlot.y1 + 15.0 * font_, "x", Size(15.0)),
+                  "x", Size(15.0), "font-style=\"italic\"");
+        AxisLabel(LabelPlacer::Centred(kPlot.x0 - 20.0 * font_, view.ToPx({0, topY - step / 2}).y, "y", Size(15.0)),
+                  "y", Size(15.0), "font-style=\"italic\"");
     }
 
     void AxisLabel(const TextPlace& at, const std::string& text, double size,
@@ -229,9 +278,10 @@ private:
     }
 
     void Locus() {
+        const View& view = view_;
         std::string path;
         for (const Xy& p : locus_) {
-            const Px q = ToPx(p);
+            const Px q = view.ToPx(p);
             path += (path.empty() ? "M" : "L") + Num(q.x, 1) + "," + Num(q.y, 1);
         }
         // The painted plane, seen only inside the locus: an image the renderer smooths; or, for a batch,
@@ -242,16 +292,16 @@ private:
             svg_.fill += "<image x=\"" + Num(kPlot.x0) + "\" y=\"" + Num(kPlot.y0) + "\" width=\"" + Num(kPlotWidth) +
                          "\" height=\"" + Num(kPlotHeight) + "\" preserveAspectRatio=\"none\" opacity=\"0.85\" " +
                          "clip-path=\"url(#" + area + ")\" href=\"" +
-                         SpectralFillUri(kXMin, kXMax, kYMin, kYMax, 172, 190) + "\"/>\n";
+                         SpectralFillUri(view.xMin, view.XMax(), view.YMin(), view.yMax, 172, 190) + "\"/>\n";
         } else if (fill_ == DrawOptions::Fill::Grey) {
             svg_.fill += "<path id=\"" + area + "\" d=\"" + path + "Z\" fill=\"#f1f1f1\"/>\n";
         }
         svg_.lines += "<path id=\"" + svg_.Id("locus") + "\" d=\"" + path +
                       "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.3\"/>\n";
-        AppendLine(svg_.lines, ToPx(locus_.front()), ToPx(locus_.back()),
+        AppendLine(svg_.lines, view.ToPx(locus_.front()), view.ToPx(locus_.back()),
                    "id=\"" + svg_.Id("purple-line") + "\" stroke=\"" + kPurple + "\" stroke-width=\"1.3\"");
-        for (size_t i = 1; i < locus_.size(); ++i) placer_.Block(ToPx(locus_[i - 1]), ToPx(locus_[i]));
-        placer_.Block(ToPx(locus_.front()), ToPx(locus_.back()));
+        for (size_t i = 1; i < locus_.size(); ++i) placer_.Block(view.ToPx(locus_[i - 1]), view.ToPx(locus_[i]));
+        placer_.Block(view.ToPx(locus_.front()), view.ToPx(locus_.back()));
 
         const int last = static_cast<int>(kFirstWavelength + locus_.size() - 1);
         std::vector<std::pair<int, bool>> ticks = {{kFirstWavelength, true}, {380, true}, {700, true}};
@@ -264,8 +314,10 @@ private:
             const auto i = static_cast<size_t>(nm - kFirstWavelength);
             // Outward normal in screen units: the locus runs clockwise on screen, so it is the tangent
             // turned a quarter to the left, y down. At the ends, the end's own chord.
-            const Px a = ToPx(locus_[i == 0 ? 0 : i - 1]), b = ToPx(locus_[std::min(i + 1, locus_.size() - 1)]);
-            const Px p = ToPx(locus_[i]);
+            const Px a = view.ToPx(locus_[i == 0 ? 0 : i - 1]),
+                     b = view.ToPx(locus_[std::min(i + 1, locus_.size() - 1)]);
+            const Px p = view.ToPx(locus_[i]);
+            if (!view.InFrame(locus_[i])) continue;  // a zoomed frame's ticks: only those inside it
             const double tx = b.x - a.x, ty = b.y - a.y, len = std::hypot(tx, ty);
             if (len == 0) continue;
             const Px n = {ty / len, -tx / len};
@@ -276,6 +328,7 @@ private:
         }
     }
 
+    View view_;
     SvgDocument svg_;
     LabelPlacer placer_;
     std::vector<Xy> locus_;
@@ -340,6 +393,7 @@ std::string DrawOptionsFault(const DrawOptions& o) {
         return "the diagram's height takes 100 to 20000 px (0 for the width's), not " + client::Shortest(o.height);
     if (!(o.fontScale >= 0.5 && o.fontScale <= 2.0))
         return "the font scale takes 0.5 to 2, not " + client::Shortest(o.fontScale);
+    if (o.zoomToRegions && o.regions.empty()) return "a zoom to the regions needs a region to draw (a region or a set)";
     return "";
 }
 
@@ -410,6 +464,7 @@ Construction DrawConstruction(Canvas& canvas, Labeller& label, const Conditions&
                               Px w, Px p, bool sampleInFrame) {
     SvgDocument& svg = canvas.Svg();
     LabelPlacer& placer = canvas.Placer();
+    const View& view = canvas.Frame();
     const double labelSize = canvas.Size(kLabelSize);
     const bool complementary = s.sign < 0;
     const Xy white = conditions.white, sample = {s.x, s.y};
@@ -424,14 +479,14 @@ Construction DrawConstruction(Canvas& canvas, Labeller& label, const Conditions&
     // Where the ray from the white through the sample meets the locus or the purple line.
     const double stretch = s.purity != 0.0 ? 100.0 / s.purity : 1.0;
     const Xy end = {white.x + (sample.x - white.x) * stretch, white.y + (sample.y - white.y) * stretch};
-    const Px e = ToPx(end);
+    const Px e = view.ToPx(end);
     ray(w, e, std::string("stroke=\"") + kRed + "\" stroke-width=\"1.6\"");
     if (s.purity > 100.0) done.beyond = ray(e, p, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"2,3\"");
     const double len = std::hypot(e.x - w.x, e.y - w.y);
     if (len > 0) done.side = {-(e.y - w.y) / len, (e.x - w.x) / len};
     Px labelAt = e, out = len > 0 ? Px{(e.x - w.x) / len, (e.y - w.y) / len} : Px{1.0, 0.0};
     // The locus point keeps a ring of its own around the sample's dot when they meet.
-    if (InFrame(end)) {
+    if (view.InFrame(end)) {
         AppendCircle(svg.marks, e, 3.0, std::string("fill=\"") + kRed + "\"");
         if (sampleInFrame && std::hypot(e.x - p.x, e.y - p.y) < 7.0) {
             AppendCircle(svg.marks, e, 7.0, std::string("fill=\"none\" stroke=\"") + kRed + "\" stroke-width=\"1.4\"");
@@ -441,7 +496,7 @@ Construction DrawConstruction(Canvas& canvas, Labeller& label, const Conditions&
     if (complementary) {
         // The complementary locus point, on the far side of the white.
         const Xy spectral = LocusAt(canvas.LocusPointsXy(), -s.wavelength);
-        const Px c = ToPx(spectral);
+        const Px c = view.ToPx(spectral);
         done.opposite = ray(w, c, std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\"");
         AppendCircle(svg.marks, c, 3.5, std::string("fill=\"white\" stroke=\"") + kRed + "\" stroke-width=\"1.5\"");
         placer.Block(Box{c.x - 4, c.y - 4, c.x + 4, c.y + 4});
@@ -450,7 +505,7 @@ Construction DrawConstruction(Canvas& canvas, Labeller& label, const Conditions&
         out = cl > 0 ? Px{(c.x - w.x) / cl, (c.y - w.y) / cl} : out;
     }
     const std::string nm = TextNum(std::fabs(s.wavelength), 2) + " nm" + (complementary ? " (complementary)" : "");
-    if (InFrame(end) || complementary) {
+    if (view.InFrame(end) || complementary) {
         label(labelAt, out, 4.0, nm, labelSize, std::string("fill=\"") + kRed + "\" font-weight=\"bold\"");
     } else {
         label.Unplaced(nm + " (beyond the frame)");
@@ -493,13 +548,13 @@ std::vector<std::pair<std::string, std::string>> SampleLegend(Canvas& canvas, bo
 }  // namespace
 
 // The regions' outlines, dashed, under the samples, each named at its centre where the name has room.
-void DrawRegions(SvgDocument& svg, LabelPlacer& placer, const std::vector<const colour::Region*>& regions,
-                 double size) {
+void DrawRegions(SvgDocument& svg, LabelPlacer& placer, const View& view,
+                 const std::vector<const colour::Region*>& regions, double size) {
     for (const colour::Region* r : regions) {
         std::string path;
         double cx = 0.0, cy = 0.0;
         for (const Xy& p : r->boundary) {
-            const Px q = ToPx(p);
+            const Px q = view.ToPx(p);
             path += (path.empty() ? "M" : "L") + Num(q.x, 1) + "," + Num(q.y, 1);
             cx += q.x / static_cast<double>(r->boundary.size());
             cy += q.y / static_cast<double>(r->boundary.size());
@@ -526,23 +581,24 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     const std::string prefix =
         IdPrefix("sample " + std::to_string(conditions.observer->degrees) + conditions.whiteName + Num(white.x, 17) +
                  Num(white.y, 17) + Num(s.x, 17) + Num(s.y, 17) + caption);
+    const View view = ViewOf(options);
     Canvas canvas(*conditions.observer, lines, prefix,
                   options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Colours : options.fill,
-                  options.fontScale, options.legend);
+                  options.fontScale, options.legend, view);
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
     LabelPlacer& placer = canvas.Placer();
     const double labelSize = canvas.Size(kLabelSize);
     Labeller label(canvas);
-    DrawRegions(svg, placer, options.regions, canvas.Size(kTickSize));
+    DrawRegions(svg, placer, canvas.Frame(), options.regions, canvas.Size(kTickSize));
 
-    const bool whiteInFrame = InFrame(white) && std::isfinite(white.x) && std::isfinite(white.y);
-    const Px w = ToPx(white), p = ToPx(sample);
+    const bool whiteInFrame = view.InFrame(white) && std::isfinite(white.x) && std::isfinite(white.y);
+    const Px w = view.ToPx(white), p = view.ToPx(sample);
     if (whiteInFrame) {
         AppendCircle(svg.marks, w, 4.5, "fill=\"white\" stroke=\"black\" stroke-width=\"1.3\"");
         placer.Block(Box{w.x - 6, w.y - 6, w.x + 6, w.y + 6});
     }
-    const bool sampleInFrame = InFrame(sample);
+    const bool sampleInFrame = view.InFrame(sample);
     const Px shown = sampleInFrame ? p : EdgeMark(svg, p, whiteInFrame ? w : p);
     if (sampleInFrame && options.ellipseRadius > 0) {
         // The covariance's axes: the eigenvalues and the major axis's angle; y runs down the picture.
@@ -551,8 +607,8 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
         const double major = std::sqrt(std::max(0.0, mean + root)), minor = std::sqrt(std::max(0.0, mean - root));
         const double angle = 0.5 * std::atan2(2 * options.covXY, options.covXX - options.covYY) * 57.29577951308232;
         svg.marks += "<ellipse id=\"" + svg.Id("coverage-ellipse") + "\" cx=\"" + Num(p.x) + "\" cy=\"" + Num(p.y) +
-                     "\" rx=\"" + Num(options.ellipseRadius * major * kScale) + "\" ry=\"" +
-                     Num(options.ellipseRadius * minor * kScale) + "\" transform=\"rotate(" + Num(-angle) + " " +
+                     "\" rx=\"" + Num(options.ellipseRadius * major * view.scale) + "\" ry=\"" +
+                     Num(options.ellipseRadius * minor * view.scale) + "\" transform=\"rotate(" + Num(-angle) + " " +
                      Num(p.x) + " " + Num(p.y) + ")\" fill=\"none\" stroke=\"" + kBlue + "\" stroke-width=\"1\"/>\n";
     }
     if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
@@ -575,6 +631,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     const double next = canvas.Legend(SampleLegend(canvas, ok, complementary, whiteInFrame, sampleInFrame, drawn));
     canvas.Caption(options.legend == DrawOptions::Legend::None ? canvas.BelowTop() : next, label.UnplacedList());
 
+    canvas.ClipToFrame();
     const std::string title = "Chromaticity diagram: " + caption;
     const std::string description = std::string(conditions.observer->label) + ", white " + conditions.whiteName +
                                     " at " + WhiteAt(white) + "; sample at (" + SixDigits(s.x) + ", " + SixDigits(s.y) +
@@ -615,7 +672,7 @@ namespace {
 
 // Every row's bin of the density grid, in log steps of a light-to-dark ramp (one path per step, a run
 // of bins of one step one rectangle); returns the fullest bin's count.
-std::uint32_t DrawDensity(SvgDocument& svg, const BatchPoints& points) {
+std::uint32_t DrawDensity(SvgDocument& svg, const View& view, const BatchPoints& points) {
     std::uint32_t most = 0;
     for (const std::uint32_t c : points.Bins()) most = std::max(most, c);
     // Log density in eight steps of a light-to-dark ramp, one path per step.
@@ -623,7 +680,10 @@ std::uint32_t DrawDensity(SvgDocument& svg, const BatchPoints& points) {
                                          "#2171b5", "#08519c", "#08306b", "#041a3d"};
     std::string steps[8];
     const double top = std::log10(static_cast<double>(std::max<std::uint32_t>(most, 2)));
-    constexpr double cell = BatchPoints::kBin * kScale;
+    // The grid's cells where the frame shows them (for the whole diagram, its own corner and scale).
+    const double cell = BatchPoints::kBin * view.scale;
+    const Px origin = {kPlot.x0 + (BatchPoints::kX0 - view.xMin) * view.scale,
+                       kPlot.y0 + (view.yMax - BatchPoints::kY1) * view.scale};
     auto step = [&](int i, int j) {
         const std::uint32_t c = points.Bins()[static_cast<size_t>(j) * BatchPoints::kBinsX + static_cast<size_t>(i)];
         return c == 0 ? -1 : std::min(7, static_cast<int>(8.0 * std::log10(static_cast<double>(c)) / top));
@@ -634,7 +694,7 @@ std::uint32_t DrawDensity(SvgDocument& svg, const BatchPoints& points) {
             int run = 1;
             while (i + run < BatchPoints::kBinsX && step(i + run, j) == k) ++run;
             if (k >= 0) {
-                steps[k] += "M" + Num(kPlot.x0 + i * cell, 1) + " " + Num(kPlot.y0 + j * cell, 1) + "h" +
+                steps[k] += "M" + Num(origin.x + i * cell, 1) + " " + Num(origin.y + j * cell, 1) + "h" +
                             Num(run * cell, 1) + "v" + Num(cell, 1) + "h-" + Num(run * cell, 1) + "z";
             }
             i += run;
@@ -647,11 +707,11 @@ std::uint32_t DrawDensity(SvgDocument& svg, const BatchPoints& points) {
 }
 
 // One path per kind of result; each dot a zero-length stroke with round caps: a few bytes each.
-void DrawDots(SvgDocument& svg, const BatchPoints& points, double width) {
+void DrawDots(SvgDocument& svg, const View& view, const BatchPoints& points, double width) {
     std::string dots[4];
     for (const SampleResult& s : points.Shown()) {
-        if (!InFrame({s.x, s.y})) continue;
-        const Px p = ToPx({s.x, s.y});
+        if (!view.InFrame({s.x, s.y})) continue;
+        const Px p = view.ToPx({s.x, s.y});
         const int kind = s.status != 1 ? 2 : Unreal(s) ? 3 : s.sign < 0 ? 1 : 0;
         dots[kind] += "M" + Num(p.x, 1) + " " + Num(p.y, 1) + "h0";
     }
@@ -669,6 +729,7 @@ void DrawDots(SvgDocument& svg, const BatchPoints& points, double width) {
 // scale), and what was not drawn.
 std::vector<std::pair<std::string, std::string>> BatchLegend(Canvas& canvas, const BatchPoints& points, bool oneWhite,
                                                              bool density, std::uint32_t most) {
+    const View& view = canvas.Frame();
     const SvgDocument& svg = canvas.Svg();
     const std::uint64_t total = points.Rows();
     auto dot = [](const char* colour) {
@@ -701,10 +762,19 @@ std::vector<std::pair<std::string, std::string>> BatchLegend(Canvas& canvas, con
         legend.emplace_back(dot("#333"), "no result: " + Count(points.Failed()));
     }
     if (points.Unreadable() > 0) legend.emplace_back("", "unreadable, not drawn: " + Count(points.Unreadable()));
-    if (points.OutsideFrame() > 0)
-        legend.emplace_back("", "outside the frame, not drawn: " + Count(points.OutsideFrame()));
-    const std::uint64_t drawn = total - points.OutsideFrame();
-    legend.emplace_back("", density      ? "every row counted in the density"
+    // Dots are every row: a zoomed frame counts those it leaves out. A density is of the whole diagram's grid.
+    const std::uint64_t outside =
+        view.Zoomed() && !density
+            ? static_cast<std::uint64_t>(std::count_if(points.Shown().begin(), points.Shown().end(),
+                                                       [&](const SampleResult& r) {
+                                                           return !view.InFrame({r.x, r.y});
+                                                       }))
+            : points.OutsideFrame();
+    if (outside > 0) legend.emplace_back("", "outside the frame, not drawn: " + Count(outside));
+    const std::uint64_t drawn = total - outside;
+    legend.emplace_back("", density && view.Zoomed()
+                                ? "the density of the rows in the zoomed frame; rows beyond it not drawn"
+                            : density    ? "every row counted in the density"
                             : drawn == 1 ? "the row in the frame drawn"
                                          : "all " + Count(drawn) + " rows in the frame drawn");
     return legend;
@@ -732,25 +802,26 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     const std::string prefix =
         IdPrefix("batch " + std::to_string(conditions.observer->degrees) + lines[0] + lines[1] +
                  std::to_string(points.Shown().size()) + (points.Shown().empty() ? "" : Num(points.Shown()[0].x, 17)));
+    const View view = ViewOf(options);
     Canvas canvas(*conditions.observer, lines, prefix,
                   options.fill == DrawOptions::Fill::Default ? DrawOptions::Fill::Grey : options.fill,
-                  options.fontScale, options.legend);
+                  options.fontScale, options.legend, view);
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
 
-    DrawRegions(svg, canvas.Placer(), options.regions, canvas.Size(kTickSize));
+    DrawRegions(svg, canvas.Placer(), canvas.Frame(), options.regions, canvas.Size(kTickSize));
     // Under the locus, the ticks and the labels: the dots, or the density of every row.
     const std::size_t n = points.Shown().size();
     const double width = n <= 100 ? 7.0 : n <= 1000 ? 5.0 : n <= 5000 ? 3.8 : 3.0;  // dot diameter by N
     std::uint32_t most = 0;
     if (density) {
-        most = DrawDensity(svg, points);
+        most = DrawDensity(svg, view, points);
     } else {
-        DrawDots(svg, points, width);
+        DrawDots(svg, view, points, width);
     }
     auto whiteMark = [&](Xy white, bool main) {
-        if (!InFrame(white)) return;
-        const Px w = ToPx(white);
+        if (!view.InFrame(white)) return;
+        const Px w = view.ToPx(white);
         AppendCircle(svg.marks, w, main ? 5.0 : 4.0,
                      main ? "fill=\"white\" stroke=\"black\" stroke-width=\"1.5\""
                           : "fill=\"none\" stroke=\"black\" stroke-width=\"1.2\"");
@@ -760,8 +831,8 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
         whiteMark(white, true);
         TextPlace place{};
         const std::string name = named ? "white " + conditions.whiteName : "white";
-        if (InFrame(white) &&
-            canvas.Placer().Place(ToPx(white), {0.0, 1.0}, 7.0, name, canvas.Size(kLabelSize), place)) {
+        if (view.InFrame(white) &&
+            canvas.Placer().Place(view.ToPx(white), {0.0, 1.0}, 7.0, name, canvas.Size(kLabelSize), place)) {
             svg.Text(place, name, canvas.Size(kLabelSize));
         }
     } else {
@@ -771,6 +842,7 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     const std::vector<std::pair<std::string, std::string>> legend =
         BatchLegend(canvas, points, oneWhite, density, most);
     canvas.Legend(legend);
+    canvas.ClipToFrame();
     return svg.Finish("Chromaticity diagram of a batch of " + lines[0],
                       lines[0] + "; " + lines[1] + (density ? "; drawn as the density of the rows" : "") + ".");
 }

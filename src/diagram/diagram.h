@@ -49,6 +49,7 @@ struct DrawOptions {
     Fill fill = Fill::Default;  // inside the locus: its colours (a sample's default), light grey (a
         // batch's, so that every dot reads), or nothing
     std::vector<const colour::Region*> regions;  // signal-colour regions drawn as outlines with their names
+    bool zoomToRegions = false;  // the frame shows the regions (with a tenth of their size around), not the whole
     // The sample's coverage ellipse: u(x)^2, u(y)^2, cov(x, y) and the radius in standard deviations
     // (sqrt(-2 ln(1 - P)) for coverage P); none while the radius is 0.
     double covXX = 0, covYY = 0, covXY = 0, ellipseRadius = 0;
