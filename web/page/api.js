@@ -127,6 +127,32 @@ function makeCalcframe(engineFactory, wasmBinary) {
     return { x, y, status, reason };
   };
 
+  // The difference (sample - reference) of two chromaticities' results under one white, as
+  // `calcframe-host difference` gives it: the plug-in's difference record, or the first failure's reason.
+  api.difference = function (reference, sample, options = {}) {
+    const out = doubles(3);
+    try {
+      const [x1, y1] = Array.from(reference, Number), [x2, y2] = Array.from(sample, Number);
+      const status = withStrings([observerText(options), whiteText(options.white)],
+        (o, w) => M._cf_difference(x1, y1, x2, y2, o, w, out));
+      refused(status);
+      const [wavelength, purity, sign] = readDoubles(out, 3);
+      const text = M.UTF8ToString(M._cf_text());
+      return { wavelength, purity, sign, status, reason: status === 1 ? '' : text, warning: status === 1 ? text : '' };
+    } finally { M._free(out); }
+  };
+
+  // The chromaticity of tristimulus values X, Y, Z as the batch computes it; NaN with the reason where
+  // X + Y + Z is not positive or a value not finite.
+  api.xyFromXYZ = function (X, Y, Z) {
+    const out = doubles(2);
+    try {
+      const status = M._cf_xy_of_xyz(Number(X), Number(Y), Number(Z), out);
+      const [x, y] = readDoubles(out, 2);
+      return { x, y, status, reason: M.UTF8ToString(M._cf_text()) };
+    } finally { M._free(out); }
+  };
+
   // The construction of (x, y) as `calcframe-host absolute --svg` draws it.
   api.diagramSvg = function (x, y, options = {}) {
     const draw = doubles(9);

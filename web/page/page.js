@@ -35,6 +35,56 @@
   }
   const conditions = () => ({ observer: Number($('observer').value), white: whiteOption() });
 
+  // The fields of the way the sample is entered, each marked where it is no number.
+  const entryFields = { xy: ['x', 'y'], XYZ: ['tri-x', 'tri-y', 'tri-z'], inverse: ['inv-wavelength', 'inv-purity'] };
+  function typedNumbers(mode) {
+    return entryFields[mode].map((id) => {
+      const v = readNumber($(id).value);
+      $(id).setAttribute('aria-invalid', String(!Number.isFinite(v)));
+      return v;
+    });
+  }
+
+  // The sample's chromaticity as entered: x, y typed; from X, Y, Z as the batch computes it; or the
+  // inverse of a wavelength and purity under the white, as `calcframe-host invert` gives it. Returns
+  // [x, y, what the page says of a computed chromaticity ('' for a typed one)].
+  function sampleXy(c) {
+    const mode = $('entry').value;
+    for (const [m, ids] of Object.entries(entryFields)) {
+      if (m !== mode) for (const id of ids) $(id).removeAttribute('aria-invalid');
+    }
+    const v = typedNumbers(mode);
+    if (mode === 'xy') {
+      if (!v.every(Number.isFinite)) throw new RangeError('x and y are numbers, such as 0.45');
+      return [v[0], v[1], ''];
+    }
+    const at = (r) => `x ${calcframe.rounded(r.x)}, y ${calcframe.rounded(r.y)}`;
+    if (mode === 'XYZ') {
+      if (!v.every(Number.isFinite)) throw new RangeError('X, Y and Z are numbers, such as 41.24, 35.76, 18.05');
+      const r = calcframe.xyFromXYZ(...v);
+      if (r.status !== 1) throw new RangeError('No chromaticity: ' + r.reason);
+      return [r.x, r.y, `${at(r)}, from X, Y, Z`];
+    }
+    if (!v.every(Number.isFinite)) throw new RangeError('the wavelength (nm) and the purity (%) are numbers, such as 585 and 60');
+    const r = calcframe.invert(v[0], v[1], c);
+    if (r.status !== 1) throw new RangeError('No inverse: ' + r.reason);
+    return [r.x, r.y, `${at(r)}: the inverse of ${$('inv-wavelength').value.trim()} nm, ${$('inv-purity').value.trim()} %`];
+  }
+
+  // The difference (sample - reference) where a reference x, y is typed, as `calcframe-host difference` prints it.
+  function showDifference(x, y, c) {
+    const typed = [$('ref-x').value.trim(), $('ref-y').value.trim()];
+    const none = typed[0] === '' && typed[1] === '';
+    const ref = typed.map(readNumber);
+    ['ref-x', 'ref-y'].forEach((id, i) => $(id).setAttribute('aria-invalid', String(!none && !Number.isFinite(ref[i]))));
+    if (none) return '';
+    if (!ref.every(Number.isFinite)) return 'Difference: the reference x and y are numbers, such as 0.45';
+    const d = calcframe.difference(ref, [x, y], c);
+    if (d.status !== 1) return `Difference: none (${d.reason})`;
+    return `Difference (sample − reference): dominant wavelength ${calcframe.rounded(d.wavelength)} nm, ` +
+      `excitation purity ${calcframe.rounded(d.purity)} %` + (d.warning ? `; warning: ${d.warning}` : '');
+  }
+
   // The region asked for ('' for none) and u(x), u(y) where both are typed (null for none).
   function extras() {
     const region = $('region').value;
@@ -87,14 +137,14 @@
   }
 
   function update() {
-    const x = readNumber($('x').value), y = readNumber($('y').value);
-    $('x').setAttribute('aria-invalid', String(!Number.isFinite(x)));
-    $('y').setAttribute('aria-invalid', String(!Number.isFinite(y)));
     $('white-numbers').hidden = $('white-numbers-label').hidden = $('white').value !== 'numbers';
-    let c;
+    for (const m of Object.keys(entryFields)) {
+      for (const el of document.querySelectorAll('.entry-' + m)) el.hidden = m !== $('entry').value;
+    }
+    let c, x, y, derived;
     try {
       c = conditions();
-      if (!Number.isFinite(x) || !Number.isFinite(y)) throw new RangeError('x and y are numbers, such as 0.45');
+      [x, y, derived] = sampleXy(c);
       const e = extras();
       if (e.region && c.observer !== 2) {
         throw new RangeError('a region takes CIE 1931 2° chromaticities, as the regulations give their regions');
@@ -104,10 +154,13 @@
       view.svg = calcframe.diagramSvg(x, y, { ...c, legend: $('figure').clientWidth < 640 ? 'below' : 'right',
         region: e.region || undefined, uXy: e.uXy || undefined });
       showExtras(x, y, c, e);
+      $('derived').textContent = derived;
+      $('difference-result').textContent = showDifference(x, y, c);
     } catch (e) {
       // No diagram of the last valid sample while a field is not one: nothing shown is stale.
       show(null);
       $('region-result').textContent = $('uncertainty-result').textContent = '';
+      $('derived').textContent = $('difference-result').textContent = '';
       view.result = null;
       view.svg = '';
       $('diagram').innerHTML = '';
@@ -138,7 +191,8 @@
   let handles = null;  // once the engine is ready: its frame places them
   const handleHooks = {
     moved(which, x, y) {
-      if (which === 'sample') {
+      if (which === 'sample') {  // a dragged sample is a chromaticity, whatever it was entered as
+        $('entry').value = 'xy';
         $('x').value = fixed(x);
         $('y').value = fixed(y);
       } else {
@@ -148,7 +202,9 @@
       scheduleUpdate();
     },
     at(which) {
-      if (which === 'sample') return [readNumber($('x').value), readNumber($('y').value)];
+      if (which === 'sample') {  // the fields as typed (a key may come before the frame that reads them)
+        return $('entry').value === 'xy' ? [readNumber($('x').value), readNumber($('y').value)] : [view.x, view.y];
+      }
       const typed = $('white').value === 'numbers' ? numbersOf($('white-numbers').value) : [];
       return typed.length === 2 ? typed : view.result.white;
     },
@@ -193,8 +249,9 @@
 
   makeBatchPanel({ wasm, workerSource, conditions });
 
-  for (const id of ['x', 'y', 'white-numbers', 'u-x', 'u-y']) $(id).addEventListener('input', scheduleUpdate);
-  for (const id of ['observer', 'white', 'region']) $(id).addEventListener('change', update);
+  for (const id of ['x', 'y', 'tri-x', 'tri-y', 'tri-z', 'inv-wavelength', 'inv-purity', 'ref-x', 'ref-y',
+    'white-numbers', 'u-x', 'u-y']) $(id).addEventListener('input', scheduleUpdate);
+  for (const id of ['entry', 'observer', 'white', 'region']) $(id).addEventListener('change', update);
   // The observer and white are remembered between visits, in this browser's storage only.
   const remembered = ['observer', 'white', 'white-numbers'];
   const store = (() => { try { return window.localStorage; } catch (e) { return null; } })();

@@ -68,6 +68,45 @@ EMSCRIPTEN_KEEPALIVE int cf_invert(double wavelength, double purity, const char*
     return o.status;
 }
 
+// Two samples' results under one white and the plug-in's difference (sample - reference), as the host's
+// `difference` gives them. out: the difference's wavelength, purity, sign (NaN unless both have a
+// result). The status is the first failure's, else 1; the text is the first failure's reason, or the
+// warning that one result is dominant and the other complementary.
+EMSCRIPTEN_KEEPALIVE int cf_difference(double x1, double y1, double x2, double y2, const char* observer,
+                                       const char* white, double* out) {
+    client::Conditions c;
+    out[0] = out[1] = out[2] = NAN;
+    if (!web::ConditionsOf(observer, white, c)) return -100;
+    const client::PluginExports& plugin = client::LinkedPlugin();
+    const client::AbsoluteOutcome reference = client::CallAbsolute(plugin, c, x1, y1);
+    const client::AbsoluteOutcome sample = client::CallAbsolute(plugin, c, x2, y2);
+    if (reference.status != kStatusSuccess || sample.status != kStatusSuccess) {
+        const bool first = reference.status != kStatusSuccess;
+        const colour::Explanation e =
+            colour::LinkedExplainer().Explain(c, first ? x1 : x2, first ? y1 : y2, first ? reference : sample);
+        web::Give((first ? "reference: " : "sample: ") + colour::TextOf(e, *c.observer));
+        return first ? reference.status : sample.status;
+    }
+    DominantResult d = {};
+    plugin.difference(&reference.result, &sample.result, &d);
+    out[0] = d.wavelength;
+    out[1] = d.purity;
+    out[2] = d.sign;
+    web::Give(client::WarningText(colour::DifferenceWarnings(reference, sample)));
+    return kStatusSuccess;
+}
+
+// The chromaticity of tristimulus values, as the batch computes it from X, Y and Z columns. out: x, y
+// (NaN with the reason as the text, status 0, where X + Y + Z is not positive or a value not finite).
+EMSCRIPTEN_KEEPALIVE int cf_xy_of_xyz(double X, double Y, double Z, double* out) {
+    Xy xy{NAN, NAN};
+    const client::Reason why = colour::TristimulusFault({X, Y, Z}, xy);
+    out[0] = why == client::Reason::None ? xy.x : NAN;
+    out[1] = why == client::Reason::None ? xy.y : NAN;
+    web::Give(why == client::Reason::None ? "" : client::ReasonText(why));
+    return why == client::Reason::None ? 1 : 0;
+}
+
 // The construction of one sample as the host's `absolute --svg` draws it. options: width, height,
 // font scale, legend (0 right, 1 below, 2 none), fill (0 default, 1 colours, 2 grey, 3 none).
 EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* observer, const char* white,

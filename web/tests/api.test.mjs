@@ -19,6 +19,39 @@ test('absolute and invert give the native plug-in\'s statuses and doubles', asyn
   console.log(`# api: ${compareWithNative(got, nativeLines(forward, inverse), forward, inverse)}`);
 });
 
+// The host's JSON and CSV write the shortest text of each double: the API's doubles are those, exactly.
+test('difference and xyFromXYZ give the host\'s doubles, its warning and its reasons', async () => {
+  const pairs = [[[0.45, 0.41], [0.46, 0.40], 'E'], [[0.45, 0.41], [0.30, 0.20], 'D65'], [[0.17, 0.01], [0.7, 0.29], 'A'],
+    [[1 / 3, 1 / 3], [0.5, 0.4], 'E']];
+  for (const [ref, s, white] of pairs) {
+    const got = await opened.page.evaluate(([r, t, w]) => calcframe.difference(r, t, { white: w }), [ref, s, white]);
+    const run = host(['difference', ...[...ref, ...s].map(String), '--white', white, '--json']);
+    const want = JSON.parse(run.stdout.toString());
+    assert.equal(got.status, want.status, JSON.stringify([ref, s, white]));
+    if (want.status === 1) {
+      assert.deepEqual([got.wavelength, got.purity, got.sign], [want.difference.wavelength, want.difference.purity,
+        want.difference.sign]);
+      assert.equal(got.warning, want.warning || '');
+    } else {
+      assert.match(got.reason, /^reference: sample at the white point/);
+    }
+  }
+  const triples = [[41.24, 35.76, 18.05], [0.5, 1e-300, 0.5], [1, -1, 0], [1e308, 1e308, 1e308]];
+  const csv = host(['batch', '-'], 'X,Y,Z\n' + triples.map((t) => t.join(',')).join('\n') + '\n')
+    .stdout.toString().trim().split('\n').slice(1).map((l) => l.split(','));
+  const got = await opened.page.evaluate((ts) => ts.map((t) => calcframe.xyFromXYZ(...t)), triples);
+  got.forEach((g, i) => {
+    const row = csv[i];
+    if (row[3] === '') {
+      assert.equal(g.status, 0, JSON.stringify(triples[i]));
+      assert.equal(g.reason, row.slice(9).join(',').replace(/^"|"$/g, ''));  // the reason field, unquoted
+    } else {
+      assert.deepEqual([g.x, g.y, g.status], [Number(row[3]), Number(row[4]), 1], JSON.stringify(triples[i]));
+    }
+  });
+  assert.equal(await opened.page.evaluate(() => calcframe.xyFromXYZ(1, 2, Infinity).status), 0);
+});
+
 test('refused options throw, as the host refuses them', async () => {
   const messages = await opened.page.evaluate(() => {
     const tryIt = (f) => { try { f(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message; } };

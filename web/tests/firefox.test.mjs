@@ -59,6 +59,50 @@ test('in Firefox a real mouse drag of the sample handle moves the sample, and th
   await page.screenshot({ path: path.join(outDir(), 'screenshot-firefox.png'), fullPage: true });
 });
 
+// Typed by real key events: the field's text selected and deleted, then the new text.
+async function typeInto(id, text) {
+  await page.focus(id);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  if (text) await page.type(id, text);
+}
+
+test('in Firefox the inverse, X, Y, Z and a difference entered by keys give the host\'s numbers to their printed digits', async () => {
+  const number = async (id) => Number((await page.$eval(id, (e) => e.textContent)).replace(/ (nm|%)$/, ''));
+  await page.select('#white', 'D65');
+  await page.select('#entry', 'inverse');
+  await typeInto('#inv-wavelength', '585');
+  await typeInto('#inv-purity', '60');
+  await page.waitForFunction(() => document.querySelector('#derived').textContent.includes('inverse of 585 nm, 60 %'));
+  const inverse = JSON.parse(host(['invert', '585', '60', '--white', 'D65', '--json']).stdout.toString());
+  const [dx, dy] = (await page.$eval('#derived', (e) => e.textContent)).match(/x (\S+), y (\S+):/).slice(1).map(Number);
+  assert.ok(Math.abs(dx - inverse.x) <= 5e-10 && Math.abs(dy - inverse.y) <= 5e-10, `${dx}, ${dy} against ${inverse.x}, ${inverse.y}`);
+  assert.ok(Math.abs(await number('#wavelength') - 585) < 1e-6);  // the inverse's point gives its wavelength back
+  await page.select('#entry', 'XYZ');
+  await typeInto('#tri-x', '41.24');
+  await typeInto('#tri-y', '35.76');
+  await typeInto('#tri-z', '18.05');
+  await page.waitForFunction(() => document.querySelector('#derived').textContent.includes('from X, Y, Z'));
+  const row = host(['batch', '-', '--white', 'D65'], 'X,Y,Z\n41.24,35.76,18.05\n').stdout.toString().trim().split('\n');
+  const wavelength = Number(row[1].split(',')[row[0].split(',').indexOf('wavelength')]);
+  assert.ok(Math.abs(await number('#wavelength') - wavelength) <= 5e-10, `${await number('#wavelength')} against ${wavelength}`);
+  await page.select('#entry', 'xy');
+  await page.select('#white', 'E');
+  await typeInto('#x', '0.46');
+  await typeInto('#y', '0.40');
+  await typeInto('#ref-x', '0.45');
+  await typeInto('#ref-y', '0.41');
+  await page.waitForFunction(() => document.querySelector('#difference-result').textContent.startsWith('Difference (sample'));
+  const text = await page.$eval('#difference-result', (e) => e.textContent);
+  const printed = host(['difference', '0.45', '0.41', '0.46', '0.40']).stdout.toString();
+  const want = printed.match(/difference[^]*dominant wavelength\s+(\S+) nm/)[1];
+  assert.ok(Math.abs(Number(text.match(/wavelength (\S+) nm/)[1]) - Number(want)) <= 1e-9, `${text} against ${want}`);
+  await typeInto('#ref-x', '');
+  await typeInto('#ref-y', '');
+});
+
 test('in Firefox a chosen file gives the host\'s rows, numbers within 1e-12', async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'calcframe-firefox-'));
   const file = path.join(work, 'lamps.csv');

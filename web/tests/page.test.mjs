@@ -70,6 +70,78 @@ test('typed samples under every kind of white show the host\'s printed values', 
   }
 });
 
+// The host's chromaticity of X, Y, Z: batch's x_from_XYZ and y_from_XYZ, the shortest text of its doubles.
+function hostXyOfXYZ(X, Y, Z) {
+  const rows = host(['batch', '-'], `X,Y,Z\n${X},${Y},${Z}\n`).stdout.toString().trim().split('\n');
+  const names = rows[0].split(','), values = rows[1].split(',');
+  return [values[names.indexOf('x_from_XYZ')], values[names.indexOf('y_from_XYZ')]];
+}
+
+test('a sample entered as X, Y, Z or as a wavelength and purity, and a difference, show what the host gives', async () => {
+  const { page } = opened;
+  const said = async (id) => {
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    return page.evaluate((i) => document.getElementById(i).textContent, id);
+  };
+  const derived = () => said('derived');
+  try {
+  await choose(page, { white: 'D65' });
+  // X, Y, Z: the batch's chromaticity, and the results of `absolute` at it.
+  await page.selectOption('#entry', 'XYZ');
+  for (const [id, v] of [['#tri-x', '41.24'], ['#tri-y', '35.76'], ['#tri-z', '18.05']]) await page.fill(id, v);
+  const [tx, ty] = hostXyOfXYZ('41.24', '35.76', '18.05');
+  assert.deepEqual(await shown(page), printed(tx, ty, { white: 'D65' }));
+  const round = (v) => Number(v).toFixed(9);  // the host's nine decimals
+  assert.equal(await derived(), `x ${round(tx)}, y ${round(ty)}, from X, Y, Z`);
+  await page.fill('#tri-y', '-41.24');
+  await page.fill('#tri-z', '0');
+  assert.equal(await said('wavelength'), '—');
+  assert.match(await said('reason'), /^No chromaticity: .*X \+ Y \+ Z/);
+  // The inverse: `calcframe-host invert`'s x, y under the white, and the forward results there.
+  await page.selectOption('#entry', 'inverse');
+  for (const [w, p, white] of [['585', '60', 'D65'], ['-520', '40', 'A'], ['470', '30', 'E']]) {
+    await choose(page, { white });
+    await page.fill('#inv-wavelength', w);
+    await page.fill('#inv-purity', p);
+    const inverse = JSON.parse(host(['invert', w, p, '--white', white, '--json']).stdout.toString());
+    assert.deepEqual(await shown(page), printed(String(inverse.x), String(inverse.y), { white }), `${w} nm ${p} %`);
+    assert.equal(await derived(), `x ${inverse.x.toFixed(9)}, y ${inverse.y.toFixed(9)}: the inverse of ${w} nm, ${p} %`);
+  }
+  await page.fill('#inv-wavelength', '900');
+  assert.match(await said('reason'), /^No inverse: /);
+  // A difference from a reference: the lines `calcframe-host difference` prints.
+  await page.selectOption('#entry', 'xy');
+  await choose(page, {});
+  for (const [rx, ry, x, y] of [['0.45', '0.41', '0.46', '0.40'], ['0.45', '0.41', '0.30', '0.20']]) {
+    await page.fill('#x', x);
+    await page.fill('#y', y);
+    await page.fill('#ref-x', rx);
+    await page.fill('#ref-y', ry);
+    const r = host(['difference', rx, ry, x, y]);
+    const out = r.stdout.toString(), line = (re) => out.match(re)[1];
+    const warning = r.stderr.match(/warning: (.*)/);
+    assert.equal(await said('difference-result'), `Difference (sample − reference): dominant wavelength ` +
+      `${line(/difference[^]*dominant wavelength\s+(\S+) nm/)} nm, excitation purity ${line(/difference[^]*excitation purity\s+(\S+) %/)} %` +
+      (warning ? `; warning: ${warning[1]}` : ''));
+  }
+  await page.fill('#ref-x', '0.3333333333333333');
+  await page.fill('#ref-y', '0.3333333333333333');
+  assert.match(await said('difference-result'), /^Difference: none \(reference: /);
+  await page.fill('#ref-y', 'abc');
+  assert.match(await said('difference-result'), /reference x and y are numbers/);
+  assert.equal(await page.getAttribute('#ref-y', 'aria-invalid'), 'true');
+  await page.fill('#ref-x', '');
+  await page.fill('#ref-y', '');
+  assert.equal(await said('difference-result'), '');
+  } finally {  // as the other tests expect the page: x, y entered, no reference
+    await page.selectOption('#entry', 'xy');
+    await page.fill('#ref-x', '');
+    await page.fill('#ref-y', '');
+    await page.fill('#x', '0.45');
+    await page.fill('#y', '0.41');
+  }
+});
+
 test('text that is no number is said so, and nothing is shown', async () => {
   const { page } = opened;
   await choose(page, {});
@@ -190,6 +262,11 @@ test('on a phone-sized screen the page fits its width', async () => {
   // Handles a fingertip can take, and the rest of the diagram scrolls the page under a finger.
   const handle = await phone.page.locator('#sample-handle').boundingBox();
   assert.ok(handle.width >= 27, `the handle is ${handle.width} px wide`);
+  // The results straight under the diagram, within the first screen, then the sample's fields.
+  const bottom = async (id) => { const b = await phone.page.locator(id).boundingBox(); return b.y + b.height; };
+  assert.ok(await bottom('#purity') <= 844, `the results end ${await bottom('#purity')} px down`);
+  assert.ok((await phone.page.locator('#results').boundingBox()).y > (await phone.page.locator('#diagram').boundingBox()).y);
+  assert.ok((await phone.page.locator('#x').boundingBox()).y < (await phone.page.locator('#white').boundingBox()).y);
   // A real swipe (the DevTools protocol's touch input) on the diagram away from the handles scrolls.
   const box = await phone.page.locator('#diagram').boundingBox();
   const cdp = await phone.page.context().newCDPSession(phone.page);
