@@ -21,7 +21,9 @@ function makeBatchPanel(parts) {
   // The host's options, from the page's controls.
   function options() {
     const c = conditions();
-    return { observer: c.observer, white: c.white, locus: $('locus').checked, diagram: true,
+    // On a narrow screen the batch's diagram has its legend below, so that the frame keeps the width.
+    const diagram = $('batch').clientWidth < 640 ? { legend: 'below' } : true;
+    return { observer: c.observer, white: c.white, locus: $('locus').checked, diagram,
       xColumn: $('x-column').value.trim(), yColumn: $('y-column').value.trim(), xyzColumns: $('xyz-columns').value.trim(),
       delimiter: $('delimiter').value, decimalComma: { '': undefined, point: false, comma: true }[$('decimal').value] };
   }

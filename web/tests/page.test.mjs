@@ -280,6 +280,11 @@ test('on a phone-sized screen the page fits its width', async () => {
   await phone.page.waitForFunction(() => window.scrollY > 0, null, { timeout: 5000 });
   await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
   await phone.page.evaluate(() => window.scrollTo(0, 0));
+  // A batch's diagram has its legend below the frame: the picture as narrow as the frame, its text readable.
+  await phone.page.setInputFiles('#csv', { name: 'lamps.csv', mimeType: 'text/csv', buffer: Buffer.from('x,y\n0.69,0.305\n0.58,0.41\n') });
+  await phone.page.waitForSelector('#batch-diagram svg');
+  const viewBox = await phone.page.$eval('#batch-diagram svg', (s) => s.getAttribute('viewBox').split(' ').map(Number));
+  assert.ok(viewBox[2] < 700, `the batch's diagram is ${viewBox[2]} wide: its legend is beside the frame`);
   await phone.page.screenshot({ path: path.join(outDir(), 'screenshot-phone.png'), fullPage: true });
   assert.deepEqual(foreignRequests(phone.log), []);
   await phone.context.close();
