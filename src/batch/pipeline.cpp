@@ -127,7 +127,8 @@ int BatchSession::Finish(std::string& error) {
 }
 
 BatchSession::HeaderPlace BatchSession::Header() const {
-    return {parts_->reader.HeaderLine(), parts_->reader.OutputBeforeHeader()};
+    return {parts_->reader.HeaderLine(), parts_->reader.OutputBeforeHeader(), parts_->layout.dialect.delimiter,
+            parts_->layout.resultNames.size()};
 }
 
 int RunBatchText(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, std::string_view input,

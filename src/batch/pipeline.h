@@ -43,6 +43,8 @@ public:
     struct HeaderPlace {
         long long line = 0;
         size_t outputOffset = 0;
+        char delimiter = ',';  // the output's, once the header is read
+        size_t resultColumns = 0;  // the columns written after the input's, once the header is read
     };
     [[nodiscard]] HeaderPlace Header() const;
 

@@ -229,7 +229,23 @@ function makeCalcframe(engineFactory, wasmBinary) {
       (o, w, xc, yc, xyzc) => M._cf_batch_begin(o, w, delimiter, decimalComma, xc, yc, xyzc,
         options.locus ? 1 : 0, Number(options.maxRecord || 0), options.diagram ? 1 : 0));
     if (b === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
-    const taken = (p) => M.HEAPU8.slice(p, p + M._cf_batch_size(b));
+    // The output's first 64 KiB are kept for the preview; the rest only passes through.
+    const head = [];
+    let headBytes = 0;
+    const taken = (p) => {
+      const out = M.HEAPU8.slice(p, p + M._cf_batch_size(b));
+      if (headBytes < 1 << 16 && out.length > 0) { head.push(out.subarray(0, (1 << 16) - headBytes)); headBytes += head.at(-1).length; }
+      return out;
+    };
+    // The first rows of the output as the batch's reader splits them, the batch's columns first.
+    function previewRows(rows) {
+      const bytes = concat(head);
+      const p = M._malloc(Math.max(1, bytes.length));
+      M.HEAPU8.set(bytes, p);
+      const text = M.UTF8ToString(M._cf_batch_preview(b, p, bytes.length, rows));
+      M._free(p);
+      return text === '' ? [] : text.split('\x1e').map((r) => r.split('\x1f'));
+    }
     let open = true;
     const session = {};
     session.feed = function (bytes) {
@@ -261,6 +277,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
         rest, exit: M._cf_batch_exit(b), error: M.UTF8ToString(M._cf_batch_error(b)),
         messages: M.UTF8ToString(M._cf_batch_messages(b)), svg,
         memoryBytes: M.HEAPU8.length,  // the module's memory: it grows, never shrinks, so its peak
+        preview: previewRows(21),  // the header and the first 20 rows, as cells
         summary: options.diagram ? { rows: counts[0], unreadable: counts[1], dominant: counts[2], complementary: counts[3],
           noResult: counts[4], aboveHundred: counts[5], outsideFrame: counts[6] } : null,
       };

@@ -52,6 +52,7 @@ function makeBatchPanel(parts) {
     $('summary').textContent = `Reading ${file.name}…`;
     state('running');
     $('progress').value = 0;
+    $('progress-text').textContent = '';
     $('progress-row').hidden = false;
     const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
     worker = new Worker(url);
@@ -60,6 +61,7 @@ function makeBatchPanel(parts) {
       const m = event.data;
       if (m.type === 'progress') {
         $('progress').value = m.total > 0 ? m.done / m.total : 1;
+        $('progress-text').textContent = progressText(m);
       } else if (m.type === 'refused') {
         stop();
         $('summary').textContent = m.message;
@@ -77,6 +79,14 @@ function makeBatchPanel(parts) {
     running = chosen;
   }
   let running = null;  // the options of the run under way or last finished
+
+  // "1,234,567 lines written, 42 % of 1.2 GB read, about 8 s left": the time left from the rate so far.
+  function progressText(m) {
+    const size = (b) => (b >= 1e9 ? (b / 1e9).toFixed(1) + ' GB' : b >= 1e6 ? (b / 1e6).toFixed(1) + ' MB' : count(b) + ' bytes');
+    const left = m.done > 0 && m.done < m.total ? m.seconds * (m.total - m.done) / m.done : 0;
+    return `${count(m.lines)} lines written, ${Math.floor(100 * m.done / Math.max(m.total, 1))} % of ${size(m.total)} read` +
+      (left >= 1 ? `, about ${left < 60 ? Math.ceil(left) + ' s' : Math.ceil(left / 60) + ' min'} left` : '');
+  }
 
   // A run that stopped: the reason, nothing to download, and the page ready for the next file.
   function failed(file, message) {
@@ -101,19 +111,18 @@ function makeBatchPanel(parts) {
     return parts.join('; ') + '.';
   }
 
-  // The first rows as they are written: the output's lines, not a second reading of its fields.
-  function preview(chunks) {
-    const first = [];
-    for (let i = 0, n = 0; i < chunks.length && n < 1 << 16; n += chunks[i].length, ++i) first.push(chunks[i].subarray(0, 1 << 16));
-    const bytes = new Uint8Array(first.reduce((n, c) => n + c.length, 0));
-    first.reduce((at, c) => { bytes.set(c, at); return at + c.length; }, 0);
-    const lines = new TextDecoder().decode(bytes.subarray(0, 1 << 16)).split(/\r?\n/).slice(0, 21);
+  // The header and the first rows of the output as cells the batch's own reader split, the results
+  // first: however wide the file, what it computed is in sight.
+  function preview(rows) {
     $('preview').textContent = '';
-    for (const line of lines.filter((l, i) => i < lines.length - 1 || l !== '')) {
-      const td = document.createElement('td');
-      td.textContent = line;
-      $('preview').appendChild(document.createElement('tr')).appendChild(td);
-    }
+    rows.forEach((cells, i) => {
+      const tr = $('preview').appendChild(document.createElement('tr'));
+      for (const cell of cells) {
+        const c = tr.appendChild(document.createElement(i === 0 ? 'th' : 'td'));
+        if (i === 0) c.scope = 'col';
+        c.textContent = cell;
+      }
+    });
   }
 
   function finished(file, m) {
@@ -130,7 +139,7 @@ function makeBatchPanel(parts) {
     a.download = file.name.replace(/(\.[^.]*)?$/, '-results.csv');
     a.textContent = `Download the results (${a.download}, ${count(blob.size)} bytes)`;
     a.hidden = false;
-    preview(m.chunks);
+    preview(m.preview);
     $('batch-diagram').innerHTML = m.svg;
     $('batch-figure').hidden = false;
     document.body.dataset.batchMemory = String(m.memoryBytes);

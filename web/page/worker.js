@@ -23,15 +23,18 @@ async function runBatch({ wasm, file, options }) {
   const piece = 2 << 20;
   const chunks = [];
   const started = performance.now();
+  let lines = 0;  // lines written: the header (and the lines above it) and the rows
   for (let at = 0; at < file.size; at += piece) {
     const bytes = new Uint8Array(await file.slice(at, Math.min(file.size, at + piece)).arrayBuffer());
     const out = session.feed(bytes);
     if (out.length > 0) chunks.push(out);
-    postMessage({ type: 'progress', done: Math.min(file.size, at + piece), total: file.size });
+    for (let i = out.indexOf(10); i !== -1; i = out.indexOf(10, i + 1)) ++lines;
+    postMessage({ type: 'progress', done: Math.min(file.size, at + piece), total: file.size, lines,
+      seconds: (performance.now() - started) / 1000 });
   }
   const outcome = session.finish();
   if (outcome.rest.length > 0) chunks.push(outcome.rest);
   postMessage({ type: 'done', chunks, exit: outcome.exit, error: outcome.error, messages: outcome.messages,
-    summary: outcome.summary, svg: outcome.svg, seconds: (performance.now() - started) / 1000, memoryBytes: outcome.memoryBytes },
+    summary: outcome.summary, svg: outcome.svg, preview: outcome.preview, seconds: (performance.now() - started) / 1000, memoryBytes: outcome.memoryBytes },
   chunks.map((c) => c.buffer));
 }

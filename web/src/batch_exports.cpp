@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "batch/csv_records.h"
 #include "batch/pipeline.h"
 #include "client/conditions.h"
 #include "client/linked_plugin.h"
@@ -126,6 +127,40 @@ EMSCRIPTEN_KEEPALIVE const char* cf_batch_svg(const Batch* b, const double* opti
     }
     return calcframe::web::Give(
         calcframe::diagram::BatchSvg(calcframe::diagram::DrawingConditions(b->options.conditions), b->points, draw));
+}
+
+// The first `rows` records of the output from its header on, of its first `n` bytes, as fields the batch's
+// own reader splits them (quotes removed): the columns the batch wrote first, then the input's. Fields
+// are joined by U+001F, records by U+001E; a record cut by the n bytes is left out.
+EMSCRIPTEN_KEEPALIVE const char* cf_batch_preview(const Batch* b, const char* bytes, size_t n, int rows) {
+    const batch::BatchSession::HeaderPlace place = b->session->Header();
+    struct Collect : batch::RecordSplitter::Sink {
+        std::vector<std::string> records;
+        size_t most = 0;
+        void OnRecord(const batch::RecordSplitter::Record& r) override {
+            if (r.status == batch::RecordSplitter::Status::Complete && records.size() < most)
+                records.emplace_back(r.bytes);
+        }
+    } collect;
+    collect.most = rows > 0 ? static_cast<size_t>(rows) : 0;
+    std::string out;
+    if (place.line > 0 && place.outputOffset <= n) {
+        batch::RecordSplitter splitter(n + 1);
+        splitter.SetDelimiter(place.delimiter);
+        splitter.Feed(std::string_view(bytes + place.outputOffset, n - place.outputOffset), collect);
+        std::vector<std::string> fields;
+        for (const std::string& record : collect.records) {
+            size_t count = 0;
+            batch::SplitFields(record, place.delimiter, fields, count);
+            const size_t inputs = count >= place.resultColumns ? count - place.resultColumns : 0;
+            if (!out.empty()) out += '\x1e';
+            for (size_t i = 0; i < count; ++i) {
+                if (i > 0) out += '\x1f';
+                out += fields[(inputs + i) % count];
+            }
+        }
+    }
+    return calcframe::web::Give(out);
 }
 
 EMSCRIPTEN_KEEPALIVE void cf_batch_end(Batch* b) { delete b; }

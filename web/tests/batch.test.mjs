@@ -79,6 +79,26 @@ async function chooseFile(page, file) {
   await page.waitForSelector('body[data-batch=done], body[data-batch=refused], body[data-batch=failed]', { timeout: 600000 });
 }
 
+// A wide instrument export: the preview's cells are the output's fields as the batch splits them
+// (quotes removed), the columns the batch wrote first, the lines above the header left out.
+test('the preview shows a wide file\'s cells, the results first', async () => {
+  const { page } = opened;
+  await page.selectOption('#white', 'E');
+  const names = Array.from({ length: 40 }, (_, i) => `channel ${i}`);
+  const file = path.join(work, 'wide.csv');
+  fs.writeFileSync(file, 'instrument;"LED tester; 2"\n' + [...names, 'x', 'y'].join(';') + '\n' +
+    [...names.map((_, i) => (i === 3 ? '"a;b ""c"""' : String(i))), '0,45', '0,41'].join(';') + '\n');
+  await chooseFile(page, file);
+  const cells = await page.$$eval('#preview tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+  const want = host(['batch', file]).stdout.toString().split('\n')[2].split(';0,45;0,41;')[1].split(';');
+  assert.deepEqual(cells[0].slice(0, 5), ['wavelength', 'purity', 'sign', 'status', 'reason']);
+  assert.deepEqual(cells[0].slice(5, 7), ['channel 0', 'channel 1']);
+  assert.equal(cells[1][0], want[0]);  // the wavelength as the host writes it, decimal comma and all
+  assert.equal(cells[1][5 + 3], 'a;b "c"');
+  assert.equal(cells.length, 2);
+  assert.equal(await page.$$eval('#preview th', (h) => h.length), 47);
+});
+
 test('a file chosen through #csv downloads the host\'s output', async () => {
   const { page } = opened;
   await page.selectOption('#observer', '2');
@@ -189,6 +209,7 @@ test('a million rows: in a worker, with progress, the page live, the host\'s byt
   await page.setInputFiles('#csv', file);
   await page.waitForFunction(() => document.getElementById('progress').value > 0 || document.body.dataset.batch === 'done');
   const progressSeen = await page.evaluate(() => document.getElementById('progress').value);
+  const progressText = await page.evaluate(() => document.getElementById('progress-text').textContent);
   await page.waitForSelector('body[data-batch=done]', { timeout: 600000 });
   const seconds = (Date.now() - started) / 1000;
   const gap = await page.evaluate(() => { clearInterval(window.ticker); return window.longestGap; });
@@ -199,6 +220,7 @@ test('a million rows: in a worker, with progress, the page live, the host\'s byt
   const hostSeconds = (Date.now() - hostStarted) / 1000;
   assert.equal(compareCsv(got, want.stdout), '');
   assert.ok(progressSeen > 0 && progressSeen <= 1);
+  if (progressSeen < 1) assert.match(progressText, /^[\d,]+ lines written, \d+ % of [\d.]+ MB read(, about \d+ (s|min) left)?$/);
   const worker = Number((await page.textContent('#summary')).match(/in ([\d.]+) s/)[1]);
   const memory = Number(await page.evaluate(() => document.body.dataset.batchMemory)) / 2 ** 20;
   console.log(`# batch: 1 000 000 rows (${(fs.statSync(file).size / 1e6).toFixed(1)} MB) in the page: ${seconds.toFixed(2)} s ` +
