@@ -59,7 +59,7 @@ View ViewOf(const DrawOptions& options) {
 
 }  // namespace
 
-FrameGeometry Frame() { return {kLeft, kTop, kScale}; }
+FrameGeometry Frame() { return FrameOf({}); }
 
 namespace {
 
@@ -384,6 +384,11 @@ Px EdgeMark(SvgDocument& svg, Px at, Px from) {
 std::string ArrowSymbol() { return std::string("<path d=\"M16,0L4,-5L4,5Z\" fill=\"") + kBlue + "\"/>"; }
 
 }  // namespace
+
+FrameGeometry FrameOf(const DrawOptions& options) {
+    const View v = ViewOf(options);
+    return {kLeft, kTop, v.scale, v.xMin, v.yMax, v.XMax(), v.YMin()};
+}
 
 std::string DrawOptionsFault(const DrawOptions& o) {
     const auto size = [](double v) { return v == 0.0 || (v >= 100.0 && v <= 20000.0); };

@@ -66,12 +66,14 @@ constexpr double kPngPixelBudget = 100e6;
 std::string PngSizeFault(double width, double height, double dpi);
 
 // Where the frame lies in a diagram, in its viewBox units, whatever its size and legend: the point
-// (x, y) is drawn at (left + (x - BatchPoints::kX0) * scale, top + (BatchPoints::kY1 - y) * scale). For
-// a page that puts handles on the picture.
+// (x, y) is drawn at (left + (x - x0) * scale, top + (y1 - y) * scale), and the frame shows x0 to x1,
+// y0 to y1. For a page that puts handles on the picture.
 struct FrameGeometry {
     double left, top, scale;
+    double x0, y1, x1, y0;
 };
-FrameGeometry Frame();
+FrameGeometry Frame();  // the whole diagram's (BatchPoints::kX0 to kX1, kY0 to kY1)
+FrameGeometry FrameOf(const DrawOptions& options);  // the frame these options draw: zoomed, or the whole
 
 // The construction for one sample; `reason` is the caption of a failed call, or a warning.
 std::string SampleSvg(const Conditions& conditions, const SampleResult& sample, const std::string& reason,

@@ -43,7 +43,9 @@ function makeCalcframe(engineFactory, wasmBinary) {
     if (!(fontScale >= 0.5 && fontScale <= 2)) throw new RangeError('fontScale takes 0.5 to 2');
     const cov = covariance(o);  // the coverage ellipse, where uXy is given
     const radius = cov === null ? 0 : Math.sqrt(-2 * Math.log(1 - coverageOf(o)));
-    return [Number(o.width || 0), Number(o.height || 0), fontScale, legend, fill, ...(cov || [0, 0, 0]), radius];
+    if (o.zoom !== undefined && o.zoom !== 'region') throw new RangeError('zoom is "region" (the frame on the region drawn)');
+    return [Number(o.width || 0), Number(o.height || 0), fontScale, legend, fill, ...(cov || [0, 0, 0]), radius,
+      o.zoom === 'region' ? 1 : 0];
   }
   // [u(x)^2, u(y)^2, cov(x, y)] of options.uXy = [u(x), u(y)] and options.rXy (default 0), or null.
   function covariance(o) {
@@ -80,11 +82,11 @@ function makeCalcframe(engineFactory, wasmBinary) {
       else warningNames.push([Number(code.slice(1)), name]);
     }
     // Where (x, y) is drawn in every diagram's viewBox: (left + (x - x0) * scale, top + (y1 - y) * scale).
-    const f = doubles(5);
+    const f = doubles(7);
     M._cf_frame(f);
-    const [left, top, scale, x0, y1] = readDoubles(f, 5);
+    const [left, top, scale, x0, y1, x1, y0] = readDoubles(f, 7);
     M._free(f);
-    api.frame = Object.freeze({ left, top, scale, x0, y1 });
+    api.frame = Object.freeze({ left, top, scale, x0, y1, x1, y0 });
     api.observers = Object.freeze(M.UTF8ToString(M._cf_observers()).split(',').map((entry) => {
       const at = entry.indexOf(':');
       return Object.freeze({ degrees: Number(entry.slice(0, at)), label: entry.slice(at + 1) });
@@ -153,9 +155,20 @@ function makeCalcframe(engineFactory, wasmBinary) {
     } finally { M._free(out); }
   };
 
+  // Where the frame of the diagram these options draw lies, as api.frame: zoomed with zoom: 'region'.
+  api.frameOf = function (options = {}) {
+    const draw = doubles(10), out = doubles(7);
+    try {
+      M.HEAPF64.set(drawOptions(options), draw >> 3);
+      withStrings([options.region ? String(options.region) : ''], (r) => M._cf_frame_of(draw, r, out));
+      const [left, top, scale, x0, y1, x1, y0] = readDoubles(out, 7);
+      return Object.freeze({ left, top, scale, x0, y1, x1, y0 });
+    } finally { M._free(draw); M._free(out); }
+  };
+
   // The construction of (x, y) as `calcframe-host absolute --svg` draws it.
   api.diagramSvg = function (x, y, options = {}) {
-    const draw = doubles(9);
+    const draw = doubles(10);
     try {
       M.HEAPF64.set(drawOptions(options), draw >> 3);
       const p = withStrings([observerText(options), whiteText(options.white), options.region ? String(options.region) : ''],
@@ -266,7 +279,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const counts = (() => { const p = doubles(7); M._cf_batch_summary(b, p); const v = readDoubles(p, 7); M._free(p); return v; })();
       let svg = '';
       if (options.diagram) {
-        const draw = doubles(9);
+        const draw = doubles(10);
         M.HEAPF64.set(drawOptions(typeof options.diagram === 'object' ? options.diagram : {}), draw >> 3);
         const p = M._cf_batch_svg(b, draw);
         M._free(draw);

@@ -1,10 +1,11 @@
 // The diagram's handles: the sample and the white as circles on an overlay that has the diagram's
 // viewBox, so that a drag outlives every redraw of the diagram beneath. Mouse, touch and pen drag them
 // (pointer events), the arrow keys move a focused one (Shift: ten times farther).
-//   makeHandles(overlay, frame, {moved(which, x, y), at(which)}) -> {place(svg, sample, white)}
-// `which` is 'sample' or 'white'; `frame` is calcframe.frame; at(which) is the point now, as the
-// fields say it (several keys may come before the next redraw).
-function makeHandles(overlay, frame, hooks) {
+//   makeHandles(overlay, frame, {moved(which, x, y), at(which)}) -> {place(svg, sample, white, frame)}
+// `which` is 'sample' or 'white'; `frame` is calcframe.frame, or the redrawn diagram's
+// (calcframe.frameOf: a zoomed one); at(which) is the point now, as the fields say it (several keys
+// may come before the next redraw).
+function makeHandles(overlay, wholeFrame, hooks) {
   'use strict';
   const svgNs = 'http://www.w3.org/2000/svg';
   const ids = { sample: 'sample-handle', white: 'white-handle' };
@@ -22,7 +23,8 @@ function makeHandles(overlay, frame, hooks) {
     }
     return c;
   }
-  const clamp = (p) => [Math.min(Math.max(p[0], frame.x0), 0.8), Math.min(Math.max(p[1], -0.05), frame.y1)];
+  let frame = wholeFrame;
+  const clamp = (p) => [Math.min(Math.max(p[0], frame.x0), frame.x1), Math.min(Math.max(p[1], frame.y0), frame.y1)];
   const toPx = (p) => [frame.left + (p[0] - frame.x0) * frame.scale, frame.top + (frame.y1 - p[1]) * frame.scale];
 
   function draw(c, at, r, style) {
@@ -33,7 +35,8 @@ function makeHandles(overlay, frame, hooks) {
   }
 
   // After each redraw: the overlay takes the diagram's viewBox and shown size, the handles their points.
-  function place(svg, sample, white) {
+  function place(svg, sample, white, drawnFrame) {
+    frame = drawnFrame || wholeFrame;
     const box = svg.getBoundingClientRect();
     const viewBox = svg.getAttribute('viewBox');
     overlay.setAttribute('viewBox', viewBox);

@@ -152,7 +152,8 @@
       view.result = calcframe.absolute(x, y, c);
       // On a narrow screen the legend goes below the frame, so that the frame keeps the width.
       view.svg = calcframe.diagramSvg(x, y, { ...c, legend: $('figure').clientWidth < 640 ? 'below' : 'right',
-        region: e.region || undefined, uXy: e.uXy || undefined });
+        region: e.region || undefined, uXy: e.uXy || undefined, zoom: e.region && $('zoom').checked ? 'region' : undefined });
+      view.frame = e.region && $('zoom').checked ? calcframe.frameOf({ region: e.region, zoom: 'region' }) : calcframe.frame;
       showExtras(x, y, c, e);
       $('derived').textContent = derived;
       $('difference-result').textContent = showDifference(x, y, c);
@@ -209,7 +210,7 @@
       return typed.length === 2 ? typed : view.result.white;
     },
   };
-  const placeHandles = () => handles.place($('diagram').querySelector('svg'), [view.x, view.y], view.result.white);
+  const placeHandles = () => handles.place($('diagram').querySelector('svg'), [view.x, view.y], view.result.white, view.frame);
   new ResizeObserver(() => { if (view.result !== null) placeHandles(); }).observe($('diagram'));
   window.addEventListener('resize', scheduleUpdate);  // the legend's place follows the width
 
@@ -251,7 +252,7 @@
 
   for (const id of ['x', 'y', 'tri-x', 'tri-y', 'tri-z', 'inv-wavelength', 'inv-purity', 'ref-x', 'ref-y',
     'white-numbers', 'u-x', 'u-y']) $(id).addEventListener('input', scheduleUpdate);
-  for (const id of ['entry', 'observer', 'white', 'region']) $(id).addEventListener('change', update);
+  for (const id of ['entry', 'observer', 'white', 'region', 'zoom']) $(id).addEventListener('change', update);
   // The observer and white are remembered between visits, in this browser's storage only.
   const remembered = ['observer', 'white', 'white-numbers'];
   const store = (() => { try { return window.localStorage; } catch (e) { return null; } })();

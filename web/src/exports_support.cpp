@@ -48,6 +48,7 @@ diagram::DrawOptions DrawOptionsOf(const double* o) {
     d.covYY = o[6];
     d.covXY = o[7];
     d.ellipseRadius = o[8];
+    d.zoomToRegions = o[9] != 0;  // the frame on the region drawn (--zoom region)
     return d;
 }
 

@@ -132,14 +132,22 @@ EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* o
     return web::Give(diagram::SampleSvg(diagram::DrawingConditions(c), diagram::SampleOf(x, y, o), reason, draw));
 }
 
-// Where the frame lies in every diagram, in viewBox units: left, top, scale, the frame's x0 and y1.
-EMSCRIPTEN_KEEPALIVE void cf_frame(double* out) {
-    const diagram::FrameGeometry f = diagram::Frame();
-    out[0] = f.left;
-    out[1] = f.top;
-    out[2] = f.scale;
-    out[3] = diagram::BatchPoints::kX0;
-    out[4] = diagram::BatchPoints::kY1;
+namespace {
+void PutFrame(const diagram::FrameGeometry& f, double* out) {
+    const double values[7] = {f.left, f.top, f.scale, f.x0, f.y1, f.x1, f.y0};
+    for (int i = 0; i < 7; ++i) out[i] = values[i];
+}
+}  // namespace
+
+// Where the frame lies in every diagram of the whole, in viewBox units: left, top, scale, the frame's
+// x0, y1, x1 and y0.
+EMSCRIPTEN_KEEPALIVE void cf_frame(double* out) { PutFrame(diagram::Frame(), out); }
+
+// The same for the diagram these options draw (cf_sample_svg's options and region): zoomed, or the whole.
+EMSCRIPTEN_KEEPALIVE void cf_frame_of(const double* options, const char* region, double* out) {
+    diagram::DrawOptions draw = web::DrawOptionsOf(options);
+    if (const colour::Region* r = *region == '\0' ? nullptr : colour::FindRegion(region)) draw.regions.push_back(r);
+    PutFrame(diagram::FrameOf(draw), out);
 }
 
 // The text of the last call: a reason, a warning, an error or a diagram.

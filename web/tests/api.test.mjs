@@ -99,6 +99,8 @@ test('the diagrams are the host\'s, but for the embedded raster\'s compression',
     { x: 3, y: 3, white: 'E', args: [] },  // outside the frame: an arrow
     { x: 0.17, y: 0.01, white: 'C', legend: 'below', fill: 'grey', args: ['--white', 'C', '--legend', 'below', '--fill', 'grey'] },
     { x: -0.5, y: 0.25, white: [30, 10, 60], fontScale: 1.5, args: ['--white', '30,10,60', '--font-scale', '1.5'] },
+    { x: 0.69, y: 0.305, white: 'E', region: 'ece-r48/red', zoom: 'region', uXy: [0.002, 0.002],
+      args: ['--region', 'ece-r48/red', '--zoom', 'region', '--u-xy', '0.002', '0.002'] },
   ];
   const raster = /data:image\/png;base64,[A-Za-z0-9+/=]+/g;
   for (const c of cases) {

@@ -11,6 +11,8 @@ let browser, opened;
 before(async () => { browser = await launch(); opened = await openPage(browser); });
 after(async () => { await browser.close(); });
 
+const readNumberOf = (text) => Number(text.replace(',', '.'));
+
 // What `calcframe-host absolute` prints for the sample: the shown lines of the page.
 function printed(x, y, { observer = '2', white = 'E' } = {}) {
   const r = host(['absolute', x, y, '--observer', observer, '--white', white]);
@@ -448,6 +450,33 @@ test('a region and u(x), u(y): pass or fail, the margins, the uncertainty and th
   const svg = await page.evaluate(() => document.querySelector('#diagram svg').outerHTML);
   assert.match(svg, /coverage-ellipse/);
   assert.match(svg, /amber/);  // the region's outline with its name
+  // Framed on the region: the host's --zoom region picture, and the handle where the zoomed frame puts
+  // the sample; a real mouse drag of 40 px moves it by 40 px at the zoomed scale.
+  await page.check('#zoom');
+  await page.waitForFunction(() => document.querySelector('#diagram svg').outerHTML.includes('-frame'));
+  const file = path.join(outDir(), 'zoomed-host.svg');
+  host(['absolute', '0.58', '0.41', '--region', 'ece-r48/amber', '--u-xy', '0.0015', '0.0015', '--zoom', 'region', '--svg', file]);
+  const raster = /data:image\/png;base64,[A-Za-z0-9+/=]+/g;
+  const zoomed = await page.evaluate(() => calcframe.diagramSvg(0.58, 0.41,
+    { region: 'ece-r48/amber', uXy: [0.0015, 0.0015], zoom: 'region' }));  // what the page shows, as text
+  assert.equal(zoomed.replace(raster, 'R'), fs.readFileSync(file, 'utf8').replace(raster, 'R'));
+  const frame = await page.evaluate(() => calcframe.frameOf({ region: 'ece-r48/amber', zoom: 'region' }));
+  assert.ok(frame.scale > 2 * 600, `the zoomed scale is ${frame.scale}`);
+  const cx = Number(await page.getAttribute('#sample-handle', 'cx'));
+  assert.ok(Math.abs(cx - (frame.left + (0.58 - frame.x0) * frame.scale)) < 1e-6, `the handle at ${cx}`);
+  const box = await page.locator('#sample-handle').boundingBox();
+  const shownScale = await page.evaluate(() => {  // CSS px per viewBox unit
+    const svg = document.querySelector('#diagram svg');
+    return svg.getBoundingClientRect().width / Number(svg.getAttribute('viewBox').split(' ')[2]);
+  });
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  for (let i = 1; i <= 4; ++i) await page.mouse.move(box.x + box.width / 2 + 10 * i, box.y + box.height / 2);
+  await page.mouse.up();
+  const moved = readNumberOf(await page.inputValue('#x')) - 0.58;
+  assert.ok(Math.abs(moved - 40 / shownScale / frame.scale) < 2e-4, `moved ${moved}`);
+  await page.uncheck('#zoom');
+  await enter(page, '0.58', '0.41', { white: 'E' });
   // The diagram is the host's for the same options, byte for byte but for the stored PNG.
   await page.selectOption('#observer', '10');
   assert.match(await page.textContent('#reason'), /a region takes CIE 1931 2° chromaticities/);
