@@ -70,7 +70,7 @@ function makeBatchPanel(parts) {
         stop();
         finished(file, m);
       } else if (m.type === 'failed') {
-        failed(file, m.message);
+        failed(file, m.message, m.unreadable);
       }
     };
     worker.onerror = (event) => { event.preventDefault(); failed(file, event.message); };
@@ -89,9 +89,9 @@ function makeBatchPanel(parts) {
   }
 
   // A run that stopped: the reason, nothing to download, and the page ready for the next file.
-  function failed(file, message) {
+  function failed(file, message, unreadableFile = false) {
     stop();
-    const unreadable = /NotReadable|could not be read|changed/i.test(message);
+    const unreadable = unreadableFile || /NotReadable|could not be read|changed/i.test(message);
     $('summary').textContent = `The batch of ${file.name} stopped: ` +
       (unreadable ? `the file could not be read any more (changed, moved or removed while it was read: ${message})` : message) +
       '. No result was written; choose the file again to run it.';

@@ -46,8 +46,11 @@ function makeHandles(overlay, wholeFrame, hooks) {
     draw(circle('sample', 'sample: arrow keys move it'), sample, r,
       { fill: 'rgba(31, 78, 156, 0.18)', stroke: '#1f4e9c', 'stroke-width': '1.5' });
     const w = circle('white', 'white point: arrow keys move it');
-    w.style.display = white.every(Number.isFinite) ? '' : 'none';
-    if (white.every(Number.isFinite)) {
+    // A zoomed frame that leaves the white out draws no handle for it (one at the edge would be elsewhere).
+    const shown = white.every(Number.isFinite) &&
+      (frame === wholeFrame || (white[0] >= frame.x0 && white[0] <= frame.x1 && white[1] >= frame.y0 && white[1] <= frame.y1));
+    w.style.display = shown ? '' : 'none';
+    if (shown) {
       draw(w, white, r, { fill: 'rgba(0, 0, 0, 0.06)', stroke: '#222', 'stroke-width': '1.5', 'stroke-dasharray': '3 2' });
     }
   }

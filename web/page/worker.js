@@ -25,7 +25,13 @@ async function runBatch({ wasm, file, options }) {
   const started = performance.now();
   let lines = 0;  // lines written: the header (and the lines above it) and the rows
   for (let at = 0; at < file.size; at += piece) {
-    const bytes = new Uint8Array(await file.slice(at, Math.min(file.size, at + piece)).arrayBuffer());
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.slice(at, Math.min(file.size, at + piece)).arrayBuffer());
+    } catch (e) {  // Chromium says NotReadableError, Firefox "The operation was aborted": the file is gone or changed
+      postMessage({ type: 'failed', unreadable: true, message: (e && e.message) || String(e) });
+      return;
+    }
     const out = session.feed(bytes);
     if (out.length > 0) chunks.push(out);
     for (let i = out.indexOf(10); i !== -1; i = out.indexOf(10, i + 1)) ++lines;

@@ -117,7 +117,36 @@ test('in Firefox a chosen file gives the host\'s rows, numbers within 1e-12', as
   const want = host(['batch', file, '--white', 'D65']).stdout;
   const got = await page.evaluate((text) => calcframe.batchResult(text, { white: 'D65' }).text, csv);
   assert.equal(compareCsv(got, want), '');
+  // The preview's cells: the results first, then the file's own columns.
+  const head = await page.$$eval('#preview tr:first-child th', (cells) => cells.map((c) => c.textContent));
+  assert.deepEqual(head, ['wavelength', 'purity', 'sign', 'status', 'reason', 'lamp', 'x', 'y']);
   fs.rmSync(work, { recursive: true });
+});
+
+test('in Firefox on a phone-sized screen the results sit under the diagram, and a region frames it', async () => {
+  await page.setViewport({ width: 390, height: 844 });
+  await page.select('#white', 'E');
+  await typeInto('#x', '0.58');
+  await typeInto('#y', '0.41');
+  await page.waitForFunction(() => document.querySelector('#wavelength').textContent.startsWith('592.'));
+  const [diagram, purity, x] = await Promise.all(['#diagram', '#purity', '#x'].map(async (id) => (await page.$(id)).boundingBox()));
+  assert.ok(purity.y + purity.height <= 844 && purity.y > diagram.y && x.y > purity.y, `results at ${purity.y}, x at ${x.y}`);
+  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide`);
+  await page.select('#region', 'ece-r48/amber');
+  await page.click('#zoom');
+  await page.waitForFunction(() => document.querySelector('#diagram svg').outerHTML.includes('-frame'));
+  const frame = await page.evaluate(() => calcframe.frameOf({ region: 'ece-r48/amber', zoom: 'region' }));
+  const cx = Number(await page.$eval('#sample-handle', (c) => c.getAttribute('cx')));
+  assert.ok(Math.abs(cx - (frame.left + (0.58 - frame.x0) * frame.scale)) < 1e-6, `the handle at ${cx}`);
+  assert.equal(await page.$eval('#white-handle', (c) => c.style.display), 'none');  // E is outside the zoomed frame
+  // The file chosen before is gone: the rerun the white's change started says it could not be read.
+  await page.waitForFunction(() => /could not be read any more/.test(document.querySelector('#summary').textContent),
+    { timeout: 30000 });
+  await page.screenshot({ path: path.join(outDir(), 'screenshot-firefox-phone.png'), fullPage: true });
+  await page.click('#zoom');
+  await page.select('#region', '');
+  await page.setViewport({ width: 1280, height: 1000 });
 });
 
 test('in Firefox axe-core finds no accessibility violation', async () => {
