@@ -228,7 +228,10 @@ TEST(HostSafety, EveryRecordGivesOneRow) {
          0},
         {"byte-order mark, kept", "\xEF\xBB\xBFx,y\n0.45,0.41\n", "", "\xEF\xBB\xBF" + header + ok1, 0},
         {"stray quote", "x,y\n0.45,0.41\n\"0.3,0.2\n0.45,0.41\n0.45,0.41\n", "",
-         header + ok1 + ",,,,,0,unreadable: quoted field starting on line 3 is never closed\n", 1},
+         header + ok1 +
+             ",,,,,0,unreadable: quoted field starting on line 3 is never closed: every line from it to the end of "
+             "the input is this one row (a stray quote?)\n",
+         1},
         {"record over the limit", "x,y\n0.45,0.41\n" + longField + ",1\n0.3,0.2\n", "--max-record 1K",
          header + ok1 + ",,,,,0,unreadable: record longer than 1 KiB (--max-record raises the limit)\n" + ok2, 1},
         {"the limit raised", "x,y,note\n0.45,0.41,\"" + longField + "\"\n", "--max-record 8K",
@@ -238,7 +241,7 @@ TEST(HostSafety, EveryRecordGivesOneRow) {
         const HostRun run = Host("batch - --threads 2 " + c.args, c.input);
         EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, c.output) << c.name;
-        EXPECT_LT(run.err.size(), 250u) << c.name << ": " << run.err;
+        EXPECT_LT(run.err.size(), 400u) << c.name << ": " << run.err;  // no field of the input echoed
     }
 }
 

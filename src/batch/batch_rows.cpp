@@ -36,7 +36,9 @@ void RowWorker::Process(Chunk& chunk) {
         } else if (r.status == RecordSplitter::Status::Unterminated) {
             Forget();
             Unreadable(chunk, text, r.line,
-                       "quoted field starting on line " + std::to_string(r.quoteLine) + " is never closed");
+                       "quoted field starting on line " + std::to_string(r.quoteLine) +
+                           " is never closed: every line from it to the end of the input is this one row (a stray "
+                           "quote?)");
         } else if (r.size == 0) {
             RowText(text, layout_.lineEnd.size()).Put(layout_.lineEnd);  // a blank line keeps its place
         } else {
