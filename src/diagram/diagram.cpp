@@ -552,20 +552,29 @@ std::vector<std::pair<std::string, std::string>> SampleLegend(Canvas& canvas, bo
 
 }  // namespace
 
-// The regions' outlines, dashed, under the samples, each named at its centre where the name has room.
-void DrawRegions(SvgDocument& svg, LabelPlacer& placer, const View& view,
-                 const std::vector<const colour::Region*>& regions, double size) {
+// The regions' outlines, dashed, under the samples.
+void DrawRegions(SvgDocument& svg, const View& view, const std::vector<const colour::Region*>& regions) {
     for (const colour::Region* r : regions) {
         std::string path;
-        double cx = 0.0, cy = 0.0;
         for (const Xy& p : r->boundary) {
             const Px q = view.ToPx(p);
             path += (path.empty() ? "M" : "L") + Num(q.x, 1) + "," + Num(q.y, 1);
-            cx += q.x / static_cast<double>(r->boundary.size());
-            cy += q.y / static_cast<double>(r->boundary.size());
         }
         svg.lines += "<path id=\"" + svg.Id("region-" + r->set + "-" + r->name) + "\" d=\"" + path +
                      "Z\" fill=\"none\" stroke=\"#333\" stroke-width=\"1\" stroke-dasharray=\"4,2\"/>\n";
+    }
+}
+
+// Each region named at its centre where the name has room: after what it must not cover is placed.
+void NameRegions(SvgDocument& svg, LabelPlacer& placer, const View& view,
+                 const std::vector<const colour::Region*>& regions, double size) {
+    for (const colour::Region* r : regions) {
+        double cx = 0.0, cy = 0.0;
+        for (const Xy& p : r->boundary) {
+            const Px q = view.ToPx(p);
+            cx += q.x / static_cast<double>(r->boundary.size());
+            cy += q.y / static_cast<double>(r->boundary.size());
+        }
         TextPlace place{};
         if (placer.Place({cx, cy}, {0.0, -1.0}, 0.0, r->name, size, place)) svg.Text(place, r->name, size);
     }
@@ -595,7 +604,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     LabelPlacer& placer = canvas.Placer();
     const double labelSize = canvas.Size(kLabelSize);
     Labeller label(canvas);
-    DrawRegions(svg, placer, canvas.Frame(), options.regions, canvas.Size(kTickSize));
+    DrawRegions(svg, canvas.Frame(), options.regions);
 
     const bool whiteInFrame = view.InFrame(white) && std::isfinite(white.x) && std::isfinite(white.y);
     const Px w = view.ToPx(white), p = view.ToPx(sample);
@@ -615,6 +624,14 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
                      "\" rx=\"" + Num(options.ellipseRadius * major * view.scale) + "\" ry=\"" +
                      Num(options.ellipseRadius * minor * view.scale) + "\" transform=\"rotate(" + Num(-angle) + " " +
                      Num(p.x) + " " + Num(p.y) + ")\" fill=\"none\" stroke=\"" + kBlue + "\" stroke-width=\"1\"/>\n";
+        // Labels keep off its ring: 24 chords, turned as the SVG's rotate(-angle) turns it.
+        const double a = options.ellipseRadius * major * view.scale, b = options.ellipseRadius * minor * view.scale;
+        const double phi = -angle / 57.29577951308232, c = std::cos(phi), sn = std::sin(phi);
+        const auto on = [&](int k) {
+            const double t = 2 * 3.141592653589793 * k / 24, ex = a * std::cos(t), ey = b * std::sin(t);
+            return Px{p.x + ex * c - ey * sn, p.y + ex * sn + ey * c};
+        };
+        for (int k = 0; k < 24; ++k) placer.Block(on(k), on(k + 1));
     }
     if (sampleInFrame) AppendCircle(svg.marks, p, 4.0, std::string("fill=\"") + kBlue + "\" stroke=\"white\"");
     placer.Block(Box{shown.x - 6, shown.y - 6, shown.x + 6, shown.y + 6});
@@ -632,6 +649,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     } else {
         label.Unplaced("white " + conditions.whiteName + " " + WhiteAt(white) + " outside the frame");
     }
+    NameRegions(svg, placer, canvas.Frame(), options.regions, canvas.Size(kTickSize));  // off the construction
     canvas.WavelengthLabels();
     const double next = canvas.Legend(SampleLegend(canvas, ok, complementary, whiteInFrame, sampleInFrame, drawn));
     canvas.Caption(options.legend == DrawOptions::Legend::None ? canvas.BelowTop() : next, label.UnplacedList());
@@ -814,7 +832,8 @@ std::string BatchSvg(const Conditions& conditions, const BatchPoints& points, co
     SvgDocument& svg = canvas.Svg();
     svg.ShowAt(options.width, options.height);
 
-    DrawRegions(svg, canvas.Placer(), canvas.Frame(), options.regions, canvas.Size(kTickSize));
+    DrawRegions(svg, canvas.Frame(), options.regions);
+    NameRegions(svg, canvas.Placer(), canvas.Frame(), options.regions, canvas.Size(kTickSize));
     // Under the locus, the ticks and the labels: the dots, or the density of every row.
     const std::size_t n = points.Shown().size();
     const double width = n <= 100 ? 7.0 : n <= 1000 ? 5.0 : n <= 5000 ? 3.8 : 3.0;  // dot diameter by N
