@@ -8,6 +8,7 @@
 #include "colour/uncertainty.h"
 #include "command_line.h"
 #include "diagram.h"
+#include "diagram/coverage_interval.h"
 #include "batch/exit_codes.h"
 #include "output_file.h"
 #include "result_text.h"
@@ -128,6 +129,7 @@ public:
         const int exit = Report("", outcome, explanation);
         if (files.Any()) {
             std::string error;
+            if (withUncertainty_) diagram::SetCoverageInterval(files.draw, s.plugin, c, {x_, y_}, options_);
             if (!WriteDiagramFiles(DiagramSvg(c, x_, y_, outcome, explanation, files.draw), files, error)) {
                 Say(error);
                 return kExitWriteFailed;

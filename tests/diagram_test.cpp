@@ -380,6 +380,20 @@ TEST(Diagram, AZoomFramesTheRegions) {
               "a zoom to the regions needs a region to draw (a region or a set)");
 }
 
+// The wavelength's coverage interval is drawn along the locus where its ends are of one kind.
+TEST(Diagram, TheWavelengthsIntervalLiesAlongTheLocus) {
+    DrawOptions interval;
+    interval.intervalLow = 591.66, interval.intervalHigh = 592.53, interval.intervalCoverage = 0.95;
+    const std::string along = SampleSvg(kE2, {0.58, 0.41, 1, 592.1, 97.2, 1}, "", interval);
+    ExpectReadable("interval", along);
+    EXPECT_NE(along.find("coverage-interval"), std::string::npos);
+    EXPECT_NE(TextOf(along).find("95.0 % interval of the wavelength: 591.66 to 592.53 nm"), std::string::npos)
+        << TextOf(along);
+    interval.intervalLow = -495.0;  // across the dominant and complementary kinds: no arc to draw
+    EXPECT_EQ(SampleSvg(kE2, {0.58, 0.41, 1, 592.1, 97.2, 1}, "", interval).find("coverage-interval"),
+              std::string::npos);
+}
+
 // The subtitle names the whites the rows were computed under: the batch's, the one every row names, or several.
 TEST(Diagram, ABatchNamesItsRowsWhites) {
     const Xy c = {0.3101, 0.3162}, a = {0.4476, 0.4074};

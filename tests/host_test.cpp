@@ -232,6 +232,13 @@ TEST(Host, UncertaintyOfAbsoluteAndBatch) {
     EXPECT_EQ(amber["uncertainty"]["decision"], "conforming");
     ASSERT_EQ(Host("absolute 0.45 0.41 --u-xy 0.012 0.006 --r-xy 0.6 --svg ellipse.svg", "", dir.Path()).exit, 0);
     EXPECT_NE(Slurp(dir / "ellipse.svg").find("coverage-ellipse"), std::string::npos);
+    // The interval along the locus, with the ends absolute --u-xy prints, to the legend's two decimals.
+    const std::string printed = Host("absolute 0.58 0.41 --u-xy 0.0015 0.0015 --svg interval.svg", "", dir.Path()).out;
+    const std::string drawn = Slurp(dir / "interval.svg");
+    EXPECT_NE(drawn.find("coverage-interval"), std::string::npos);
+    EXPECT_NE(printed.find("[591.657061503, 592.534741715] nm"), std::string::npos) << printed;
+    EXPECT_NE(drawn.find(">95.0 % interval of</text>"), std::string::npos);
+    EXPECT_NE(drawn.find(">591.66 to 592.53 nm</text>"), std::string::npos);
     const nlohmann::json neutral = Json(Host("absolute 0.3343 0.3343 --json --u-xy 0.001 0.001"));
     EXPECT_EQ(neutral["uncertainty"]["u_method"], "monte-carlo");
     EXPECT_EQ(neutral["uncertainty"]["across_kinds"], true);

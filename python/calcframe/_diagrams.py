@@ -96,7 +96,7 @@ def diagram(xy: npt.ArrayLike, white: White = "E", observer: Observer = 2, *, wi
             raise ValueError(f"coverage must be a probability between 0 and 1, not {coverage!r}")
         ellipse = (ux * ux, uy * uy, float(r_xy) * ux * uy, math.sqrt(-2.0 * math.log(1.0 - float(coverage))))
     options = (float(width or 0), float(height or 0), float(font_scale), place, fill or "", region or "", *ellipse,
-               zoom is not None)
+               zoom is not None, float(coverage))
     select, (X, Y, Z), name = _white(white, observer)
     array = _numbers(xy, "xy")
     r = dominant_wavelength(array, white=white, observer=observer)

@@ -31,6 +31,7 @@
 #include "colour/spectral_uncertainty.h"
 #include "colour/spectrum_result.h"
 #include "colour/white_points.h"
+#include "diagram/coverage_interval.h"
 #include "diagram/diagram.h"
 #include "colour/white_text.h"
 #include "colour/linked_explainer.h"
@@ -261,7 +262,8 @@ py::list InverseReasons(const py::array_t<std::uint8_t, py::array::c_style | py:
 }
 
 // The drawing options from Python's keywords: (width, height, font scale, legend, fill, region ("" for
-// none), u(x)^2, u(y)^2, cov(x, y), the coverage ellipse's radius (0 for none), zoom to the region).
+// none), u(x)^2, u(y)^2, cov(x, y), the coverage ellipse's radius (0 for none), zoom to the region, the
+// coverage probability).
 calcframe::diagram::DrawOptions DrawOptionsOf(const py::tuple& o) {
     calcframe::diagram::DrawOptions d;
     d.width = o[0].cast<double>();
@@ -297,8 +299,12 @@ std::string SampleSvg(int observerDegrees, int whiteSelect, double X, double Y, 
                       double x, double y, int status, double wavelength, double purity, double sign,
                       const std::string& reason, const py::tuple& options) {
     const client::Conditions c = ConditionsOf(observerDegrees, whiteSelect, X, Y, Z, name);
+    calcframe::diagram::DrawOptions draw = DrawOptionsOf(options);
+    colour::UncertaintyOptions how;
+    how.coverage = options[11].cast<double>();
+    calcframe::diagram::SetCoverageInterval(draw, Plugin(), c, {x, y}, how);
     return calcframe::diagram::SampleSvg(calcframe::diagram::DrawingConditions(c),
-                                         {x, y, status, wavelength, purity, sign}, reason, DrawOptionsOf(options));
+                                         {x, y, status, wavelength, purity, sign}, reason, draw);
 }
 
 // xy (n, 2), status, wavelength, purity, sign: n each.

@@ -30,6 +30,8 @@ constexpr Box kPlot = {kLeft, kTop, kLeft + kPlotWidth, kTop + kPlotHeight};
 constexpr const char* kRed = "#c8102e";
 constexpr const char* kBlue = "#1f4e9c";
 constexpr const char* kPurple = "#a020a0";
+constexpr const char* kIntervalStyle =
+    "stroke=\"#1f4e9c\" stroke-width=\"5\" stroke-opacity=\"0.55\" stroke-linecap=\"round\"";
 
 // What the frame shows: the whole diagram, or a part of it at a larger scale, in the same frame.
 struct View {
@@ -522,10 +524,32 @@ Construction DrawConstruction(Canvas& canvas, Labeller& label, const Conditions&
     return done;
 }
 
+// The wavelength's coverage interval along the locus, from one end to the other through every 1-nm point
+// between (at |λ| for a complementary one), where both ends are of one kind; returns the legend's text
+// ("" when none is drawn).
+std::string DrawInterval(Canvas& canvas, const DrawOptions& options) {
+    const double lo = options.intervalLow, hi = options.intervalHigh;
+    if (!(std::isfinite(lo) && std::isfinite(hi) && lo != 0 && hi != 0 && (lo > 0) == (hi > 0))) return "";
+    const View& view = canvas.Frame();
+    const double a = std::min(std::fabs(lo), std::fabs(hi)), b = std::max(std::fabs(lo), std::fabs(hi));
+    std::vector<Px> points = {view.ToPx(LocusAt(canvas.LocusPointsXy(), a))};
+    for (double nm = std::floor(a) + 1; nm < b; ++nm) points.push_back(view.ToPx(LocusAt(canvas.LocusPointsXy(), nm)));
+    points.push_back(view.ToPx(LocusAt(canvas.LocusPointsXy(), b)));
+    std::string path;
+    for (size_t i = 0; i < points.size(); ++i) {
+        path += (i == 0 ? "M" : "L") + Num(points[i].x, 1) + "," + Num(points[i].y, 1);
+        if (i > 0) canvas.Placer().Block(points[i - 1], points[i]);
+    }
+    canvas.Svg().lines += "<path id=\"" + canvas.Svg().Id("coverage-interval") + "\" d=\"" + path +
+                          "\" fill=\"none\" " + kIntervalStyle + "/>\n";
+    return TextNum(100 * options.intervalCoverage, 1) + " % interval of the wavelength: " + TextNum(a, 2) + " to " +
+           TextNum(b, 2) + " nm" + (lo < 0 ? " (complementary)" : "");
+}
+
 // The sample diagram's legend: the locus, the white, the sample, and the construction's lines drawn.
 std::vector<std::pair<std::string, std::string>> SampleLegend(Canvas& canvas, bool ok, bool complementary,
                                                               bool whiteInFrame, bool sampleInFrame,
-                                                              const Construction& drawn) {
+                                                              const Construction& drawn, const std::string& interval) {
     const SvgDocument& svg = canvas.Svg();
     std::vector<std::pair<std::string, std::string>> legend = {
         {LineSymbol("stroke=\"black\" stroke-width=\"1.3\""), "spectral locus (wavelengths in nm)"},
@@ -547,6 +571,7 @@ std::vector<std::pair<std::string, std::string>> SampleLegend(Canvas& canvas, bo
             legend.emplace_back(LineSymbol(std::string("stroke=\"") + kRed + "\" stroke-dasharray=\"6,4\""),
                                 "complementary direction");
     }
+    if (!interval.empty()) legend.emplace_back(LineSymbol(kIntervalStyle), interval);
     return legend;
 }
 
@@ -637,6 +662,7 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     placer.Block(Box{shown.x - 6, shown.y - 6, shown.x + 6, shown.y + 6});
     const Construction drawn =
         ok ? DrawConstruction(canvas, label, conditions, s, w, p, sampleInFrame) : Construction{};
+    const std::string interval = DrawInterval(canvas, options);
     // Outside the frame, the legend's arrow says so; without a legend, the label does.
     const std::string sampleText =
         "sample (" + SixDigits(s.x) + ", " + SixDigits(s.y) + ")" +
@@ -651,7 +677,8 @@ std::string SampleSvg(const Conditions& conditions, const SampleResult& s, const
     }
     NameRegions(svg, placer, canvas.Frame(), options.regions, canvas.Size(kTickSize));  // off the construction
     canvas.WavelengthLabels();
-    const double next = canvas.Legend(SampleLegend(canvas, ok, complementary, whiteInFrame, sampleInFrame, drawn));
+    const double next =
+        canvas.Legend(SampleLegend(canvas, ok, complementary, whiteInFrame, sampleInFrame, drawn, interval));
     canvas.Caption(options.legend == DrawOptions::Legend::None ? canvas.BelowTop() : next, label.UnplacedList());
 
     canvas.ClipToFrame();

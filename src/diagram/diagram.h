@@ -53,6 +53,11 @@ struct DrawOptions {
     // The sample's coverage ellipse: u(x)^2, u(y)^2, cov(x, y) and the radius in standard deviations
     // (sqrt(-2 ln(1 - P)) for coverage P); none while the radius is 0.
     double covXX = 0, covYY = 0, covXY = 0, ellipseRadius = 0;
+    // The coverage interval of the signed wavelength (SetCoverageInterval), drawn along the locus
+    // where both ends are of one kind; NaN: none.
+    double intervalLow = std::numeric_limits<double>::quiet_NaN();
+    double intervalHigh = std::numeric_limits<double>::quiet_NaN();
+    double intervalCoverage = 0;
 };
 
 // Why a diagram cannot be drawn with these options, in words with the ranges ("" when it can): width

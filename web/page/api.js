@@ -45,7 +45,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
     const radius = cov === null ? 0 : Math.sqrt(-2 * Math.log(1 - coverageOf(o)));
     if (o.zoom !== undefined && o.zoom !== 'region') throw new RangeError('zoom is "region" (the frame on the region drawn)');
     return [Number(o.width || 0), Number(o.height || 0), fontScale, legend, fill, ...(cov || [0, 0, 0]), radius,
-      o.zoom === 'region' ? 1 : 0];
+      o.zoom === 'region' ? 1 : 0, cov === null ? 0.95 : coverageOf(o)];
   }
   // [u(x)^2, u(y)^2, cov(x, y)] of options.uXy = [u(x), u(y)] and options.rXy (default 0), or null.
   function covariance(o) {
@@ -157,7 +157,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
 
   // Where the frame of the diagram these options draw lies, as api.frame: zoomed with zoom: 'region'.
   api.frameOf = function (options = {}) {
-    const draw = doubles(10), out = doubles(7);
+    const draw = doubles(11), out = doubles(7);
     try {
       M.HEAPF64.set(drawOptions(options), draw >> 3);
       withStrings([options.region ? String(options.region) : ''], (r) => M._cf_frame_of(draw, r, out));
@@ -168,7 +168,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
 
   // The construction of (x, y) as `calcframe-host absolute --svg` draws it.
   api.diagramSvg = function (x, y, options = {}) {
-    const draw = doubles(10);
+    const draw = doubles(11);
     try {
       M.HEAPF64.set(drawOptions(options), draw >> 3);
       const p = withStrings([observerText(options), whiteText(options.white), options.region ? String(options.region) : ''],
@@ -279,7 +279,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const counts = (() => { const p = doubles(7); M._cf_batch_summary(b, p); const v = readDoubles(p, 7); M._free(p); return v; })();
       let svg = '';
       if (options.diagram) {
-        const draw = doubles(10);
+        const draw = doubles(11);
         M.HEAPF64.set(drawOptions(typeof options.diagram === 'object' ? options.diagram : {}), draw >> 3);
         const p = M._cf_batch_svg(b, draw);
         M._free(draw);

@@ -13,6 +13,7 @@
 #include "client/numbers.h"
 #include "client/reasons.h"
 #include "colour/white_points.h"
+#include "diagram/coverage_interval.h"
 #include "diagram/diagram.h"
 #include "colour/regions.h"
 #include "exports_support.h"
@@ -129,6 +130,9 @@ EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* o
     }
     const client::AbsoluteOutcome o = client::CallAbsolute(client::LinkedPlugin(), c, x, y);
     const std::string reason = colour::LinkedExplainer().Text(c, x, y, o);
+    colour::UncertaintyOptions how;
+    how.coverage = options[10];
+    diagram::SetCoverageInterval(draw, client::LinkedPlugin(), c, {x, y}, how);
     return web::Give(diagram::SampleSvg(diagram::DrawingConditions(c), diagram::SampleOf(x, y, o), reason, draw));
 }
 
