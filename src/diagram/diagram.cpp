@@ -47,7 +47,8 @@ struct View {
 // largest scale that holds it; the whole diagram when there are no regions.
 View ViewOf(const DrawOptions& options) {
     if (!options.zoomToRegions || options.regions.empty()) return {};
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    const double inf = std::numeric_limits<double>::infinity();
+    double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
     for (const colour::Region* r : options.regions) {
         for (const Xy& p : r->boundary) {
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
@@ -533,7 +534,9 @@ std::string DrawInterval(Canvas& canvas, const DrawOptions& options) {
     const View& view = canvas.Frame();
     const double a = std::min(std::fabs(lo), std::fabs(hi)), b = std::max(std::fabs(lo), std::fabs(hi));
     std::vector<Px> points = {view.ToPx(LocusAt(canvas.LocusPointsXy(), a))};
-    for (double nm = std::floor(a) + 1; nm < b; ++nm) points.push_back(view.ToPx(LocusAt(canvas.LocusPointsXy(), nm)));
+    for (int nm = static_cast<int>(std::floor(a)) + 1; nm < b; ++nm) {
+        points.push_back(view.ToPx(LocusAt(canvas.LocusPointsXy(), nm)));
+    }
     points.push_back(view.ToPx(LocusAt(canvas.LocusPointsXy(), b)));
     std::string path;
     for (size_t i = 0; i < points.size(); ++i) {

@@ -17,11 +17,11 @@ namespace calcframe::diagram {
 
 // One sample and what the plug-in returned for it.
 struct SampleResult {
-    double x, y;
-    int status;  // 1: a result
-    double wavelength;  // nm, negative for a complementary wavelength
-    double purity;  // %
-    double sign;  // +1 dominant, -1 complementary
+    double x = 0, y = 0;
+    int status = 0;  // 1: a result
+    double wavelength = 0;  // nm, negative for a complementary wavelength
+    double purity = 0;  // %
+    double sign = 0;  // +1 dominant, -1 complementary
     Xy white = {std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // the row's, when known
     const Observer* observer = &kDefaultObserver;  // the row's: whose locus hull tells a real colour from none
