@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "batch/batch_columns.h"
 #include "batch/csv_records.h"
 #include "client/numbers.h"
 
@@ -83,11 +84,11 @@ bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double
 
 std::string SpectrumUncertaintyHeader(char d, bool region) {
     std::string h;
-    for (const char* name : {"u_x", "u_y", "r_xy", "u_Y", "u_wavelength", "u_purity", "r_wavelength_purity",
-                             "wavelength_low", "wavelength_high", "u_method"}) {
-        h += std::string(name) + d;
+    for (const char* name : {"u_x", "u_y", "r_xy", "u_Y"}) h += std::string(name) + d;  // the spectrum's own
+    for (const char* name : batch::kUncertaintyColumns) h += std::string(name) + d;
+    if (region) {
+        for (const char* name : batch::kDecisionColumns) h += std::string(name) + d;
     }
-    if (region) h += std::string("p_inside") + d + "decision" + d;
     return h;
 }
 

@@ -22,9 +22,8 @@ constexpr const char* kStatusNames[] = {"status", "reason"};
 constexpr const char* kRegionNames[] = {"inside", "margin_xy", "margin_uv", "nearest_edge"};
 constexpr const char* kClassifyNames[] = {"region"};
 constexpr const char* kCctNames[] = {"cct", "duv", "cct_reason"};
-constexpr const char* kUncertaintyNames[] = {"u_wavelength",   "u_purity",        "r_wavelength_purity",
-                                             "wavelength_low", "wavelength_high", "u_method"};
-constexpr const char* kDecisionNames[] = {"p_inside", "decision"};
+constexpr const auto& kUncertaintyNames = kUncertaintyColumns;
+constexpr const auto& kDecisionNames = kDecisionColumns;
 constexpr const char* kBinProbabilityNames[] = {"p_bin"};
 constexpr const char* kBinNames[] = {"bin", "bin_margin"};
 constexpr const char* kBinEdgeNames[] = {"bin_edge"};

@@ -23,6 +23,12 @@
 
 namespace calcframe::batch {
 
+// The columns --uncertainty writes, in their order, and with --region the decision's after them: the
+// batch's and the spectra's alike.
+inline constexpr const char* kUncertaintyColumns[] = {"u_wavelength",   "u_purity",        "r_wavelength_purity",
+                                                      "wavelength_low", "wavelength_high", "u_method"};
+inline constexpr const char* kDecisionColumns[] = {"p_inside", "decision"};
+
 // Names the user chose on the command line; empty when the rules decide.
 struct ColumnChoice {
     std::string x, y;  // --x-column, --y-column
