@@ -132,7 +132,7 @@ function makeBatchPanel(parts) {
       return;
     }
     $('summary').textContent = summary(m) + under(running) + note;
-    const blob = new Blob(m.chunks, { type: 'text/csv' });
+    const blob = m.blob;  // made in the worker: the page's thread copies nothing
     const a = $('download');
     if (a.href) URL.revokeObjectURL(a.href);
     a.href = URL.createObjectURL(blob);
