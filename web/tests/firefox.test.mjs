@@ -1,7 +1,10 @@
 // The page in Firefox ESR (Debian's firefox-esr, driven by puppeteer-core over WebDriver BiDi): it
 // starts, computes what the native plug-in computes (every status equal, every double within 1e-12,
 // the bit-identical share printed: Firefox's Math.atan2 and Math.tan are not the C library's), says
-// which guarantee it gives, follows a real mouse drag, and runs a chosen file as the host does.
+// which guarantee it gives, follows a real mouse drag and a finger's (BiDi touch input), takes the
+// inverse, X, Y, Z and a difference by real keys, runs a chosen file as the host does (again when the
+// white changes), marks a field that is no number, reflows at 320 px and on a phone, frames a region,
+// and says so where WebAssembly is off.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -147,6 +150,67 @@ test('in Firefox on a phone-sized screen the results sit under the diagram, and 
   await page.click('#zoom');
   await page.select('#region', '');
   await page.setViewport({ width: 1280, height: 1000 });
+});
+
+test('in Firefox a field that is no number shows no diagram and is marked; at 320 px the page reflows', async () => {
+  await page.select('#white', 'E');
+  await typeInto('#x', '45%');
+  await page.waitForFunction(() => document.querySelector('#wavelength').textContent === '—');
+  assert.equal(await page.$eval('#x', (e) => e.getAttribute('aria-invalid')), 'true');
+  assert.equal(await page.$eval('#diagram', (e) => e.innerHTML), '');
+  assert.notEqual(await page.$eval('#x', (e) => getComputedStyle(e).borderTopColor), 'rgb(0, 0, 0)');  // marked, visibly
+  await typeInto('#x', '0.45');
+  await page.waitForFunction(() => document.querySelector('#wavelength').textContent.endsWith('nm'));
+  await page.setViewport({ width: 320, height: 700 });
+  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide at ${widths[1]}`);
+  await page.setViewport({ width: 1280, height: 1000 });
+});
+
+test('in Firefox a finger drags the white handle (WebDriver BiDi touch input), and the page does not scroll', async () => {
+  await page.select('#white', 'D65');
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const box = await (await page.$('#white-handle')).boundingBox();
+  const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.touchscreen.touchStart(from.x, from.y);
+  for (let i = 1; i <= 12; ++i) await page.touchscreen.touchMove(from.x + 5 * i, from.y + 6 * i);
+  await page.touchscreen.touchEnd();
+  await page.waitForFunction(() => document.querySelector('#white').value === 'numbers');
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  const after = await (await page.$('#white-handle')).boundingBox();
+  const to = { x: after.x + after.width / 2, y: after.y + after.height / 2 };
+  assert.ok(Math.abs(to.x - (from.x + 60)) < 3 && Math.abs(to.y - (from.y + 72)) < 3, JSON.stringify({ from, to }));
+  await page.select('#white', 'E');
+});
+
+test('in Firefox a change of the white after a batch runs it again, and the summary names the white', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'calcframe-firefox-'));
+  const file = path.join(work, 'two.csv');
+  fs.writeFileSync(file, 'x,y\n0.45,0.41\n0.3,0.2\n');
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await (await page.$('#csv')).uploadFile(file);
+  await page.waitForSelector('body[data-batch=done]', { timeout: 120000 });
+  assert.match(await page.$eval('#summary', (e) => e.textContent), /Under white E,/);
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await page.select('#white', 'D65');
+  await page.waitForSelector('body[data-batch=done]', { timeout: 120000 });
+  assert.match(await page.$eval('#summary', (e) => e.textContent), /Under white D65,/);
+  await page.select('#white', 'E');
+  await page.waitForSelector('body[data-batch=done]', { timeout: 120000 });
+  fs.rmSync(work, { recursive: true });
+});
+
+test('in Firefox without WebAssembly the page says so instead of staying blank', async () => {
+  const plain = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath(), headless: true,
+    extraPrefsFirefox: { 'javascript.options.wasm': false } });
+  try {
+    const p = await plain.newPage();
+    await p.goto('file://' + pagePath());
+    await p.waitForFunction(() => /needs WebAssembly/.test(document.getElementById('reason').textContent), { timeout: 30000 });
+    assert.equal(await p.evaluate(() => document.body.dataset.ready), undefined);
+  } finally {
+    await plain.close();
+  }
 });
 
 test('in Firefox axe-core finds no accessibility violation', async () => {
