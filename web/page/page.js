@@ -295,6 +295,14 @@
     update();
     document.body.dataset.ready = 'true';
   }, (e) => {
-    $('reason').textContent = 'This browser could not start the calculation (it needs WebAssembly): ' + e;
+    // Said at the top, where it is seen, and by the results; the controls that cannot work are off.
+    const text = 'This browser could not start the calculation (it needs WebAssembly): ' + e;
+    $('reason').textContent = text;
+    const alert = document.createElement('p');
+    alert.id = 'startup-failure';
+    alert.setAttribute('role', 'alert');
+    alert.textContent = text;
+    document.querySelector('header').appendChild(alert);
+    for (const control of document.querySelectorAll('main input, main select, main button')) control.disabled = true;
   });
 }());

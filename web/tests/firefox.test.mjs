@@ -208,6 +208,9 @@ test('in Firefox without WebAssembly the page says so instead of staying blank',
     await p.goto('file://' + pagePath());
     await p.waitForFunction(() => /needs WebAssembly/.test(document.getElementById('reason').textContent), { timeout: 30000 });
     assert.equal(await p.evaluate(() => document.body.dataset.ready), undefined);
+    const alert = await (await p.$('#startup-failure')).boundingBox();
+    assert.ok(alert.y + alert.height < 600, JSON.stringify(alert));  // at the top, where it is seen
+    assert.equal(await p.$eval('#x', (e) => e.disabled), true);
   } finally {
     await plain.close();
   }

@@ -395,6 +395,12 @@ test('without WebAssembly (a JIT-less browser) the page says so instead of stayi
     await page.waitForFunction(() => /needs WebAssembly/.test(document.getElementById('reason').textContent), null,
       { timeout: 30000 });
     assert.equal(await page.evaluate(() => document.body.dataset.ready), undefined);
+    // At the top, within the first screen, as an alert; the controls that cannot work are off.
+    const alert = await page.locator('#startup-failure').boundingBox();
+    assert.ok(alert !== null && alert.y + alert.height < 600, JSON.stringify(alert));
+    assert.match(await page.textContent('#startup-failure'), /needs WebAssembly/);
+    assert.equal(await page.isDisabled('#x'), true);
+    assert.equal(await page.isDisabled('#csv'), true);
   } finally {
     await jitless.close();
   }
