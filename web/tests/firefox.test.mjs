@@ -200,6 +200,25 @@ test('in Firefox a change of the white after a batch runs it again, and the summ
   fs.rmSync(work, { recursive: true });
 });
 
+test('in Firefox a white typed with decimal commas is the host\'s white, and one row is "1 row"', async () => {
+  await page.select('#white', 'numbers');
+  await typeInto('#white-numbers', '95,047; 100; 108,883');
+  await typeInto('#x', '0.45');
+  await typeInto('#y', '0.41');
+  await page.waitForFunction(() => document.querySelector('#wavelength').textContent.endsWith('nm'));
+  const shown = Number((await page.$eval('#wavelength', (e) => e.textContent)).replace(' nm', ''));
+  const printed = host(['absolute', '0.45', '0.41', '--white', '95.047,100,108.883']).stdout.toString();
+  assert.ok(Math.abs(shown - Number(printed.match(/wavelength\s+(\S+) nm/)[1])) <= 5e-10, `${shown}`);
+  await page.select('#white', 'E');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'calcframe-firefox-'));
+  fs.writeFileSync(path.join(work, 'one.csv'), 'x,y\n0.45,0.41\n');
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await (await page.$('#csv')).uploadFile(path.join(work, 'one.csv'));
+  await page.waitForSelector('body[data-batch=done]', { timeout: 120000 });
+  assert.match(await page.$eval('#summary', (e) => e.textContent), /^1 row in /);
+  fs.rmSync(work, { recursive: true });
+});
+
 test('in Firefox without WebAssembly the page says so instead of staying blank', async () => {
   const plain = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath(), headless: true,
     extraPrefsFirefox: { 'javascript.options.wasm': false } });
