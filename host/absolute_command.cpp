@@ -105,13 +105,17 @@ public:
         }
         const client::AbsoluteOutcome outcome = client::CallAbsolute(s.plugin, c, x_, y_);
         const std::string explanation = s.explainer.Text(c, x_, y_, outcome);
+        // Once, for the text and the diagram alike: a Monte Carlo run may take a million draws.
+        const colour::Uncertainty u = withUncertainty_
+                                          ? colour::PropagateXy(s.plugin, c, {x_, y_}, covariance_, options_)
+                                          : colour::Uncertainty{};
         if (o.json) {
             JsonObject j = SampleJson(c, x_, y_, outcome, explanation);
             AddConditions(j, c);
             AddConformance(j, o.regionText, o.classifyText, x_, y_);
             if (uv_) j.Raw("uvPrime", "[" + client::Shortest(uvPrime_.x) + ", " + client::Shortest(uvPrime_.y) + "]");
             if (cct_) AddCct(j, x_, y_);
-            if (withUncertainty_) AddUncertainty(j, s.plugin, c, x_, y_, covariance_, options_, o.regionText);
+            if (withUncertainty_) AddUncertainty(j, u, x_, y_, covariance_, options_, o.regionText);
             j.Object("units", Units());
             std::printf("%s\n", j.Str().c_str());
         } else {
@@ -124,12 +128,12 @@ public:
             PrintResult(c, x_, y_, outcome);
             PrintConformance(o.regionText, o.classifyText, x_, y_);
             if (cct_) PrintCct(x_, y_);
-            if (withUncertainty_) PrintUncertainty(s.plugin, c, x_, y_, covariance_, options_, o.regionText);
+            if (withUncertainty_) PrintUncertainty(u, x_, y_, covariance_, options_, o.regionText);
         }
         const int exit = Report("", outcome, explanation);
         if (files.Any()) {
             std::string error;
-            if (withUncertainty_) diagram::SetCoverageInterval(files.draw, s.plugin, c, {x_, y_}, options_);
+            if (withUncertainty_) diagram::SetCoverageInterval(files.draw, u, options_.coverage);
             if (!WriteDiagramFiles(DiagramSvg(c, x_, y_, outcome, explanation, files.draw), files, error)) {
                 Say(error);
                 return kExitWriteFailed;

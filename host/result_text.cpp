@@ -140,10 +140,8 @@ void PrintCct(double x, double y) {
     }
 }
 
-void AddUncertainty(JsonObject& o, const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
-                    const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
-                    const std::string& region) {
-    const colour::Uncertainty u = colour::PropagateXy(plugin, c, {x, y}, cov, options);
+void AddUncertainty(JsonObject& o, const colour::Uncertainty& u, double x, double y, const colour::XyCovariance& cov,
+                    const colour::UncertaintyOptions& options, const std::string& region) {
     JsonObject j;
     if (!u.ok) {
         j.Text("reason", u.reason);
@@ -166,10 +164,8 @@ void AddUncertainty(JsonObject& o, const client::PluginExports& plugin, const cl
     o.Object("uncertainty", j);
 }
 
-void PrintUncertainty(const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
-                      const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
-                      const std::string& region) {
-    const colour::Uncertainty u = colour::PropagateXy(plugin, c, {x, y}, cov, options);
+void PrintUncertainty(const colour::Uncertainty& u, double x, double y, const colour::XyCovariance& cov,
+                      const colour::UncertaintyOptions& options, const std::string& region) {
     if (!u.ok) {
         std::printf("  %-26s none: %s\n", "uncertainty", u.reason.c_str());
     } else {

@@ -36,13 +36,12 @@ void PrintCct(double x, double y);
 // with a guard).
 void AddBin(JsonObject& o, const colour::BinOutcome& bin, bool guard);
 
-// The result's uncertainty (and, with a region, the probability inside it): JSON members or lines.
-void AddUncertainty(JsonObject& o, const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
-                    const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
-                    const std::string& region);
-void PrintUncertainty(const client::PluginExports& plugin, const client::Conditions& c, double x, double y,
-                      const colour::XyCovariance& cov, const colour::UncertaintyOptions& options,
-                      const std::string& region);
+// The result's uncertainty `u` (and, with a region, the probability inside it from the same covariance):
+// JSON members or lines.
+void AddUncertainty(JsonObject& o, const colour::Uncertainty& u, double x, double y, const colour::XyCovariance& cov,
+                    const colour::UncertaintyOptions& options, const std::string& region);
+void PrintUncertainty(const colour::Uncertainty& u, double x, double y, const colour::XyCovariance& cov,
+                      const colour::UncertaintyOptions& options, const std::string& region);
 
 // A failure's reason (exit 1) or a warning (exit 0) on standard error.
 int Report(const std::string& who, const client::AbsoluteOutcome& o, const std::string& explanation);

@@ -302,7 +302,10 @@ std::string SampleSvg(int observerDegrees, int whiteSelect, double X, double Y, 
     calcframe::diagram::DrawOptions draw = DrawOptionsOf(options);
     colour::UncertaintyOptions how;
     how.coverage = options[11].cast<double>();
-    calcframe::diagram::SetCoverageInterval(draw, Plugin(), c, {x, y}, how);
+    if (draw.ellipseRadius > 0) {
+        const colour::XyCovariance cov{draw.covXX, draw.covYY, draw.covXY};
+        calcframe::diagram::SetCoverageInterval(draw, colour::PropagateXy(Plugin(), c, {x, y}, cov, how), how.coverage);
+    }
     return calcframe::diagram::SampleSvg(calcframe::diagram::DrawingConditions(c),
                                          {x, y, status, wavelength, purity, sign}, reason, draw);
 }

@@ -250,7 +250,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
     const bool regions =
         options_.columns.region != nullptr || !options_.columns.classify.empty() || options_.columns.cct;
     if (regions && conditions->observer != &kDefaultObserver) ++chunk.withoutRegion;
-    if (WriteResult(text, *conditions, xy, outcome)) ++chunk.roughUncertainty;
+    WriteResult(chunk, text, *conditions, xy, outcome);
 }
 
 // A tristimulus or u', v' row that gives no chromaticity: its fields, status 0 and the reason.
@@ -270,7 +270,7 @@ void RowWorker::WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reas
 
 // The row's fields, then x_from_XYZ, y_from_XYZ or x_from_uv, y_from_uv (when computed), the result (empty fields for none),
 // the locus columns and the conditions where asked, the status and the reason.
-bool RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
+void RowWorker::WriteResult(Chunk& chunk, TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
                             const client::AbsoluteOutcome& outcome) {
     const char d = layout_.dialect.delimiter;
     const colour::Explanation explanation =
@@ -323,13 +323,12 @@ bool RowWorker::WriteResult(TextBuffer& text, const client::Conditions& conditio
     }
     WriteConformance(out, conditions, xy);
     WriteBin(out, xy, outcome);
-    const bool rough = WriteUncertainty(out, conditions, xy, outcome);
+    WriteUncertainty(out, conditions, xy, outcome, chunk.roughUncertainty);
     if (outcome.status < 0) out.Put('-');
     out.Put(static_cast<char>('0' + (outcome.status < 0 ? -outcome.status : outcome.status) % 10));
     out.Put(d);
     out.Put(reasonField);
     out.Put(layout_.lineEnd);
-    return rough;
 }
 
 // bin, bin_margin and bin_edge where asked: the first bin that holds the sample, by its chromaticity, or
@@ -405,9 +404,9 @@ bool RowWorker::ReadCovariance(std::string& reason) {
 }
 
 // The result's uncertainty and, with a region, the probability inside it (docs/uncertainty.md).
-bool RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
-                                 const client::AbsoluteOutcome& outcome) const {
-    if (!options_.columns.uncertainty) return false;
+void RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
+                                 const client::AbsoluteOutcome& outcome, size_t& roughRows) const {
+    if (!options_.columns.uncertainty) return;
     const char d = layout_.dialect.delimiter;
     colour::UncertaintyOptions how;
     how.coverage = options_.columns.coverage;
@@ -443,7 +442,7 @@ bool RowWorker::WriteUncertainty(RowText& out, const client::Conditions& conditi
         }
         out.Put(d);
     }
-    return u.ok && !u.stable;
+    if (u.ok && !u.stable) ++roughRows;
 }
 
 size_t RowWorker::RegionTextRoom() const {

@@ -80,9 +80,9 @@ private:
     void WriteBin(RowText& out, const Xy& xy, const client::AbsoluteOutcome& outcome) const;
     [[nodiscard]] colour::BinOutcome BinOf(const Xy& xy, const client::AbsoluteOutcome& outcome, double& Y) const;
     bool ReadCovariance(std::string& reason);
-    // True when its Monte Carlo ran out of draws before its tolerance (u and the ends are rough).
-    bool WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
-                          const client::AbsoluteOutcome& outcome) const;
+    // Counts the row in roughRows when its Monte Carlo ran out of draws before its tolerance.
+    void WriteUncertainty(RowText& out, const client::Conditions& conditions, const Xy& xy,
+                          const client::AbsoluteOutcome& outcome, size_t& roughRows) const;
     // The most the region, CCT and bin columns take as text, quoted with every character doubled.
     [[nodiscard]] size_t RegionTextRoom() const;
     void Forget() {  // a record whose fields are not read: nothing of the last one is written for it
@@ -97,8 +97,8 @@ private:
     bool Leftover(Chunk& chunk, TextBuffer& text, long long line);
     bool ReadSample(Xy& xy, client::Reason& noChromaticity, std::string& reason) const;
     void WithoutChromaticity(Chunk& chunk, TextBuffer& text, client::Reason why);
-    bool WriteResult(TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
-                     const client::AbsoluteOutcome& outcome);  // true: WriteUncertainty's
+    void WriteResult(Chunk& chunk, TextBuffer& text, const client::Conditions& conditions, const Xy& xy,
+                     const client::AbsoluteOutcome& outcome);
     // The row's observer and white, when its columns name them; nullptr with the reason when they are
     // wrong; the batch's own when the row names neither.
     const client::Conditions* RowConditions(std::string& reason);

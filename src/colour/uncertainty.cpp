@@ -284,12 +284,14 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
     const double det = cov.xx * cov.yy - cov.xy * cov.xy;
     const double mahalanobis2 = det > 0 ? (cov.yy * dx * dx - 2 * cov.xy * dx * dy + cov.xx * dy * dy) / det : INFINITY;
     const double half = std::asin(std::min(1.0, k2 * across / std::sqrt(r2))) * kDegrees;
+    // A bracket whose ends turn a and b from a direction lies ahead of the white along it: across the
+    // opposite direction the turns jump from +180 to -180, so brackets there say nothing about the ray.
+    const auto ahead = [](double a, double b) { return std::fabs(a) < 90 && std::fabs(b) < 90; };
     // The derivative of the wavelength at the span's two edges, from the 1-nm bracket each lies in.
-    // (Only brackets ahead of the white: across the opposite direction the turns jump from +180 to -180.)
     const auto widthAt = [&](double direction) {
         for (int i = 0; i < last; ++i) {
             const double a = Turn(direction, angleOf(i)), b = Turn(direction, angleOf(i + 1));
-            if (((a >= 0 && b <= 0) || (a <= 0 && b >= 0)) && std::fabs(a) < 90 && std::fabs(b) < 90) {
+            if (((a >= 0 && b <= 0) || (a <= 0 && b >= 0)) && ahead(a, b)) {
                 return Turn(angleOf(i + 1), angleOf(i));
             }
         }
@@ -300,7 +302,7 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
     const auto turnsBack = [&] {
         for (int i = 0; i < last; ++i) {
             const double a = Turn(angleOf(i), theta), b = Turn(angleOf(i + 1), theta);
-            if (b > a && std::fabs(a) < 90 && std::fabs(b) < 90 && b >= -half && a <= half) return true;
+            if (b > a && ahead(a, b) && b >= -half && a <= half) return true;
         }
         return false;
     };

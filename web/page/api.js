@@ -47,6 +47,15 @@ function makeCalcframe(engineFactory, wasmBinary) {
     return [Number(o.width || 0), Number(o.height || 0), fontScale, legend, fill, ...(cov || [0, 0, 0]), radius,
       o.zoom === 'region' ? 1 : 0, cov === null ? 0.95 : coverageOf(o)];
   }
+  // Calls fn with the draw options of o copied into the module's memory (as many doubles as drawOptions
+  // gives, which the exports read), then frees them.
+  function withDrawOptions(o, fn) {
+    const values = drawOptions(o), draw = doubles(values.length);
+    try {
+      M.HEAPF64.set(values, draw >> 3);
+      return fn(draw);
+    } finally { M._free(draw); }
+  }
   // [u(x)^2, u(y)^2, cov(x, y)] of options.uXy = [u(x), u(y)] and options.rXy (default 0), or null.
   function covariance(o) {
     if (o.uXy === undefined || o.uXy === null) return null;
@@ -157,25 +166,22 @@ function makeCalcframe(engineFactory, wasmBinary) {
 
   // Where the frame of the diagram these options draw lies, as api.frame: zoomed with zoom: 'region'.
   api.frameOf = function (options = {}) {
-    const draw = doubles(11), out = doubles(7);
+    const out = doubles(7);
     try {
-      M.HEAPF64.set(drawOptions(options), draw >> 3);
-      withStrings([options.region ? String(options.region) : ''], (r) => M._cf_frame_of(draw, r, out));
+      withDrawOptions(options, (draw) =>
+        withStrings([options.region ? String(options.region) : ''], (r) => M._cf_frame_of(draw, r, out)));
       const [left, top, scale, x0, y1, x1, y0] = readDoubles(out, 7);
       return Object.freeze({ left, top, scale, x0, y1, x1, y0 });
-    } finally { M._free(draw); M._free(out); }
+    } finally { M._free(out); }
   };
 
   // The construction of (x, y) as `calcframe-host absolute --svg` draws it.
   api.diagramSvg = function (x, y, options = {}) {
-    const draw = doubles(11);
-    try {
-      M.HEAPF64.set(drawOptions(options), draw >> 3);
-      const p = withStrings([observerText(options), whiteText(options.white), options.region ? String(options.region) : ''],
-        (o, w, r) => M._cf_sample_svg(Number(x), Number(y), o, w, draw, r));
-      if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
-      return M.UTF8ToString(p);
-    } finally { M._free(draw); }
+    const p = withDrawOptions(options, (draw) =>
+      withStrings([observerText(options), whiteText(options.white), options.region ? String(options.region) : ''],
+        (o, w, r) => M._cf_sample_svg(Number(x), Number(y), o, w, draw, r)));
+    if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
+    return M.UTF8ToString(p);
   };
 
   // Whether (x, y) lies in the region "SET/REGION", the signed margins (positive inside) in x, y and in
@@ -279,10 +285,7 @@ function makeCalcframe(engineFactory, wasmBinary) {
       const counts = (() => { const p = doubles(7); M._cf_batch_summary(b, p); const v = readDoubles(p, 7); M._free(p); return v; })();
       let svg = '';
       if (options.diagram) {
-        const draw = doubles(11);
-        M.HEAPF64.set(drawOptions(typeof options.diagram === 'object' ? options.diagram : {}), draw >> 3);
-        const p = M._cf_batch_svg(b, draw);
-        M._free(draw);
+        const p = withDrawOptions(typeof options.diagram === 'object' ? options.diagram : {}, (draw) => M._cf_batch_svg(b, draw));
         if (p === 0) throw new RangeError(M.UTF8ToString(M._cf_text()));
         svg = M.UTF8ToString(p);
       }

@@ -108,21 +108,30 @@ EMSCRIPTEN_KEEPALIVE int cf_xy_of_xyz(double X, double Y, double Z, double* out)
     return why == client::Reason::None ? 1 : 0;
 }
 
+namespace {
+// The page's draw options with the region's outline and name, as --region draws it; false, the reason
+// given, for an unknown region.
+bool DrawOptionsWith(const double* options, const char* region, diagram::DrawOptions& draw) {
+    draw = web::DrawOptionsOf(options);
+    if (region == nullptr || *region == '\0') return true;
+    const colour::Region* r = colour::FindRegion(region);
+    if (r == nullptr) {
+        web::Give("unknown region \"" + std::string(region) + "\" (one of " + colour::RegionIds() + ")");
+        return false;
+    }
+    draw.regions.push_back(r);
+    return true;
+}
+}  // namespace
+
 // The construction of one sample as the host's `absolute --svg` draws it. options: width, height,
 // font scale, legend (0 right, 1 below, 2 none), fill (0 default, 1 colours, 2 grey, 3 none).
 EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* observer, const char* white,
                                                const double* options, const char* region) {
     client::Conditions c;
     if (!web::ConditionsOf(observer, white, c)) return nullptr;
-    diagram::DrawOptions draw = web::DrawOptionsOf(options);
-    if (region != nullptr && *region != '\0') {  // its outline with its name, as --region draws it
-        const colour::Region* r = colour::FindRegion(region);
-        if (r == nullptr) {
-            web::Give("unknown region \"" + std::string(region) + "\" (one of " + colour::RegionIds() + ")");
-            return nullptr;
-        }
-        draw.regions.push_back(r);
-    }
+    diagram::DrawOptions draw;
+    if (!DrawOptionsWith(options, region, draw)) return nullptr;
     const std::string fault = diagram::DrawOptionsFault(draw);
     if (!fault.empty()) {
         web::Give(fault);
@@ -132,7 +141,11 @@ EMSCRIPTEN_KEEPALIVE const char* cf_sample_svg(double x, double y, const char* o
     const std::string reason = colour::LinkedExplainer().Text(c, x, y, o);
     colour::UncertaintyOptions how;
     how.coverage = options[10];
-    diagram::SetCoverageInterval(draw, client::LinkedPlugin(), c, {x, y}, how);
+    if (draw.ellipseRadius > 0) {
+        const colour::XyCovariance cov{draw.covXX, draw.covYY, draw.covXY};
+        diagram::SetCoverageInterval(draw, colour::PropagateXy(client::LinkedPlugin(), c, {x, y}, cov, how),
+                                     how.coverage);
+    }
     return web::Give(diagram::SampleSvg(diagram::DrawingConditions(c), diagram::SampleOf(x, y, o), reason, draw));
 }
 
@@ -149,8 +162,8 @@ EMSCRIPTEN_KEEPALIVE void cf_frame(double* out) { PutFrame(diagram::Frame(), out
 
 // The same for the diagram these options draw (cf_sample_svg's options and region): zoomed, or the whole.
 EMSCRIPTEN_KEEPALIVE void cf_frame_of(const double* options, const char* region, double* out) {
-    diagram::DrawOptions draw = web::DrawOptionsOf(options);
-    if (const colour::Region* r = *region == '\0' ? nullptr : colour::FindRegion(region)) draw.regions.push_back(r);
+    diagram::DrawOptions draw;
+    DrawOptionsWith(options, region, draw);  // an unknown region: the frame of the whole
     PutFrame(diagram::FrameOf(draw), out);
 }
 

@@ -29,8 +29,11 @@ function printed(x, y, { observer = '2', white = 'E' } = {}) {
   };
 }
 
+// Two frames: the page has handled the input and painted what it gives.
+const settled = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
 async function shown(page) {
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await settled(page);
   return page.evaluate(() => Object.fromEntries(['wavelength', 'purity', 'sign', 'colorimetric', 'reason'].map(
     (id) => [id, document.getElementById(id).textContent])));
 }
@@ -82,7 +85,7 @@ function hostXyOfXYZ(X, Y, Z) {
 test('a sample entered as X, Y, Z or as a wavelength and purity, and a difference, show what the host gives', async () => {
   const { page } = opened;
   const said = async (id) => {
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await settled(page);
     return page.evaluate((i) => document.getElementById(i).textContent, id);
   };
   const derived = () => said('derived');
