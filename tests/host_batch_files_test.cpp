@@ -57,16 +57,26 @@ std::vector<std::vector<std::string>> Rows(const std::string& csv) {
 // The lamp of the issue that brought these rules: (x, y) = (0.45, 0.41), Y = 120.5 cd/m2.
 const std::string kLamp = Results(0.45, 0.41);
 
-// Which columns a header's layout reads: every accepted layout gives the lamp's result.
+// Which columns a header's layout reads: every accepted layout gives the lamp's result. Where the rules
+// pass over another chromaticity the header has, standard error says which was read (`said`); else nothing.
 TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
     const struct {
         const char* name;
-        std::string input, args, output;
+        std::string input, args, output, said;
     } cases[] = {
         {"Yxy: Y is luminance, not y", "Y,x,y\n120.5,0.45,0.41\n", "",
          "Y,x,y,wavelength,purity,sign,status,reason\n120.5,0.45,0.41," + kLamp + "\n"},
-        {"X,Y,Z,x,y: x and y, whatever else", "X,Y,Z,x,y\n132.2,120.5,41.2,0.45,0.41\n", "",
-         "X,Y,Z,x,y,wavelength,purity,sign,status,reason\n132.2,120.5,41.2,0.45,0.41," + kLamp + "\n"},
+        {"X,Y,Z,x,y: x and y, whatever else, and said", "X,Y,Z,x,y\n132.2,120.5,41.2,0.45,0.41\n", "",
+         "X,Y,Z,x,y,wavelength,purity,sign,status,reason\n132.2,120.5,41.2,0.45,0.41," + kLamp + "\n",
+         "the header has x, y and X, Y, Z: the chromaticity is read from x, y; X, Y, Z are kept as they are, not "
+         "read (--xyz-columns X,Y,Z reads them instead)\n"},
+        {"X,Y,Z with u_prime, v_prime: X, Y, Z, and said", "X,Y,Z,u_prime,V_PRIME\n45,41,14,9,9\n", "",
+         "X,Y,Z,u_prime,V_PRIME,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,9,9,0.45,0.41," +
+             kLamp + "\n",
+         "the header has X, Y, Z and u_prime, V_PRIME: the chromaticity is read from X, Y, Z; u_prime, V_PRIME are "
+         "kept as they are, not read (--uv-columns u_prime,V_PRIME reads them instead)\n"},
+        {"X and Y beside x, y: no other chromaticity", "X,Y,x,y\n1,2,0.45,0.41\n", "",
+         "X,Y,x,y,wavelength,purity,sign,status,reason\n1,2,0.45,0.41," + kLamp + "\n"},
         {"x and y alone", "id,x,y\n1,0.45,0.41\n", "",
          "id,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n"},
         {"X, Y, Z alone: x and y computed", "X,Y,Z\n45,41,14\n", "",
@@ -85,6 +95,11 @@ TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
         const HostRun run = Host("batch - " + c.args, c.input);
         EXPECT_EQ(run.exit, 0) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, c.output) << c.name;
+        if (c.said.empty()) {
+            EXPECT_EQ(run.err.find("the chromaticity is read from"), std::string::npos) << c.name << ": " << run.err;
+        } else {
+            EXPECT_NE(run.err.find("calcframe-host batch: " + c.said), std::string::npos) << c.name << ": " << run.err;
+        }
     }
     const HostRun xyz = Host("batch -", "X,Y,Z\n45,41,14\n");
     EXPECT_NE(xyz.err.find("x and y computed from the columns X, Y, Z"), std::string::npos) << xyz.err;
@@ -118,6 +133,10 @@ TEST(HostBatchFiles, AUvLayoutReadsTheChromaticityItsDefinitionGives) {
     // Beside x, y or X, Y, Z the u', v' columns are kept as they are, and not read.
     const HostRun withXy = Host("batch -", "x,y,u',v'\n0.45,0.41,9,9\n");
     EXPECT_EQ(withXy.out, "x,y,u',v',wavelength,purity,sign,status,reason\n0.45,0.41,9,9," + kLamp + "\n");
+    EXPECT_NE(withXy.err.find("the chromaticity is read from x, y; u', v' are kept as they are, not read "
+                              "(--uv-columns u',v' reads them instead)"),
+              std::string::npos)
+        << withXy.err;
     // A u', v' that is no chromaticity (e not positive, x or y overflowing) gets status 0 and says why.
     for (const char* row : {"0,1", "2,1.5", "1e308,-1e308"}) {
         const HostRun none = Host("batch -", std::string("u',v'\n") + row + "\n");

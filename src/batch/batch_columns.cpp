@@ -118,7 +118,26 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
     if (!One(names, "x", true, "--x-column", c.x, error) || !One(names, "y", true, "--y-column", c.y, error)) {
         return false;
     }
-    if (c.x >= 0 && c.y >= 0) return true;
+    // The columns of a chromaticity the rules passed over, where the header has all of them once.
+    const auto passedOver = [&](std::initializer_list<std::vector<int>> found) {
+        for (const std::vector<int>& f : found) {
+            if (f.size() != 1) return;
+        }
+        for (const std::vector<int>& f : found) c.unread.push_back(f.front());
+    };
+    const auto uvFound = [&](const auto& aliases) {
+        std::vector<int> found;
+        for (const char* alias : aliases) {
+            const std::vector<int> more = Find(names, alias, false);
+            found.insert(found.end(), more.begin(), more.end());
+        }
+        return found;
+    };
+    if (c.x >= 0 && c.y >= 0) {
+        passedOver({Find(names, "X", true), Find(names, "Y", true), Find(names, "Z", true)});
+        if (c.unread.empty()) passedOver({uvFound(kUNames), uvFound(kVNames)});
+        return true;
+    }
     const std::string has = " (it has " + Listed(names) + "); " + kLayouts;
     if (c.x >= 0 || c.y >= 0) {
         error = std::string("the header has ") +
@@ -130,7 +149,10 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
         return false;
     }
     const int present = (c.X >= 0) + (c.Y >= 0) + (c.Z >= 0);
-    if (present == 3) return true;
+    if (present == 3) {
+        passedOver({uvFound(kUNames), uvFound(kVNames)});
+        return true;
+    }
     if (!OneOf(names, kUNames, c.u, error) || !OneOf(names, kVNames, c.v, error)) return false;
     if (c.u >= 0 && c.v >= 0) {
         c.X = c.Y = c.Z = -1;

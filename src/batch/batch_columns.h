@@ -6,6 +6,7 @@
 //   y = Y / (X + Y + Z), written as the columns x_from_XYZ and y_from_XYZ. One with neither and a
 //   CIE 1976 u', v' pair (u' or u_prime, any case, also with the prime U+2032 or U+2019) is read as
 //   u', v': x = 9u' / e, y = 4v' / e, e = (6u' - 16v') + 12, written as x_from_uv and y_from_uv.
+//   Where the header has such another chromaticity beside the one read, the batch says which it read.
 //   Anything else (two x columns, x without y, only X and Y, u' without v') is refused before any
 //   row, naming the columns found.
 //   observer and white (any case) are read for their row. One column is never read for two roles.
@@ -56,6 +57,9 @@ struct Columns {
     int observer = -1, white = -1;
     int ux = -1, uy = -1, rxy = -1;  // with --uncertainty: u_x, u_y and (optional) r_xy, or for X, Y, Z
     int uX = -1, uY = -1, uZ = -1, rXY = -1, rXZ = -1, rYZ = -1;  // u_X, u_Y, u_Z (and optional r_XY, r_XZ, r_YZ)
+    // By the rules, another chromaticity the header also has, kept and not read: X, Y, Z beside x, y, or
+    // u', v' beside either (the batch says so, and which option reads them instead).
+    std::vector<int> unread;
     std::vector<int> written;  // the input columns the output keeps, in order
     std::vector<int> replaced;  // an earlier run's result block, left out
     [[nodiscard]] bool FromXyz() const { return X >= 0; }

@@ -277,6 +277,17 @@ void Reader::Announce() const {
         for (const int column : columns) list += (list.empty() ? "" : ", ") + name(column);
         return list;
     };
+    if (!c.unread.empty()) {  // the rules chose between two chromaticities: say which, and how to take the other
+        const bool xyz = c.unread.size() == 3;
+        const std::vector<int> read = c.FromXyz() ? std::vector<int>{c.X, c.Y, c.Z} : std::vector<int>{c.x, c.y};
+        std::string option = xyz ? "--xyz-columns " : "--uv-columns ";
+        for (size_t i = 0; i < c.unread.size(); ++i) option += (i > 0 ? "," : "") + name(c.unread[i]);
+        std::fprintf(options_.messages,
+                     "calcframe-host batch: the header has %s and %s: the chromaticity is read from %s; %s are "
+                     "kept as they are, not read (%s reads them instead)\n",
+                     listed(read).c_str(), listed(c.unread).c_str(), listed(read).c_str(), listed(c.unread).c_str(),
+                     option.c_str());
+    }
     if (!c.replaced.empty()) {
         std::fprintf(options_.messages,
                      "calcframe-host batch: warning: the input ends with an earlier run's "
