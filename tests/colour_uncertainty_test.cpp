@@ -35,7 +35,10 @@ TEST(Uncertainty, FirstOrderAgreesWithAMonteCarloOfAMillionDraws) {
         const char* white;
         int degrees;
     } cases[] = {{{0.58, 0.41}, "E", 2},  {{0.45, 0.41}, "D65", 2},  {{0.20, 0.55}, "E", 2},  {{0.30, 0.20}, "E", 2},
-                 {{0.58, 0.41}, "A", 10}, {{0.25, 0.45}, "D65", 10}, {{0.15, 0.10}, "D50", 2}};
+                 {{0.58, 0.41}, "A", 10}, {{0.25, 0.45}, "D65", 10}, {{0.15, 0.10}, "D50", 2},
+                 // Purple, 6.5 u across the ray from the white to the red end: the share beyond it (4e-11) moves
+                 // u by under 1 %, so the first order holds (at 5.5 u the Monte Carlo is used).
+                 {{0.50945, 0.29245}, "D65", 2}};
     for (const auto& c : cases) {
         const client::Conditions conditions = Under(c.white, c.degrees);
         const XyCovariance cov = {1e-6, 1e-6, 0.3e-6};  // u(x) = u(y) = 0.001, r = 0.3
@@ -79,6 +82,14 @@ TEST(Uncertainty, TheFirstOrderIsNotTrustedWhereItBreaks) {
         // A few complementary draws, 1 100 nm off, dominate u: a million draws do not settle it to 1 %.
         {{0.37, 0.33}, "E", {1e-6, 1e-6, 0}, "bends", true, false},
         {{0.33, 0.33}, "D65", {1e-6, 1e-6, 0}, "bends", true, false},
+        // 0.038 from white A at u = 0.005, r = 0.7: the white stays outside the ellipse, but the angle's rate
+        // 1 / r doubles across it; the first order gave [491.29, 500.62] nm for the draws' [491.98, 502.14].
+        {{0.41, 0.41}, "A", {2.5e-5, 2.5e-5, 1.75e-5}, "near the white for its uncertainty", false, true},
+        // Purple samples whose ellipse stays clear of the locus' ends, but 0.46 % (red end, D65) and 0.43 %
+        // (violet end, A, r = 0.4) of whose draws cross the ray to the end and turn dominant, 1 150 and
+        // 960 nm off: the first order said u = 0.05 nm at the first, where the draws' own u is 80 nm.
+        {{0.43, 0.31}, "D65", {2.5e-7, 2.5e-7, 0}, "across the direction of the locus's end", true, false},
+        {{0.18, 0.01}, "A", {2.5e-7, 2.5e-7, 1e-7}, "across the direction of the locus's end", true, false},
     };
     for (const auto& c : cases) {
         const client::Conditions conditions = Under(c.white, 2);
@@ -100,8 +111,10 @@ TEST(Uncertainty, TheFirstOrderIsNotTrustedWhereItBreaks) {
         EXPECT_EQ(m.draws, 1000000) << c.why;
         const double delta = 2 * 0.01 * m.uWavelength;
         EXPECT_NEAR(u.uWavelength, m.uWavelength, c.stable ? delta : 0.05 * m.uWavelength) << c.why;
-        EXPECT_NEAR(u.low, m.low, delta) << c.why;
-        EXPECT_NEAR(u.high, m.high, delta) << c.why;
+        // The ends are quantiles: for the skewed near-white row, eight seeds' adaptive ends scatter by 0.8
+        // of the tolerance and a million draws' by 0.3, so the two are held to three times it.
+        EXPECT_NEAR(u.low, m.low, 1.5 * delta) << c.why;
+        EXPECT_NEAR(u.high, m.high, 1.5 * delta) << c.why;
         EXPECT_NEAR(u.uPurity, m.uPurity, 2 * 0.01 * m.uPurity) << c.why;
     }
     EXPECT_FALSE(PropagateXy(client::LinkedPlugin(), Under("E", 2), {1.0 / 3, 1.0 / 3}, {1e-6, 1e-6, 0}).ok);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -252,6 +253,43 @@ std::string UncertaintyNote(const Uncertainty& u, const UncertaintyOptions& opti
            " % of u within a million draws: rare draws far off dominate it, so u and the interval are rough";
 }
 
+namespace {
+// Across the ray from the white through either end of the locus the signed wavelength jumps between
+// dominant and complementary, so the share q of the distribution beyond it (the half-plane's normal
+// probability) sits a jump J away, which the first order leaves out: it adds about q J^2 to u^2. Where
+// that changes u by more than the tolerance (q J^2 > 2 tol u^2), why the first order is not used; else "".
+// J is the plug-in's own: the wavelength at the sample mirrored across the ray's line.
+std::string AcrossAnEnd(const client::PluginExports& plugin, const client::Conditions& c, Xy sample,
+                        const XyCovariance& cov, double signedL, double uFirst, double tolerance) {
+    const Xy w = client::WhiteChromaticity(c);
+    const Observer& observer = *c.observer;
+    const double dx = sample.x - w.x, dy = sample.y - w.y;
+    for (const int end : {0, observer.lastIndex}) {
+        const double ex = observer.locus[end].x - w.x, ey = observer.locus[end].y - w.y;
+        if (ex * dx + ey * dy <= 0) continue;  // behind the white: the line's other half is no edge
+        const double length = std::sqrt(ex * ex + ey * ey), nx = -ey / length, ny = ex / length;
+        const double d = nx * dx + ny * dy;
+        const double across = std::sqrt(nx * nx * cov.xx + 2 * nx * ny * cov.xy + ny * ny * cov.yy);
+        if (!(across > 0)) continue;
+        const double q = 0.5 * std::erfc(std::fabs(d) / (across * std::sqrt(2.0)));
+        const client::AbsoluteOutcome mirror =
+            client::CallAbsolute(plugin, c, sample.x - 2 * d * nx, sample.y - 2 * d * ny);
+        const double jump = mirror.status == kStatusSuccess ? std::fabs(mirror.result.wavelength - signedL)
+                                                            : std::numeric_limits<double>::infinity();
+        if (q * jump * jump > 2 * tolerance * uFirst * uFirst) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.2g", q);
+            return "a share of " + std::string(share) +
+                   " of the distribution lies across the direction of the locus's end, where the wavelength jumps " +
+                   (mirror.status == kStatusSuccess ? "by " + client::FixedDigits(jump, 1) + " nm " : "") +
+                   "between dominant and complementary (enough to change u by more than " +
+                   client::Shortest(100 * tolerance) + " %)";
+        }
+    }
+    return "";
+}
+}  // namespace
+
 Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Conditions& c, Xy sample,
                         const XyCovariance& cov, const UncertaintyOptions& o) {
     Uncertainty u;
@@ -325,29 +363,45 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
         if (why.empty() && (w1 == 0 || w2 == 0 || std::max(w1 / w2, w2 / w1) > 1.25)) {
             why = "the locus bends within the uncertainty ellipse (the wavelength's rate changes by more than 25 %)";
         }
+        // The hue angle's rate across the ray goes as 1 / r: over the ellipse's extent along the ray,
+        // r +- k2 s_a, it changes by (r + k2 s_a) / (r - k2 s_a), held to the same 25 %.
+        const double ax = dx / std::sqrt(r2), ay = dy / std::sqrt(r2);
+        const double along = k2 * std::sqrt(ax * ax * cov.xx + 2 * ax * ay * cov.xy + ay * ay * cov.yy);
+        if (why.empty() && !(std::sqrt(r2) + along <= 1.25 * (std::sqrt(r2) - along))) {
+            why = "the sample is near the white for its uncertainty (the hue angle's rate, 1 / distance, changes by "
+                  "more than 25 % within the ellipse)";
+        }
+    }
+    // GUM first order: L = 360 + k + (theta - a_k) / width; theta = atan2(dy, dx) in degrees.
+    const auto firstOrder = [&] {
+        const double gx = sign * (-dy / r2 * kDegrees) / width, gy = sign * (dx / r2 * kDegrees) / width;
+        const int lo = sign < 0 ? 0 : k, hi = sign < 0 ? kPurpleEnd : k + 1;
+        const double ex = locus[lo].x - locus[hi].x, ey = locus[lo].y - locus[hi].y;
+        const double d1 = (locus[hi].x - w.x) * ey - (locus[hi].y - w.y) * ex;
+        const double px = 100.0 * ey / d1, py = -100.0 * ex / d1;  // purity = 100 (dx ey - dy ex) / d1
+        const double vw = gx * gx * cov.xx + 2 * gx * gy * cov.xy + gy * gy * cov.yy;
+        const double vp = px * px * cov.xx + 2 * px * py * cov.xy + py * py * cov.yy;
+        const double cwp = gx * px * cov.xx + (gx * py + gy * px) * cov.xy + gy * py * cov.yy;
+        Uncertainty g;
+        g.ok = true;
+        g.method = "gum";
+        g.uWavelength = std::sqrt(vw);
+        g.uPurity = std::sqrt(vp);
+        g.r = vw > 0 && vp > 0 ? cwp / std::sqrt(vw * vp) : 0.0;
+        const double kNormal = NormalQuantile((1.0 + o.coverage) / 2.0);
+        g.low = signedL - kNormal * g.uWavelength;
+        g.high = signedL + kNormal * g.uWavelength;
+        return g;
+    };
+    if (why.empty()) {
+        u = firstOrder();
+        why = AcrossAnEnd(plugin, c, sample, cov, signedL, u.uWavelength, o.relativeTolerance);
     }
     if (!why.empty() || o.monteCarlo) {
         Uncertainty mc = MonteCarlo(plugin, c, sample, cov, o);
         mc.why = o.monteCarlo && why.empty() ? "asked for" : why;
         return mc;
     }
-    // GUM first order: L = 360 + k + (theta - a_k) / width; theta = atan2(dy, dx) in degrees.
-    const double gx = sign * (-dy / r2 * kDegrees) / width, gy = sign * (dx / r2 * kDegrees) / width;
-    const int lo = sign < 0 ? 0 : k, hi = sign < 0 ? kPurpleEnd : k + 1;
-    const double ex = locus[lo].x - locus[hi].x, ey = locus[lo].y - locus[hi].y;
-    const double d1 = (locus[hi].x - w.x) * ey - (locus[hi].y - w.y) * ex;
-    const double px = 100.0 * ey / d1, py = -100.0 * ex / d1;  // purity = 100 (dx ey - dy ex) / d1
-    const double vw = gx * gx * cov.xx + 2 * gx * gy * cov.xy + gy * gy * cov.yy;
-    const double vp = px * px * cov.xx + 2 * px * py * cov.xy + py * py * cov.yy;
-    const double cwp = gx * px * cov.xx + (gx * py + gy * px) * cov.xy + gy * py * cov.yy;
-    u.ok = true;
-    u.method = "gum";
-    u.uWavelength = std::sqrt(vw);
-    u.uPurity = std::sqrt(vp);
-    u.r = vw > 0 && vp > 0 ? cwp / std::sqrt(vw * vp) : 0.0;
-    const double kNormal = NormalQuantile((1.0 + o.coverage) / 2.0);
-    u.low = signedL - kNormal * u.uWavelength;
-    u.high = signedL + kNormal * u.uWavelength;
     return u;
 }
 
