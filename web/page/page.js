@@ -256,8 +256,12 @@
   // The observer and white are remembered between visits, in this browser's storage only.
   const remembered = ['observer', 'white', 'white-numbers'];
   const store = (() => { try { return window.localStorage; } catch (e) { return null; } })();
+  // Stored as typed ('input'), not only when the field loses the focus: a white typed just before the
+  // page is closed or reloaded is kept too.
   for (const id of remembered) {
-    $(id).addEventListener('change', () => { try { store?.setItem('calcframe.' + id, $(id).value); } catch (e) { /* full or off */ } });
+    const keep = () => { try { store?.setItem('calcframe.' + id, $(id).value); } catch (e) { /* full or off */ } };
+    $(id).addEventListener('change', keep);
+    $(id).addEventListener('input', keep);
   }
   function recall() {
     for (const id of remembered) {

@@ -3,8 +3,9 @@
 // the bit-identical share printed: Firefox's Math.atan2 and Math.tan are not the C library's), says
 // which guarantee it gives, follows a real mouse drag and a finger's (BiDi touch input), takes the
 // inverse, X, Y, Z and a difference by real keys, runs a chosen file as the host does (again when the
-// white changes), marks a field that is no number, reflows at 320 px and on a phone, frames a region,
-// and says so where WebAssembly is off.
+// white changes) and cells pasted by Ctrl+V, downloads the results and diagrams, remembers the white,
+// marks a field that is no number, reflows at 320 px and on a phone, frames a region, and says so where
+// WebAssembly is off.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -63,13 +64,36 @@ test('in Firefox a real mouse drag of the sample handle moves the sample, and th
 });
 
 // Typed by real key events: the field's text selected and deleted, then the new text.
-async function typeInto(id, text) {
-  await page.focus(id);
-  await page.keyboard.down('Control');
-  await page.keyboard.press('a');
-  await page.keyboard.up('Control');
-  await page.keyboard.press('Backspace');
-  if (text) await page.type(id, text);
+async function typeInto(id, text, on = page) {
+  await on.focus(id);
+  await on.keyboard.down('Control');
+  await on.keyboard.press('a');
+  await on.keyboard.up('Control');
+  await on.keyboard.press('Backspace');
+  if (text) await on.type(id, text);
+}
+
+// Ctrl and a key, by real key events.
+async function control(on, key) {
+  await on.keyboard.down('Control');
+  await on.keyboard.press(key);
+  await on.keyboard.up('Control');
+}
+
+// The file a download left in `dir` under `name`, once Firefox has finished writing it: it may create
+// the file empty before its bytes, so it is read once it has bytes, no .part beside it, and the same
+// size twice running.
+async function downloaded(dir, name) {
+  const file = path.join(dir, name);
+  const size = () => (fs.existsSync(file) && !fs.existsSync(file + '.part') ? fs.statSync(file).size : 0);
+  let last = 0;
+  for (let i = 0; i < 400; ++i) {
+    await new Promise((done) => setTimeout(done, 50));
+    const now = size();
+    if (now > 0 && now === last) return fs.readFileSync(file);
+    last = now;
+  }
+  assert.fail(`${name} was not downloaded (the folder has ${fs.readdirSync(dir)})`);
 }
 
 test('in Firefox the inverse, X, Y, Z and a difference entered by keys give the host\'s numbers to their printed digits', async () => {
@@ -217,6 +241,59 @@ test('in Firefox a white typed with decimal commas is the host\'s white, and one
   await page.waitForSelector('body[data-batch=done]', { timeout: 120000 });
   assert.match(await page.$eval('#summary', (e) => e.textContent), /^1 row in /);
   fs.rmSync(work, { recursive: true });
+});
+
+test('in Firefox cells copied and pasted by keys run as a file, the downloads are the results, and the white is remembered', async () => {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'calcframe-firefox-downloads-'));
+  const own = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath(), headless: true,
+    extraPrefsFirefox: { 'browser.download.folderList': 2, 'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true, 'browser.download.always_ask_before_handling_new_types': false,
+      'browser.download.start_downloads_in_tmp_dir': false } });
+  try {
+    const visit = await own.newPage();
+    visit.on('pageerror', (e) => errors.push(e.message));
+    await visit.setViewport({ width: 1280, height: 1000 });  // the desktop layout: the legend at the right
+    await visit.goto('file://' + pagePath());
+    await visit.waitForSelector('body[data-ready=true]', { timeout: 60000 });
+    // The cells reach the clipboard by Firefox's own copy (Ctrl+C of a selection), then Ctrl+V on the page.
+    const cells = 'x\ty\n0.45\t0.41\n0.3\t0.2\n';
+    await visit.evaluate((t) => {
+      const scratch = Object.assign(document.createElement('textarea'), { id: 'scratch', value: t });
+      document.body.append(scratch);
+      scratch.select();
+    }, cells);
+    await control(visit, 'c');
+    await visit.evaluate(() => document.getElementById('scratch').remove());
+    await visit.click('h2#batch-title');  // the page, not a field, has the focus
+    await control(visit, 'v');
+    await visit.waitForSelector('body[data-batch=done]', { timeout: 60000 });
+    assert.match(await visit.$eval('#summary', (e) => e.textContent), /^2 rows in /);
+    await visit.click('#download');
+    assert.equal(compareCsv(await downloaded(downloads, 'pasted-results.csv'), host(['batch', '-'], cells).stdout), '');
+    await visit.click('#download-batch-svg');
+    assert.match((await downloaded(downloads, 'calcframe-batch-diagram.svg')).toString('utf8'), /^<svg[^>]*>[\s\S]*batch of 2 rows/);
+    await visit.click('#download-batch-png');
+    assert.equal((await downloaded(downloads, 'calcframe-batch-diagram.png')).subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+    // The sample's diagram downloads as the SVG the page shows.
+    await typeInto('#x', '0.3', visit);
+    await typeInto('#y', '0.2', visit);
+    await visit.waitForFunction(() => document.querySelector('#wavelength').textContent.endsWith('nm'));
+    await visit.click('#download-svg');
+    const svg = (await downloaded(downloads, 'calcframe-diagram.svg')).toString('utf8');
+    assert.ok(svg === await visit.evaluate(() => calcframe.diagramSvg(0.3, 0.2, {})), 'the download is not the diagram shown');
+    // The observer and white chosen come back on the next visit, and the result is computed under them.
+    await visit.select('#observer', '10');
+    await visit.select('#white', 'numbers');
+    await typeInto('#white-numbers', '0.3127, 0.329', visit);
+    await visit.reload();  // at once, the field still focused: kept as typed
+    await visit.waitForSelector('body[data-ready=true]', { timeout: 60000 });
+    const kept = await visit.evaluate(() => ['observer', 'white', 'white-numbers'].map((id) => document.getElementById(id).value));
+    assert.deepEqual(kept, ['10', 'numbers', '0.3127, 0.329']);
+    await visit.waitForFunction(() => document.querySelector('#wavelength').textContent.endsWith('nm'));
+  } finally {
+    await own.close();
+    fs.rmSync(downloads, { recursive: true });
+  }
 });
 
 test('in Firefox without WebAssembly the page says so instead of staying blank', async () => {

@@ -328,8 +328,9 @@ test('the observer and white are remembered between visits, in the browser alone
   const visit = await openPage(browser);
   await visit.page.selectOption('#observer', '10');
   await visit.page.selectOption('#white', 'numbers');
-  await visit.page.fill('#white-numbers', '0.3127, 0.329');
-  await visit.page.dispatchEvent('#white-numbers', 'change');
+  await visit.page.click('#white-numbers');  // typed by real keys, and the page reloaded with the field still focused
+  await visit.page.keyboard.press('Control+A');
+  await visit.page.keyboard.type('0.3127, 0.329');
   await visit.page.reload();
   await visit.page.waitForSelector('body[data-ready=true]');
   const kept = await visit.page.evaluate(() => ['observer', 'white', 'white-numbers'].map((id) => document.getElementById(id).value));
