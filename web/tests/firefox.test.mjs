@@ -3,9 +3,9 @@
 // the bit-identical share printed: Firefox's Math.atan2 and Math.tan are not the C library's), says
 // which guarantee it gives, follows a real mouse drag and a finger's (BiDi touch input), takes the
 // inverse, X, Y, Z and a difference by real keys, runs a chosen file as the host does (again when the
-// white changes) and cells pasted by Ctrl+V, downloads the results and diagrams, remembers the white,
-// marks a field that is no number, reflows at 320 px and on a phone, frames a region, and says so where
-// WebAssembly is off.
+// white changes), cells pasted by Ctrl+V and the first of several files dropped, downloads the results
+// and diagrams, remembers the white, marks a field that is no number, reflows at 320 px and on a phone,
+// frames a region, and says so where WebAssembly is off.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -294,6 +294,19 @@ test('in Firefox cells copied and pasted by keys run as a file, the downloads ar
     await own.close();
     fs.rmSync(downloads, { recursive: true });
   }
+});
+
+test('in Firefox several files dropped at once: the first is run, and the summary says so', async () => {
+  // No input event drops files from outside the browser: the drop event carries Firefox's own DataTransfer.
+  await page.evaluate(() => { delete document.body.dataset.batch; });
+  await page.evaluate(() => {
+    const t = new DataTransfer();
+    t.items.add(new File(['x,y\n0.45,0.41\n'], 'first.csv', { type: 'text/csv' }));
+    t.items.add(new File(['x,y\n0.3,0.2\n'], 'second.csv', { type: 'text/csv' }));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: t, bubbles: true, cancelable: true }));
+  });
+  await page.waitForSelector('body[data-batch=done]', { timeout: 60000 });
+  assert.match(await page.$eval('#summary', (e) => e.textContent), /2 files were given: only the first, first\.csv, was run\.$/);
 });
 
 test('in Firefox without WebAssembly the page says so instead of staying blank', async () => {
