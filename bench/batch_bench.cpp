@@ -1,15 +1,17 @@
 // calcframe-host batch against its floor, in one run: the batch (a process of its own, file in, file
-// out) at one thread and at all cores, and the plain plug-in calls on the same rows read from memory at
-// one thread and at as many threads, in alternating rounds, best of each. It prints the two ratios the
-// batch is held to: its time per row over the calls' on one thread, and its speed-up over the calls'
-// speed-up on all cores, and the floor the files themselves set. Three files: random samples with
+// out, and to /dev/null) at one thread and at all cores, and the plain plug-in calls on the same rows
+// read from memory at one thread and at as many threads, in alternating rounds, best of each. It prints
+// the ratios the batch is held to: its time per row over the calls' on one thread, its speed-up over the
+// calls' on all cores (to a file and to /dev/null), and its time on all cores over its floor, the
+// larger of the best copy of its bytes on the same disk and the calls on all cores. Three files: random samples with
 // white E, a ';' file with decimal commas, and a file whose every row names its white. Then the peak
 // memory of a file four times as long, from a file and through a pipe.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,17 +128,18 @@ private:
     pid_t pid_ = -1;
 };
 
-// Where the bench's files go: tmpfs when it has room for them, so that the batch is timed and not the
-// disk (on a disk the fsync before the output is renamed into place adds its own tens of ms).
-std::string FilesDirectory(const std::string& given, size_t rows) {
-    if (!given.empty()) return given;
-    struct statvfs fs = {};
-    const double needed = 4.0 * static_cast<double>(rows) * 300;  // the long file in and out, with room
-    if (statvfs("/dev/shm", &fs) == 0 && static_cast<double>(fs.f_bavail) * fs.f_frsize > needed &&
-        access("/dev/shm", W_OK) == 0) {
-        return "/dev/shm";
-    }
-    return "/tmp";
+// Where the bench's files go: a folder on the disk's file system (the current directory's
+// batch-bench-files), since the floor is the disk's: on tmpfs the fsync before the rename costs nothing.
+std::string FilesDirectory(const std::string& given) {
+    const std::string dir = given.empty() ? "batch-bench-files" : given;
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+// Whether a folder lies on tmpfs (a RAM disk), where no floor of the disk can be measured.
+bool OnTmpfs(const std::string& dir) {
+    struct statfs fs = {};
+    return statfs(dir.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 
 // One row as the plug-in takes it: the sample and the white it is computed under.
@@ -210,40 +213,52 @@ double CallSeconds(const calcframe::client::PluginExports& plugin, const std::ve
     return seconds;
 }
 
-// The floor the files set: one thread reading the input and writing a file of the output's size beside
-// the output, committed as the host commits it (fsync, then renamed over the output). The batch on any
-// number of cores cannot be faster than its writing: one file is written by one thread at a time (the
-// kernel holds the file's lock for every write), so batch 1 / floor bounds its speed-up.
-double FilesSeconds(const std::string& input, const std::string& output) {
-    struct stat written = {};
-    if (stat(output.c_str(), &written) != 0) return 0;
-    const std::string temporary = output + ".floor";
+// The floor the files set: the best copy this machine makes of the same bytes. One thread reads the
+// input in 1 MiB reads and writes a fresh file of the output's size beside it in 1 MiB writes, asking
+// the kernel to start writing back every 8 MiB (sync_file_range, as the host does), then fsync and a
+// rename to a name that does not exist (replacing a large file costs the kernel extra: the old file's
+// pages are freed). The batch on any number of cores cannot be faster: one file is written by one
+// thread at a time (the kernel holds the file's lock for every write).
+double FilesSeconds(const std::string& input, const std::string& dir, long long outputSize) {
+    const std::string temporary = dir + "/floor.tmp", target = dir + "/floor.csv";
+    std::remove(target.c_str());
     const auto start = std::chrono::steady_clock::now();
-    std::vector<char> block(size_t{128} << 10);
+    constexpr size_t kBlock = size_t{1} << 20;
+    constexpr long long kWriteback = 8LL << 20;
+    std::vector<char> block(kBlock);
     const int in = open(input.c_str(), O_RDONLY);
     const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    long long left = written.st_size;
-    for (ssize_t n; (n = read(in, block.data(), block.size())) > 0;) {  // the input's bytes, as the output's
-        for (int twice = 0; twice < 2 && left > 0; ++twice) {  // the output is about twice the input
-            const ssize_t put = write(out, block.data(), static_cast<size_t>(std::min<long long>(n, left)));
-            if (put <= 0) break;
-            left -= put;
+    long long left = outputSize, written = 0, started = 0;
+    const auto put = [&](ssize_t n) {
+        const ssize_t w = write(out, block.data(), static_cast<size_t>(std::min<long long>(n, left)));
+        if (w <= 0) return false;
+        left -= w, written += w;
+        if (written - started >= kWriteback) {
+            sync_file_range(out, started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
         }
+        return true;
+    };
+    for (ssize_t n; left > 0 && (n = read(in, block.data(), block.size())) > 0;) {
+        if (!put(n)) break;
     }
-    while (left > 0) {
-        const ssize_t put = write(out, block.data(), static_cast<size_t>(std::min<long long>(block.size(), left)));
-        if (put <= 0) break;
-        left -= put;
-    }
+    while (left > 0 && put(static_cast<ssize_t>(kBlock))) {}
     fsync(out);
     close(out);
     close(in);
-    std::rename(temporary.c_str(), output.c_str());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::rename(temporary.c_str(), target.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::remove(target.c_str());
+    return seconds;
+}
+
+long long SizeOf(const std::string& path) {
+    struct stat s = {};
+    return stat(path.c_str(), &s) == 0 ? static_cast<long long>(s.st_size) : 0;
 }
 
 struct Best {
-    double batch1 = 1e30, batchN = 1e30, calls1 = 1e30, callsN = 1e30, files = 1e30;
+    double batch1 = 1e30, batchN = 1e30, calls1 = 1e30, callsN = 1e30, files = 1e30, null1 = 1e30, nullN = 1e30;
     long rss = 0;
 };
 
@@ -252,7 +267,7 @@ struct Best {
 int main(int argc, char** argv) {
     Launcher launcher;  // first: forked while the bench is small
     const size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-    const std::string dir = FilesDirectory(argc > 2 ? argv[2] : "", rows);
+    const std::string dir = FilesDirectory(argc > 2 ? argv[2] : "");
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::string input = dir + "/batch_bench_input.csv", output = dir + "/batch_bench_output.csv";
@@ -266,8 +281,8 @@ int main(int argc, char** argv) {
 
     std::printf(
         "calcframe-host batch against the plug-in's calls alone, %zu rows, %u cores, best of %d rounds, "
-        "files in %s\n",
-        rows, cores, rounds, dir.c_str());
+        "files in %s%s\n",
+        rows, cores, rounds, dir.c_str(), OnTmpfs(dir) ? " (tmpfs: a RAM disk, not the disk's floor)" : "");
     std::printf("%-22s %9s %9s %9s %9s %10s %10s %9s\n", "file", "batch 1", "calls 1", "batch N", "calls N", "1: ratio",
                 "N: share", "peak MiB");
     const struct {
@@ -279,21 +294,29 @@ int main(int argc, char** argv) {
     for (const auto& file : files) {
         const std::vector<Call> calls = WriteCsv(input, rows, file.kind);
         Best best;
+        long long outputSize = 0;
+        const auto batch = [&](const std::string& to, unsigned threads) {
+            if (to == output) std::remove(output.c_str());  // a fresh output, as the floor writes one
+            const Child c =
+                launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", to, "--threads", std::to_string(threads)});
+            if (c.exit != 0) {
+                std::fprintf(stderr, "calcframe-host exited %d\n", c.exit);
+                std::exit(1);
+            }
+            if (to == output) outputSize = SizeOf(output);
+            best.rss = std::max(best.rss, c.maxRssKiB);
+            return c.wall;
+        };
         for (int r = 0; r < rounds; ++r) {  // the kinds take turns, so that a slow spell of the machine hits all
             best.calls1 = std::min(best.calls1, CallSeconds(plugin, calls, 1));
-            const Child one = launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output, "--threads", "1"});
+            best.batch1 = std::min(best.batch1, batch(output, 1));
             best.callsN = std::min(best.callsN, CallSeconds(plugin, calls, cores));
-            const Child all =
-                launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output, "--threads", std::to_string(cores)});
-            if (one.exit != 0 || all.exit != 0) {
-                std::fprintf(stderr, "calcframe-host exited %d / %d\n", one.exit, all.exit);
-                return 1;
-            }
-            best.files = std::min(best.files, FilesSeconds(input, output));
-            best.batch1 = std::min(best.batch1, one.wall);
-            best.batchN = std::min(best.batchN, all.wall);
-            best.rss = std::max({best.rss, one.maxRssKiB, all.maxRssKiB});
+            best.batchN = std::min(best.batchN, batch(output, cores));
+            best.null1 = std::min(best.null1, batch("/dev/null", 1));
+            best.nullN = std::min(best.nullN, batch("/dev/null", cores));
+            best.files = std::min(best.files, FilesSeconds(input, dir, outputSize));
         }
+        std::remove(output.c_str());
         // Held to: batch 1 / calls 1 at most 3; (batch 1 / batch N) / (calls 1 / calls N) at least 0.85.
         const double ratio = best.batch1 / best.calls1;
         const double share = (best.batch1 / best.batchN) / (best.calls1 / best.callsN);
@@ -302,11 +325,17 @@ int main(int argc, char** argv) {
         std::printf("%-22s %8.2fM %8.2fM %8.2fM %8.2fM  rows/s; speed-ups %.2f (batch), %.2f (calls)\n", "",
                     rows / best.batch1 / 1e6, rows / best.calls1 / 1e6, rows / best.batchN / 1e6,
                     rows / best.callsN / 1e6, best.batch1 / best.batchN, best.calls1 / best.callsN);
+        // The floor of the batch on all cores: the larger of the copy of its bytes and the calls on all cores.
+        const double floor = std::max(best.files, best.callsN);
         std::printf(
-            "%-22s files alone %.3fs (read, write, fsync, rename): the batch's speed-up is at most %.2f, "
-            "its share at most %.2f\n",
-            "", best.files, best.batch1 / best.files,
-            std::min(1.0, (best.batch1 / best.files) / (best.calls1 / best.callsN)));
+            "%-22s all cores against the floor %.3fs (the larger of the copy %.3fs: read, write, "
+            "writeback, fsync, rename; and the calls %.3fs): %.2fx (target at most 1.25)\n",
+            "", floor, best.files, best.callsN, best.batchN / floor);
+        const double nullShare = (best.null1 / best.nullN) / (best.calls1 / best.callsN);
+        std::printf(
+            "%-22s to /dev/null %.3fs on 1, %.3fs on all: speed-up %.2f against the calls' %.2f, share %.2f "
+            "(target at least 0.85)\n",
+            "", best.null1, best.nullN, best.null1 / best.nullN, best.calls1 / best.callsN, nullShare);
     }
     // Streaming: four times the rows, the same memory.
     WriteCsv(input, 4 * rows, Kind::WhiteE, false);
@@ -318,5 +347,6 @@ int main(int argc, char** argv) {
         4 * rows, big.wall, big.maxRssKiB / 1024.0, piped.wall, piped.maxRssKiB / 1024.0);
     std::remove(input.c_str());
     std::remove(output.c_str());
+    rmdir(dir.c_str());  // only when it is empty: a folder of the user's own is left
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "engine/reference/inverse.h"
 #include "engine/numeric.h"
 #include "locus/chromaticity.h"
-#include "locus/locus_selection.h"
+#include "locus/observers.h"
 
 namespace {
 
@@ -58,6 +58,14 @@ std::vector<Case> Cases() {
     };
 }
 
+// The observer record of an exports' observer code (the bench's codes are the table's own).
+const calcframe::Observer& ObserverOf(int code) {
+    for (const calcframe::Observer& o : calcframe::kObservers) {
+        if (o.abiCode == code) return o;
+    }
+    return calcframe::kDefaultObserver;
+}
+
 // What CalcFrame_Absolute computed before the fast path: the white as DominantFromColorData takes it,
 // then the table path.
 int ReferenceAbsolute(int observer, int whiteSelect, const YxyTriple& sample, const XyzTriple& w, DominantResult& r) {
@@ -67,7 +75,7 @@ int ReferenceAbsolute(int observer, int whiteSelect, const YxyTriple& sample, co
         if (!calcframe::UsableWhiteSum(calcframe::ChromaticityOf(w, xy))) return 0;
         white = {w.Y, xy.x, xy.y};
     }
-    const int status = calcframe::CheckedFindDominant(sample, white, r, observer);
+    const int status = calcframe::CheckedFindDominant(sample, white, r, ObserverOf(observer));
     if (status == 1) r.wavelength = r.sign * r.wavelength;
     return status;
 }
@@ -111,7 +119,7 @@ void Invert(benchmark::State& state, InverseCase c, bool fast) {
             const double input[2] = {r.sign * r.wavelength, r.purity};
             benchmark::DoNotOptimize(CalcFrame_Invert(c.observer, 0, input, output));
         } else {
-            benchmark::DoNotOptimize(calcframe::CheckedPointFromDominant(r, output, c.observer));
+            benchmark::DoNotOptimize(calcframe::CheckedPointFromDominant(r, output, ObserverOf(c.observer)));
         }
         benchmark::ClobberMemory();
     }
