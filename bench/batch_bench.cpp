@@ -3,7 +3,8 @@
 // read from memory at one thread and at as many threads, in alternating rounds, best of each. It prints
 // the ratios the batch is held to: its time per row over the calls' on one thread, its speed-up over the
 // calls' on all cores (to a file and to /dev/null), and its time on all cores over its floor, the
-// larger of the best copy of its bytes on the same disk and the calls on all cores. Three files: random samples with
+// larger of the best copy of its bytes on the same disk and the calls on all cores; and, with every core
+// busy spinning, the default thread count against one thread. Three files: random samples with
 // white E, a ';' file with decimal commas, and a file whose every row names its white. Then the peak
 // memory of a file four times as long, from a file and through a pipe.
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -336,6 +338,33 @@ int main(int argc, char** argv) {
             "%-22s to /dev/null %.3fs on 1, %.3fs on all: speed-up %.2f against the calls' %.2f, share %.2f "
             "(target at least 0.85)\n",
             "", best.null1, best.nullN, best.null1 / best.nullN, best.calls1 / best.callsN, nullShare);
+    }
+    // A busy machine: every core spinning on other work, the default thread count against one thread
+    // (more threads must never be slower than one).
+    {
+        WriteCsv(input, rows, Kind::WhiteE, false);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> load;
+        for (unsigned t = 0; t < cores; ++t) {
+            load.emplace_back([&stop] {
+                for (volatile unsigned long spin = 0; !stop.load(std::memory_order_relaxed);) spin = spin + 1;
+            });
+        }
+        double one = 1e30, byDefault = 1e30;
+        for (int r = 0; r < rounds; ++r) {
+            std::remove(output.c_str());
+            one =
+                std::min(one, launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output, "--threads", "1"}).wall);
+            std::remove(output.c_str());
+            byDefault = std::min(byDefault, launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output}).wall);
+        }
+        stop = true;
+        for (std::thread& t : load) t.join();
+        std::remove(output.c_str());
+        std::printf(
+            "every core busy with %u spinning threads: one thread %.3f s, the default %.3f s: %.2fx (target "
+            "at most 1.2)\n",
+            cores, one, byDefault, byDefault / one);
     }
     // Streaming: four times the rows, the same memory.
     WriteCsv(input, 4 * rows, Kind::WhiteE, false);
