@@ -15,6 +15,23 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent  # the repository: CMakeLists.txt, src/, include/
 
 
+def require_wheel_support() -> None:
+    """pip builds a wheel (bdist_wheel), which setuptools has from 70.1 on and older ones only with the
+    wheel package: without either, say so instead of setuptools' "invalid command 'bdist_wheel'"."""
+    if not {"bdist_wheel", "dist_info", "editable_wheel"} & set(sys.argv):  # pip's metadata and wheel steps
+        return
+    try:
+        import wheel  # noqa: F401  (its bdist_wheel command)
+    except ImportError:
+        import setuptools
+
+        if tuple(int(part) for part in re.findall(r"\d+", setuptools.__version__)[:2]) < (70, 1):
+            sys.exit(f"calcframe: building the wheel needs the wheel package or setuptools 70.1 or later; this "
+                     f"Python ({sys.executable}) has setuptools {setuptools.__version__} and no wheel: install "
+                     f"wheel into it (pip install wheel, offline from a wheel file) or use a Python that has it "
+                     f"(Debian's python3 with python3-wheel)")
+
+
 def project_version() -> str:
     text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
     match = re.search(r"project\(calcframe\s+VERSION\s+([0-9.]+)", text)
@@ -46,6 +63,7 @@ class CMakeBuild(build_ext):
                 shutil.copy2(item, target / item.name)
 
 
+require_wheel_support()
 setup(
     version=project_version(),
     package_dir={"calcframe": os.path.relpath(HERE / "calcframe")},
