@@ -65,7 +65,7 @@ TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
         std::string input, args, output, said;
     } cases[] = {
         {"Yxy: Y is luminance, not y", "Y,x,y\n120.5,0.45,0.41\n", "",
-         "Y,x,y,wavelength,purity,sign,status,reason\n120.5,0.45,0.41," + kLamp + "\n"},
+         "Y,x,y,wavelength,purity,sign,status,reason\n120.5,0.45,0.41," + kLamp + "\n", ""},
         {"X,Y,Z,x,y: x and y, whatever else, and said", "X,Y,Z,x,y\n132.2,120.5,41.2,0.45,0.41\n", "",
          "X,Y,Z,x,y,wavelength,purity,sign,status,reason\n132.2,120.5,41.2,0.45,0.41," + kLamp + "\n",
          "the header has x, y and X, Y, Z: the chromaticity is read from x, y; X, Y, Z are kept as they are, not "
@@ -76,20 +76,21 @@ TEST(HostBatchFiles, EachLayoutReadsTheColumnsItsRuleNames) {
          "the header has X, Y, Z and u_prime, V_PRIME: the chromaticity is read from X, Y, Z; u_prime, V_PRIME are "
          "kept as they are, not read (--uv-columns u_prime,V_PRIME reads them instead)\n"},
         {"X and Y beside x, y: no other chromaticity", "X,Y,x,y\n1,2,0.45,0.41\n", "",
-         "X,Y,x,y,wavelength,purity,sign,status,reason\n1,2,0.45,0.41," + kLamp + "\n"},
+         "X,Y,x,y,wavelength,purity,sign,status,reason\n1,2,0.45,0.41," + kLamp + "\n", ""},
         {"x and y alone", "id,x,y\n1,0.45,0.41\n", "",
-         "id,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n"},
+         "id,x,y,wavelength,purity,sign,status,reason\n1,0.45,0.41," + kLamp + "\n", ""},
         {"X, Y, Z alone: x and y computed", "X,Y,Z\n45,41,14\n", "",
-         "X,Y,Z,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,0.45,0.41," + kLamp + "\n"},
+         "X,Y,Z,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,0.45,0.41," + kLamp + "\n", ""},
         {"names trimmed of blanks and quotes", "\" x \", y \n0.45,0.41\n", "",
-         " x , y ,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n"},
+         " x , y ,wavelength,purity,sign,status,reason\n0.45,0.41," + kLamp + "\n", ""},
         {"--x-column and --y-column", "cx,cy,x\n0.45,0.41,9\n", "--x-column cx --y-column cy",
-         "cx,cy,x,wavelength,purity,sign,status,reason\n0.45,0.41,9," + kLamp + "\n"},
+         "cx,cy,x,wavelength,purity,sign,status,reason\n0.45,0.41,9," + kLamp + "\n", ""},
         {"--xyz-columns", "X1,Y1,Z1,x,y\n45,41,14,9,9\n", "--xyz-columns X1,Y1,Z1",
          "X1,Y1,Z1,x,y,x_from_XYZ,y_from_XYZ,wavelength,purity,sign,status,reason\n45,41,14,9,9,0.45,0.41," + kLamp +
-             "\n"},
+             "\n",
+         ""},
         {"observer and white in any case", "x,y,OBSERVER,White\n0.45,0.41,2,E\n", "",
-         "x,y,OBSERVER,White,wavelength,purity,sign,status,reason\n0.45,0.41,2,E," + kLamp + "\n"},
+         "x,y,OBSERVER,White,wavelength,purity,sign,status,reason\n0.45,0.41,2,E," + kLamp + "\n", ""},
     };
     for (const auto& c : cases) {
         const HostRun run = Host("batch - " + c.args, c.input);
