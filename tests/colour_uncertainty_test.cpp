@@ -34,8 +34,13 @@ TEST(Uncertainty, FirstOrderAgreesWithAMonteCarloOfAMillionDraws) {
         Xy sample;
         const char* white;
         int degrees;
-    } cases[] = {{{0.58, 0.41}, "E", 2},  {{0.45, 0.41}, "D65", 2},  {{0.20, 0.55}, "E", 2},  {{0.30, 0.20}, "E", 2},
-                 {{0.58, 0.41}, "A", 10}, {{0.25, 0.45}, "D65", 10}, {{0.15, 0.10}, "D50", 2},
+    } cases[] = {{{0.58, 0.41}, "E", 2},
+                 {{0.45, 0.41}, "D65", 2},
+                 {{0.20, 0.55}, "E", 2},
+                 {{0.30, 0.20}, "E", 2},
+                 {{0.58, 0.41}, "A", 10},
+                 {{0.25, 0.45}, "D65", 10},
+                 {{0.15, 0.10}, "D50", 2},
                  // Purple, 6.5 u across the ray from the white to the red end: the share beyond it (4e-11) moves
                  // u by under 1 %, so the first order holds (at 5.5 u the Monte Carlo is used).
                  {{0.50945, 0.29245}, "D65", 2}};

@@ -120,9 +120,7 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
     }
     // The columns of a chromaticity the rules passed over, where the header has all of them once.
     const auto passedOver = [&](std::initializer_list<std::vector<int>> found) {
-        for (const std::vector<int>& f : found) {
-            if (f.size() != 1) return;
-        }
+        if (std::any_of(found.begin(), found.end(), [](const std::vector<int>& f) { return f.size() != 1; })) return;
         for (const std::vector<int>& f : found) c.unread.push_back(f.front());
     };
     const auto uvFound = [&](const auto& aliases) {

@@ -3,8 +3,8 @@
 #include "colour/bins.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -278,8 +278,9 @@ std::string AcrossAnEnd(const client::PluginExports& plugin, const client::Condi
                                                             : std::numeric_limits<double>::infinity();
         if (q * jump * jump > 2 * tolerance * uFirst * uFirst) {
             char share[32];
-            std::snprintf(share, sizeof share, "%.2g", q);
-            return "a share of " + std::string(share) +
+            const auto shareSize = static_cast<size_t>(
+                client::PrecisionChars(share, sizeof share, q, std::chars_format::general, 2) - share);
+            return "a share of " + std::string(share, shareSize) +
                    " of the distribution lies across the direction of the locus's end, where the wavelength jumps " +
                    (mirror.status == kStatusSuccess ? "by " + client::FixedDigits(jump, 1) + " nm " : "") +
                    "between dominant and complementary (enough to change u by more than " +
@@ -368,8 +369,9 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
         const double ax = dx / std::sqrt(r2), ay = dy / std::sqrt(r2);
         const double along = k2 * std::sqrt(ax * ax * cov.xx + 2 * ax * ay * cov.xy + ay * ay * cov.yy);
         if (why.empty() && !(std::sqrt(r2) + along <= 1.25 * (std::sqrt(r2) - along))) {
-            why = "the sample is near the white for its uncertainty (the hue angle's rate, 1 / distance, changes by "
-                  "more than 25 % within the ellipse)";
+            why =
+                "the sample is near the white for its uncertainty (the hue angle's rate, 1 / distance, changes by "
+                "more than 25 % within the ellipse)";
         }
     }
     // GUM first order: L = 360 + k + (theta - a_k) / width; theta = atan2(dy, dx) in degrees.
