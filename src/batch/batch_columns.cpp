@@ -88,14 +88,21 @@ bool One(const std::vector<std::string>& names, std::string_view wanted, bool ex
 }
 
 // The one column with any of the names `aliases` (any case), as One.
+// Every column with any of the names `aliases` (any case), in the header's order.
 template <size_t N>
-bool OneOf(const std::vector<std::string>& names, const char* const (&aliases)[N], int& column, std::string& error) {
+std::vector<int> FindAny(const std::vector<std::string>& names, const char* const (&aliases)[N]) {
     std::vector<int> found;
     for (const char* alias : aliases) {
         const std::vector<int> more = Find(names, alias, false);
         found.insert(found.end(), more.begin(), more.end());
     }
     std::sort(found.begin(), found.end());
+    return found;
+}
+
+template <size_t N>
+bool OneOf(const std::vector<std::string>& names, const char* const (&aliases)[N], int& column, std::string& error) {
+    const std::vector<int> found = FindAny(names, aliases);
     column = found.empty() ? -1 : found.front();
     if (found.size() <= 1) return true;
     error = "the header has " + std::to_string(found.size()) + " columns that name " + aliases[0] + " (" +
@@ -123,17 +130,9 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
         if (std::any_of(found.begin(), found.end(), [](const std::vector<int>& f) { return f.size() != 1; })) return;
         for (const std::vector<int>& f : found) c.unread.push_back(f.front());
     };
-    const auto uvFound = [&](const auto& aliases) {
-        std::vector<int> found;
-        for (const char* alias : aliases) {
-            const std::vector<int> more = Find(names, alias, false);
-            found.insert(found.end(), more.begin(), more.end());
-        }
-        return found;
-    };
     if (c.x >= 0 && c.y >= 0) {
         passedOver({Find(names, "X", true), Find(names, "Y", true), Find(names, "Z", true)});
-        if (c.unread.empty()) passedOver({uvFound(kUNames), uvFound(kVNames)});
+        if (c.unread.empty()) passedOver({FindAny(names, kUNames), FindAny(names, kVNames)});
         return true;
     }
     const std::string has = " (it has " + Listed(names) + "); " + kLayouts;
@@ -148,7 +147,7 @@ bool ByRules(const std::vector<std::string>& names, Columns& c, std::string& err
     }
     const int present = (c.X >= 0) + (c.Y >= 0) + (c.Z >= 0);
     if (present == 3) {
-        passedOver({uvFound(kUNames), uvFound(kVNames)});
+        passedOver({FindAny(names, kUNames), FindAny(names, kVNames)});
         return true;
     }
     if (!OneOf(names, kUNames, c.u, error) || !OneOf(names, kVNames, c.v, error)) return false;

@@ -254,6 +254,11 @@ std::string UncertaintyNote(const Uncertainty& u, const UncertaintyOptions& opti
 }
 
 namespace {
+// The standard deviation of the distribution along the unit direction (ux, uy): sqrt(u' cov u).
+double SpreadAlong(const XyCovariance& cov, double ux, double uy) {
+    return std::sqrt(ux * ux * cov.xx + 2 * ux * uy * cov.xy + uy * uy * cov.yy);
+}
+
 // Across the ray from the white through either end of the locus the signed wavelength jumps between
 // dominant and complementary, so the share q of the distribution beyond it (the half-plane's normal
 // probability) sits a jump J away, which the first order leaves out: it adds about q J^2 to u^2. Where
@@ -269,7 +274,7 @@ std::string AcrossAnEnd(const client::PluginExports& plugin, const client::Condi
         if (ex * dx + ey * dy <= 0) continue;  // behind the white: the line's other half is no edge
         const double length = std::sqrt(ex * ex + ey * ey), nx = -ey / length, ny = ex / length;
         const double d = nx * dx + ny * dy;
-        const double across = std::sqrt(nx * nx * cov.xx + 2 * nx * ny * cov.xy + ny * ny * cov.yy);
+        const double across = SpreadAlong(cov, nx, ny);
         if (!(across > 0)) continue;
         const double q = 0.5 * std::erfc(std::fabs(d) / (across * std::sqrt(2.0)));
         const client::AbsoluteOutcome mirror =
@@ -319,7 +324,7 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
     // Half the angle the ellipse of the coverage subtends at the white, across the ray.
     const double k2 = std::sqrt(-2.0 * std::log(1.0 - o.coverage));
     const double nx = -dy / std::sqrt(r2), ny = dx / std::sqrt(r2);
-    const double across = std::sqrt(nx * nx * cov.xx + 2 * nx * ny * cov.xy + ny * ny * cov.yy);
+    const double across = SpreadAlong(cov, nx, ny);
     const double det = cov.xx * cov.yy - cov.xy * cov.xy;
     const double mahalanobis2 = det > 0 ? (cov.yy * dx * dx - 2 * cov.xy * dx * dy + cov.xx * dy * dy) / det : INFINITY;
     const double half = std::asin(std::min(1.0, k2 * across / std::sqrt(r2))) * kDegrees;
@@ -367,7 +372,7 @@ Uncertainty PropagateXy(const client::PluginExports& plugin, const client::Condi
         // The hue angle's rate across the ray goes as 1 / r: over the ellipse's extent along the ray,
         // r +- k2 s_a, it changes by (r + k2 s_a) / (r - k2 s_a), held to the same 25 %.
         const double ax = dx / std::sqrt(r2), ay = dy / std::sqrt(r2);
-        const double along = k2 * std::sqrt(ax * ax * cov.xx + 2 * ax * ay * cov.xy + ay * ay * cov.yy);
+        const double along = k2 * SpreadAlong(cov, ax, ay);
         if (why.empty() && !(std::sqrt(r2) + along <= 1.25 * (std::sqrt(r2) - along))) {
             why =
                 "the sample is near the white for its uncertainty (the hue angle's rate, 1 / distance, changes by "

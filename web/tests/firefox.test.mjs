@@ -66,9 +66,7 @@ test('in Firefox a real mouse drag of the sample handle moves the sample, and th
 // Typed by real key events: the field's text selected and deleted, then the new text.
 async function typeInto(id, text, on = page) {
   await on.focus(id);
-  await on.keyboard.down('Control');
-  await on.keyboard.press('a');
-  await on.keyboard.up('Control');
+  await control(on, 'a');
   await on.keyboard.press('Backspace');
   if (text) await on.type(id, text);
 }
