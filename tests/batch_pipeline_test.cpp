@@ -30,7 +30,12 @@ public:
         char delimiter;
     };
 
-    File Make() {
+    // `rows` 0: 50 to 449. `stretches`: the rows in stretches of a few thousand, most without a quote
+    // (the reader cuts those at line ends and leaves their records to the workers), some wide.
+    // `rareFaults`: so few unreadable rows that the messages name them all, their input lines too.
+    File Make(int rows = 0, bool stretches = false, bool rareFaults = false) {
+        stretches_ = stretches;
+        faults_ = rareFaults ? 1000 : 1;
         static const char kDelimiters[] = {',', ';', '\t'};
         d_ = kDelimiters[Pick(3)];
         comma_ = d_ != ',' && Pick(2) == 0;
@@ -43,7 +48,7 @@ public:
         if (Pick(4) == 0) t += "# exported by a colorimeter" + std::string(end_);
         MakeHeader();
         Line(t, names_);
-        const int rows = 50 + Pick(400);
+        if (rows == 0) rows = 50 + Pick(400);
         for (int r = 0; r < rows; ++r) Row(t, r);
         if (Pick(8) == 0) t += "7" + std::string(1, d_) + "\"never closed";  // an unterminated quote
         else if (Pick(3) == 0 && !t.empty()) t.resize(t.size() - std::string(end_).size());  // no last line end
@@ -91,7 +96,14 @@ private:
     }
 
     std::string Value(const std::string& name) {
-        const int odd = Pick(40);
+        std::string v = AnyValue(name);
+        if (!quotes_ && v.find('"') != std::string::npos) v = "plain";
+        if (pad_ && name == "label") v += std::string(90, 'p');
+        return v;
+    }
+
+    std::string AnyValue(const std::string& name) {
+        const int odd = Pick(40 * faults_);
         if (odd == 0) return "";
         if (odd == 1) return "n/a";
         if (odd == 2) return "\"" + Number(0.3) + "\"";
@@ -106,11 +118,11 @@ private:
         if (name == "white") {
             static const char* const kWhites[] = {"",  "E",   "D65",     "d50",          "A",
                                                   "C", "F11", "nowhere", "0.3127 0.329", "\"95.047 100 108.883\""};
-            return kWhites[Pick(10)];
+            return kWhites[Pick(faults_ > 1 ? 7 : 10)];  // 7: a white not known
         }
         if (name == "Observer") {
             static const char* const kObservers[] = {"", "2", "10", "1931", "1964", "5", "\"2\""};
-            return kObservers[Pick(7)];
+            return kObservers[Pick(faults_ > 1 ? 5 : 7)];  // 5: no such observer
         }
         if (name == "id") return std::to_string(Pick(100000));
         if (name == "wavelength") return Number(500);
@@ -141,7 +153,11 @@ private:
     }
 
     void Row(std::string& t, int r) {
-        const int shape = Pick(60);
+        if (stretches_ && r % 1500 == 0) {
+            quotes_ = Pick(4) == 0;
+            pad_ = Pick(3) == 0;  // 2 048 such rows are more than a chunk's bytes
+        }
+        const int shape = Pick(60 * faults_);
         if (shape == 0) {
             t += end_;  // a blank line
             return;
@@ -160,6 +176,8 @@ private:
     std::vector<std::string> names_;
     char d_ = ',';
     bool comma_ = false, xyz_ = false, trailing_ = false;
+    bool stretches_ = false, quotes_ = true, pad_ = false;
+    int faults_ = 1;
     const char* end_ = "\n";
 };
 
@@ -270,9 +288,9 @@ void ExpectSame(const Outcome& got, const Outcome& want, const std::string& what
     }
 }
 
-TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
-    for (unsigned seed = 1; seed <= 300; ++seed) {
-        const FileMaker::File file = FileMaker(seed).Make();
+// Every way of running the batch on `file` against the plain reference, with options varied by seed.
+void ExpectEveryWaySame(const FileMaker::File& file, unsigned seed) {
+    {
         BatchOptions options;
         options.maxRecordBytes = 256 + seed % 3 * 4096;  // some files have records over the limit
         std::string error;
@@ -297,7 +315,22 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
             options.streaming = seed % 2 == 0;
             ExpectSame(ThroughFiles(file.text, options), want, what + ", " + std::to_string(threads) + " threads");
         }
+    }
+}
+
+TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        ExpectEveryWaySame(FileMaker(seed).Make(), seed);
         if (HasFailure()) break;  // one file's differences say enough
+    }
+}
+
+// Long files: stretches without quotes are cut at line ends (their records found by the workers),
+// those with quotes are scanned by the reader, and the two hand over to each other in both directions.
+TEST(BatchPipeline, CutsAtLineEndsWhatThePlainReferenceScans) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        ExpectEveryWaySame(FileMaker(seed).Make(4000 + static_cast<int>(seed) * 500, true, seed % 2 == 0), seed);
+        if (HasFailure()) break;
     }
 }
 

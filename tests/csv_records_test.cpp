@@ -8,6 +8,7 @@
 
 #include "batch/csv_records.h"
 #include "batch/input_text.h"
+#include "batch/line_ends.h"
 #include "batch/record_scanner.h"
 
 namespace calcframe::batch {
@@ -290,6 +291,31 @@ TEST(CsvRecords, TheScannerFindsTheSplittersRecords) {
         records += static_cast<long>(expected.size());
     }
     EXPECT_GT(records, 100000);
+}
+
+// The line ends the reader cuts quote-free input at are the records the scanner finds: the first `most`
+// of them end where the scanner's do, on random text of line breaks and other bytes (a CR last waits, as
+// the scanner's does, for the byte after it), the lengths around the sixteen-byte blocks.
+TEST(CsvRecords, TheLineEndsAreTheScannersRecords) {
+    std::mt19937_64 random(41);
+    const char alphabet[] = {'a', ',', '\r', '\n', '\n', ' '};
+    for (int n = 0; n < 50000; ++n) {
+        std::string text(random() % 70, 'a');
+        for (char& c : text) c = random() % 4 == 0 ? 'a' : alphabet[random() % sizeof alphabet];
+        const size_t most = random() % 3 == 0 ? SIZE_MAX : random() % 12;
+        RecordScanner scanner(SIZE_MAX);
+        std::vector<RecordScanner::Span> spans;
+        scanner.Scan(text, spans);
+        LineEnds want;
+        for (const RecordScanner::Span& s : spans) {
+            if (want.count == most) break;
+            ++want.count;
+            want.end = s.offset + s.size + (s.lineEnd == RecordSplitter::LineEnd::CrLf ? 2 : 1);
+        }
+        const LineEnds got = FindLineEnds(text.data(), text.size(), most);
+        ASSERT_EQ(got.count, want.count) << ::testing::PrintToString(text) << ", most " << most;
+        ASSERT_EQ(got.end, want.end) << ::testing::PrintToString(text) << ", most " << most;
+    }
 }
 
 // Fields as views are the copied fields, and those marked unquoted are what AppendField writes as they

@@ -1,11 +1,14 @@
 #include "batch/batch_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "batch/line_ends.h"
 #include "client/numbers.h"
 
 namespace calcframe::batch {
@@ -88,6 +91,11 @@ void Reader::Scan(bool atEnd) {
         scanner_.Shift(scanner_.Unfinished());
     }
     if (!error_.empty() || !headerSeen_) return;
+    if (unscanned_) {
+        if (!atEnd && CutUnscanned()) return;
+        unscanned_ = false;  // a quote, a chunk's bytes without a line end, or the input's end: scanned here
+        scanner_.Restart(pendingLine_);
+    }
     if (atEnd) {
         scanner_.Finish(input, pending_->records);
     } else {
@@ -98,6 +106,35 @@ void Reader::Scan(bool atEnd) {
         scanner_.Shift(scanner_.Unfinished());
     }
     if (pending_->records.size() >= kRowsPerChunk || input.size() >= kBytesPerChunk) Hand();
+}
+
+// Cuts the pending input into chunks of whole records at line ends, as the scanner would cut them, for
+// their workers to scan: one thread finding every record would cap the batch. Only where no quote is (a
+// quoted field may hold line breaks); false when the pending records must be found here.
+bool Reader::CutUnscanned() {
+    std::string& input = pending_->input;
+    size_t from = 0;
+    bool cuts = true;
+    for (;;) {
+        const char* rest = input.data() + from;
+        const size_t left = input.size() - from;
+        const LineEnds ends = FindLineEnds(rest, std::min(left, kBytesPerChunk), kRowsPerChunk);
+        if (ends.count < kRowsPerChunk && left < kBytesPerChunk) break;  // not a chunk's worth yet
+        if (ends.count == 0 || std::memchr(rest, '"', ends.end) != nullptr) {
+            cuts = false;
+            break;
+        }
+        std::unique_ptr<Chunk> chunk = sink_.Fresh();
+        chunk->input.assign(rest, ends.end);
+        chunk->unscanned = true;
+        chunk->firstLine = pendingLine_;
+        chunk->endByte = bytesRead_;
+        pendingLine_ += static_cast<long long>(ends.count);
+        from += ends.end;
+        if (!sink_.Push(std::move(chunk))) break;  // the run was abandoned
+    }
+    input.erase(0, from);
+    return cuts;
 }
 
 bool Reader::Finish(std::string& error) {
@@ -322,6 +359,11 @@ void Reader::Hand() {
     }
     sink_.Push(std::move(pending_));
     pending_ = std::move(next);
+    // At a record's start outside quotes, what follows can be cut at line ends alone.
+    if (!options_.plainReference && !options_.streaming && !scanner_.InQuotes() && !scanner_.Overlong()) {
+        unscanned_ = true;
+        pendingLine_ = scanner_.UnfinishedLine();
+    }
 }
 
 // A delimiter that numbers or the results are written with would cut the output's fields apart.

@@ -51,6 +51,7 @@ public:
 private:
     bool Take(std::string_view data, bool atEnd);
     void Scan(bool atEnd);
+    bool CutUnscanned();
     void TakeRecord(std::string_view bytes, long long line, RecordSplitter::Status status, long long quoteLine,
                     RecordSplitter::LineEnd lineEnd);
     void TakePreamble(const RecordSplitter::Record& record);
@@ -70,6 +71,10 @@ private:
     std::vector<RecordScanner::Span> spans_;  // the lines before the header, one at a time
     bool markKnown_ = false;
     std::unique_ptr<Chunk> pending_;
+    // Since the last cut outside quotes: the pending input is cut at line ends, its records found by
+    // the workers; pendingLine_ is the input line its first byte is on.
+    bool unscanned_ = false;
+    long long pendingLine_ = 0;
     std::string error_;
     bool headerSeen_ = false;
     long long bytesRead_ = 0;

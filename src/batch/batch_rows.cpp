@@ -27,6 +27,13 @@ void RowWorker::Prepare() {
 void RowWorker::Process(Chunk& chunk) {
     if (!prepared_) Prepare();
     chunk.output.clear();
+    if (chunk.unscanned) {  // the reader cut it at a line end outside quotes: its records are found here
+        RecordScanner scanner(options_.maxRecordBytes);
+        scanner.SetDelimiter(layout_.dialect.delimiter);
+        scanner.Restart(chunk.firstLine);
+        scanner.Finish(chunk.input, chunk.records);
+        chunk.unscanned = false;
+    }
     TextBuffer& text = chunk.output;
     for (const RowRecord& r : chunk.records) {
         if (r.status == RecordSplitter::Status::TooLong) {

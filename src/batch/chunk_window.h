@@ -24,6 +24,9 @@ using RowRecord = RecordScanner::Span;
 struct Chunk {
     std::string input;
     std::vector<RowRecord> records;
+    // Cut at a line end outside quotes, its records not yet found: its worker scans them, from this line.
+    bool unscanned = false;
+    long long firstLine = 0;
     long long endByte = 0;  // input bytes read when the chunk was cut, for the progress bar
     size_t rows = 0;
     TextBuffer output;
@@ -46,7 +49,8 @@ struct Chunk {
         output.clear();
         messages.clear();
         results.clear();
-        endByte = 0;
+        unscanned = false;
+        endByte = firstLine = 0;
         rows = messageCount = unreadable = tableRows = withoutResult = emptyRows = withoutRegion = roughUncertainty = 0;
         state = State::Filled;
     }

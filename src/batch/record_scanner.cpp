@@ -21,6 +21,16 @@ void RecordScanner::Emit(std::vector<Span>& out, size_t end, Status status, Line
     recordLine_ = lineEnds_ + 1;
 }
 
+void RecordScanner::Restart(long long line) {
+    scanned_ = recordBegin_ = 0;
+    recordEmpty_ = true;
+    lastByte_ = 0;
+    quoted_ = afterCr_ = tooLong_ = false;
+    lineEnds_ = line - 1;
+    recordLine_ = line;
+    quoteLine_ = 0;
+}
+
 void RecordScanner::Scan(std::string_view text, std::vector<Span>& out, size_t most) { Run(text, out, false, most); }
 
 void RecordScanner::Finish(std::string_view text, std::vector<Span>& out) {

@@ -47,6 +47,9 @@ public:
         recordBegin_ -= count;
         scanned_ -= count;
     }
+    // Starts again at a record's first byte, the buffer's first, on input line `line`: the state between
+    // chunks the reader cut at a line end outside quotes.
+    void Restart(long long line);
     // Whether the unfinished record is past the limit, its bytes dropped as they come.
     [[nodiscard]] bool Overlong() const { return tooLong_; }
     // Whether the scan stands inside a quoted field, and the line the unfinished record starts on.
