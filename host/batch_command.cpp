@@ -78,13 +78,16 @@ int RunBatchCommand(const client::PluginExports& plugin, const colour::ResultExp
     // From a pipe or a terminal, rows go out as they are computed, not in chunks of a thousand.
     options.streaming = inputId.kind != platform::FileKind::Regular;
     options.flushEachChunk = platform::IdentityOf(output.Stream()).kind != platform::FileKind::Regular;
-    static char buffer[1 << 16];
+    static char buffer[1 << 20];
     if (output.Stream() != stdout) std::setvbuf(output.Stream(), buffer, _IOFBF, sizeof buffer);
     options.progress = platform::IsTerminal(stderr) && !(toStdout && platform::IsTerminal(stdout));
 
     FileSource source(in);
-    FileSink sink(output.Stream());
-    const int exit = batch::RunBatch(plugin, explainer, source, sink, options, error);
+    int exit = 0;
+    {
+        FileSink sink(output.Stream());  // its writeback thread ends before the file is synced and closed
+        exit = batch::RunBatch(plugin, explainer, source, sink, options, error);
+    }
     if (exit == kExitBadInput || exit == kExitWriteFailed || exit == kExitPipeClosed) {
         output.Discard();
         if (!error.empty()) Say(error);

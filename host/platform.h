@@ -65,6 +65,8 @@ bool SyncToDisk(std::FILE* stream);
 // waiting (Linux: sync_file_range), so that the final SyncToDisk finds little left; advice only: it
 // does nothing for a pipe or on other systems, and a fault still shows at SyncToDisk.
 void StartWriteback(std::FILE* stream, long long offset, long long size);
+// Whether StartWriteback does anything here.
+bool CanStartWriteback();
 
 // Puts `from` in the place of `to` in one step.
 bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);

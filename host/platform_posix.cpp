@@ -163,6 +163,14 @@ void StartWriteback(std::FILE* stream, long long offset, long long size) {
 #endif
 }
 
+bool CanStartWriteback() {
+#if defined(__linux__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     error = ErrorText(errno);

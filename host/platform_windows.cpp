@@ -136,6 +136,8 @@ long ReadSome(std::FILE* stream, char* buffer, size_t size) {
 
 void StartWriteback(std::FILE* /*stream*/, long long /*offset*/, long long /*size*/) {}
 
+bool CanStartWriteback() { return false; }
+
 unsigned UsableProcessors() {
     DWORD_PTR process = 0, system = 0;
     if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0 && process != 0) {

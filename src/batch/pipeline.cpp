@@ -57,10 +57,11 @@ int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer&
     Layout layout;
     // The reader (this thread) and the writer have threads of their own, also with one computing thread:
     // their reads and writes, mostly the system's time, overlap the rows' computing.
-    Window window(threads + 4);  // bounds the rows in memory, whatever the input's size
+    // Bounds the rows in memory, whatever the input's size, with room for each worker's chunk and three
+    // more: a worker slow with the oldest chunk then rarely holds up the others.
+    Window window(4 * threads + 4);
 
     // Chunks reach the window only after the header, so the workers always see the final layout.
-    std::vector<std::thread> workers;
     auto work = [&] {
         RowWorker worker(plugin, explainer, layout, options);
         while (Chunk* chunk = window.Claim()) {
@@ -68,14 +69,20 @@ int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer&
             window.Finish(chunk);
         }
     };
-    for (unsigned t = 0; t < threads; ++t) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            if (workers.empty()) throw;
-            break;  // the system gives no more threads: go on with those it gave
+    // The first worker starts the others (each start takes the system a fraction of a millisecond) while
+    // this thread already reads, then works too; it ends when all of them have.
+    std::thread first([&] {
+        std::vector<std::thread> others;
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                others.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the system gives no more threads: go on with those it gave
+            }
         }
-    }
+        work();
+        for (std::thread& other : others) other.join();
+    });
     BatchWriter writer(out, options);
     std::thread writing([&] { writer.Drain(window); });
 
@@ -86,12 +93,12 @@ int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer&
         read = reader.Run(in, readError);
     } catch (...) {
         window.Abort();
-        for (std::thread& worker : workers) worker.join();
+        first.join();
         writing.join();
         throw;
     }
     window.Close();
-    for (std::thread& worker : workers) worker.join();
+    first.join();
     writing.join();
     writer.Close(read ? &layout : nullptr);
     return Outcome(read, readError, writer, options, error);
