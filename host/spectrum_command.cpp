@@ -19,6 +19,7 @@
 #include "input_guard.h"
 #include "batch/input_text.h"
 #include "output_file.h"
+#include "parallel_for.h"
 #include "platform.h"
 #include "result_text.h"
 #include "batch/batch_layout.h"
@@ -127,6 +128,10 @@ public:
                       "the header is this line (from 1); the lines above it are copied "
                       "as they are (default: the first line that reads as a header)")
             ->check(CLI::Range(1LL, 1000000LL));
+        threads_ = std::clamp(platform::UsableProcessors(), 1u, kMaxThreads);
+        threadsText_ = std::to_string(threads_);
+        c->add_option("--threads", threadsText_,
+                      "calculation threads, 1 to 256 (default: the processors this process may run on)");
         shared.AddObserver(c);
         white_ = c->add_option("--white", shared.whiteText,
                                "the white for the dominant wavelength (default: E for emission, "
@@ -170,6 +175,7 @@ public:
                 shared.observerText + " gives other coordinates");
             return kExitBadInput;
         }
+        if (!ReadThreads(threadsText_, threads_)) return kExitBadInput;
         if (std::string error; !bins_.Read(error)) {
             Say(error);
             return kExitBadInput;
@@ -279,46 +285,64 @@ public:
         if (bins_.Guard() >= 0.0) csv += std::string("bin_edge") + d;
         if (uncertainty_.on) csv += SpectrumUncertaintyHeader(d, !o.regionText.empty());
         csv += std::string("status") + d + "reason" + table.lineEnd;
-        bool allResults = true;
-        for (std::size_t i = 0; i < table.spectra.size(); ++i) {
-            const SpectrumTable::Spectrum& sp = table.spectra[i];
+        // Each spectrum's result and output text on its own slot, on the threads; then in order.
+        struct Row {
             colour::SpectrumResult r;
+            int status = 0;
+            std::string text;
+        };
+        std::vector<Row> rows(table.spectra.size());
+        const colour::Region* region = o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText);
+        ParallelFor(rows.size(), threads_, [&](std::size_t i) {
+            const SpectrumTable::Spectrum& sp = table.spectra[i];
+            Row& row = rows[i];
+            colour::SpectrumResult& r = row.r;
             if (sp.error.empty()) {
                 r = colour::ComputeSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
                                             table.wavelengths.size());
             } else {
                 r.error = sp.error;
             }
-            const int status = r.computed ? r.outcome.status : 0;
+            row.status = r.computed ? r.outcome.status : 0;
             std::string reason = r.computed ? s.explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
             if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
             if (r.computed && options_.led && !r.led.reason.empty()) {
                 reason += (reason.empty() ? "" : "; ") + r.led.reason;
             }
-            allResults = allResults && status == kStatusSuccess;
-            if (r.computed) {
-                points.Add({r.xy.x, r.xy.y, status, r.outcome.result.wavelength, r.outcome.result.purity,
-                            r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
-                            setup.conditions.observer});
-            } else {
-                points.AddUnreadable();
-            }
             SpectrumUncertainty u;
             if (uncertainty_.on) {
                 u = UncertaintyOfSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
                                           measured[i].empty() ? nullptr : measured[i].data(), table.wavelengths.size(),
-                                          r, uncertainty_,
-                                          o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText));
+                                          r, uncertainty_, region);
             }
-            csv += CsvRow(table, sp, setup.conditions, r, status, reason, o, u);
-            JsonObject j = JsonRow(table, sp, setup.conditions, r, status, reason);
+            if (!o.json) {
+                row.text = CsvRow(table, sp, setup.conditions, r, row.status, reason, o, u);
+                return;
+            }
+            JsonObject j = JsonRow(table, sp, setup.conditions, r, row.status, reason);
             if (r.computed && uncertainty_.on) AddSpectrumUncertainty(j, u, uncertainty_.result.coverage);
             if (r.computed) {
                 AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
                 if (cctDuv_) AddCct(j, r.xy.x, r.xy.y);
                 if (bins_.Table() != nullptr) AddBin(j, BinOf(r), bins_.Guard() >= 0.0);
             }
-            json += (i > 0 ? ", " : "") + j.Str();
+            row.text = j.Str();
+        });
+        bool allResults = true;
+        std::string& text = o.json ? json : csv;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const colour::SpectrumResult& r = rows[i].r;
+            allResults = allResults && rows[i].status == kStatusSuccess;
+            if (r.computed) {
+                points.Add({r.xy.x, r.xy.y, rows[i].status, r.outcome.result.wavelength, r.outcome.result.purity,
+                            r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
+                            setup.conditions.observer});
+            } else {
+                points.AddUnreadable();
+            }
+            if (o.json && i > 0) text += ", ";
+            text += rows[i].text;
+            std::string().swap(rows[i].text);  // the row's text is now in the output's
         }
         if (table.spectra.size() > 1) json += "]";
         json += "\n";
@@ -348,6 +372,7 @@ private:
                          : layout_ == "wide" ? SpectrumLayout::Wide
                                              : SpectrumLayout::Long;
         reading.headerLine = headerLine_;
+        reading.threads = threads_;
         if (!ReadSpectrumTable(lines, reading, table, error)) {
             error = input.name + ": " + error;
             return false;
@@ -511,7 +536,8 @@ private:
     long long headerLine_ = 0;
     double cct_ = 0.0;
     bool cctDuv_ = false, uColumns_ = false;
-    std::string uRelativeText_, uCorrelatedText_, coverageText_;
+    std::string uRelativeText_, uCorrelatedText_, coverageText_, threadsText_;
+    unsigned threads_ = 1;
     SpectrumUncertaintyOptions uncertainty_;
     BinOption bins_;
     CLI::Option* white_ = nullptr;

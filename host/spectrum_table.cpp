@@ -5,19 +5,24 @@
 
 #include "batch/batch_layout.h"
 #include "client/numbers.h"
+#include "parallel_for.h"
 
 namespace calcframe::host {
 namespace {
 
 constexpr double kLongestNm = 100000.0;
 
-// A number by the one rule; in a ';' or tab file a decimal comma too, which the output then follows.
-bool Number(std::string_view field, SpectrumTable& table, double& v) {
-    if (table.readComma && field.find(',') != std::string_view::npos && client::ParseNumber(field, v, true)) {
-        table.dialect.decimalComma = true;
+// A number by the one rule; in a ';' or tab file a decimal comma too (then `comma`: the output follows it).
+bool Number(std::string_view field, bool readComma, bool& comma, double& v) {
+    if (readComma && field.find(',') != std::string_view::npos && client::ParseNumber(field, v, true)) {
+        comma = true;
         return true;
     }
     return client::ParseNumber(field, v, false);
+}
+
+bool Number(std::string_view field, SpectrumTable& table, double& v) {
+    return Number(field, table.readComma, table.dialect.decimalComma, v);
 }
 
 bool Wavelength(std::string_view field, bool readComma, double& nm) {
@@ -107,37 +112,55 @@ std::string Range(double a, double b) {
     return client::Shortest(std::min(a, b)) + " to " + client::Shortest(std::max(a, b)) + " nm";
 }
 
-bool ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
-              const Readings& k, SpectrumTable& table) {
-    std::vector<std::string> fields;
+// One row of a wide file as a spectrum; false for a row that holds none (a comment, an empty row).
+// `comma`: a value read with a decimal comma.
+bool WideRow(const SpectrumLine& line, const std::vector<std::string>& names, const Readings& k,
+             const SpectrumTable& table, std::vector<std::string>& fields, SpectrumTable::Spectrum& s, bool& comma) {
+    if (Skipped(line)) return false;
     std::size_t count = 0;
+    SplitFields(line.bytes, table.dialect.delimiter, fields, count);
+    while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
+    if (EmptyFields(fields, count)) return false;  // a spreadsheet's empty row: no spectrum
+    for (const int i : k.idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
+    if (count > names.size()) {
+        s.error = "line " + std::to_string(line.line) + ": " + std::to_string(count) + " fields, the header has " +
+                  std::to_string(names.size());
+    }
+    s.values.reserve(k.wavelengthColumns.size());
+    for (std::size_t w = 0; w < k.wavelengthColumns.size(); ++w) {
+        const int i = k.wavelengthColumns[w];
+        double v = 0.0;
+        const std::string_view field = static_cast<std::size_t>(i) < count ? std::string_view(fields[i]) : "";
+        if (!Number(field, table.readComma, comma, v) && s.error.empty()) {
+            s.error = "line " + std::to_string(line.line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) +
+                      " at " + client::Shortest(k.headerNm[w]) + " nm as a number";
+        }
+        s.values.push_back(v);
+    }
+    return true;
+}
+
+// The rows read on the threads, each into its own slot, then taken in order.
+bool ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
+              const Readings& k, unsigned threads, SpectrumTable& table) {
     table.wavelengths = k.headerNm;
     for (const int i : k.idColumns) table.idNames.emplace_back(client::Trimmed(names[i]));
     if (table.idNames.empty()) table.idNames.emplace_back("spectrum");
-    for (std::size_t r = at + 1; r < lines.size(); ++r) {
-        if (Skipped(lines[r])) continue;
-        SplitFields(lines[r].bytes, table.dialect.delimiter, fields, count);
-        while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
-        if (EmptyFields(fields, count)) continue;  // a spreadsheet's empty row: no spectrum
+    struct Slot {
+        bool spectrum = false, comma = false;
         SpectrumTable::Spectrum s;
-        for (const int i : k.idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
-        if (k.idColumns.empty()) s.ids.push_back(std::to_string(table.spectra.size() + 1));
-        if (count > names.size()) {
-            s.error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) +
-                      " fields, the header has " + std::to_string(names.size());
-        }
-        for (std::size_t w = 0; w < k.wavelengthColumns.size(); ++w) {
-            const int i = k.wavelengthColumns[w];
-            double v = 0.0;
-            const std::string_view field = static_cast<std::size_t>(i) < count ? std::string_view(fields[i]) : "";
-            if (!Number(field, table, v) && s.error.empty()) {
-                s.error = "line " + std::to_string(lines[r].line) + ": cannot read " +
-                          client::Excerpt(client::Trimmed(field)) + " at " + client::Shortest(k.headerNm[w]) +
-                          " nm as a number";
-            }
-            s.values.push_back(v);
-        }
-        table.spectra.push_back(std::move(s));
+    };
+    std::vector<Slot> slots(lines.size() - at - 1);
+    ParallelFor(slots.size(), threads, [&](std::size_t j) {
+        thread_local std::vector<std::string> fields;
+        Slot& slot = slots[j];
+        slot.spectrum = WideRow(lines[at + 1 + j], names, k, table, fields, slot.s, slot.comma);
+    });
+    for (Slot& slot : slots) {
+        if (!slot.spectrum) continue;
+        if (k.idColumns.empty()) slot.s.ids.push_back(std::to_string(table.spectra.size() + 1));
+        table.dialect.decimalComma = table.dialect.decimalComma || slot.comma;
+        table.spectra.push_back(std::move(slot.s));
     }
     return true;
 }
@@ -268,7 +291,8 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
         return false;
     }
     table.wide = wide;
-    if (wide ? !ReadWide(lines, at, names, k, table) : !ReadLong(lines, at, names, table, error)) return false;
+    if (wide ? !ReadWide(lines, at, names, k, reading.threads, table) : !ReadLong(lines, at, names, table, error))
+        return false;
     if (table.spectra.empty()) {
         error = "the file has a header but no spectra";
         return false;

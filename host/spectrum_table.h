@@ -44,6 +44,7 @@ struct SpectrumReading {
     char delimiter = 0;  // 0: a first line sep=X, else the header's
     SpectrumLayout layout = SpectrumLayout::Either;  // --layout
     long long headerLine = 0;  // --header-line; 0: the first line that reads as a header
+    unsigned threads = 1;  // to read a wide file's rows on
 };
 
 // The table of the input's records. False, with the reason in `error`, when the file has no spectra, its

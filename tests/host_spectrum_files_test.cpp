@@ -291,5 +291,53 @@ TEST(HostSpectrumFiles, UncertaintyColumnsOfALongFile) {
     }
 }
 
+// A wide file of LED rows, some faulty, some blank or comments; `commaRow` (from 0) writes its values
+// with decimal commas in a ';' file, which the output then follows.
+std::string WideLeds(int rows, int commaRow) {
+    const char d = commaRow >= 0 ? ';' : ',';
+    std::string csv = "# exported\nid";
+    for (int nm = 380; nm <= 780; nm += 2) csv += d + std::to_string(nm);
+    csv += "\n";
+    for (int r = 0; r < rows; ++r) {
+        if (r % 97 == 5) csv += "\n";  // a spreadsheet's empty row
+        csv += "led " + std::to_string(r);
+        for (int nm = 380; nm <= 780; nm += 2) {
+            std::string v = std::to_string(std::exp(-0.5 * std::pow((nm - 450.0 - r % 300) / 9.0, 2.0)));
+            if (r == commaRow) std::replace(v.begin(), v.end(), '.', ',');
+            if (r % 211 == 7 && nm == 500) v = "n/a";  // that spectrum's error row
+            csv += d + v;
+        }
+        csv += "\n";
+    }
+    return csv;
+}
+
+// The spectra are read and computed on several threads: every output byte, the message and the exit
+// status are those of one thread, for wide and long files, with the uncertainty's Monte Carlo, as JSON.
+TEST(HostSpectrumFiles, ThreadsGiveTheBytesOfOne) {
+    const struct {
+        const char* name;
+        std::string input, args;
+    } cases[] = {
+        {"wide, faults and empty rows", WideLeds(700, -1), ""},
+        {"wide, ';', one late row with decimal commas", WideLeds(300, 290), ""},
+        {"wide, the uncertainty by Monte Carlo", WideLeds(24, -1), "--u-relative 0.01 --monte-carlo"},
+        {"wide, as JSON with regions", WideLeds(200, -1), "--json --classify ece-r48"},
+        {"long, many columns", LongFile("nm,a,b,c,d,e,f,g,h,i,j", 5, Led, 10), "--led"},
+    };
+    for (const auto& c : cases) {
+        const HostRun one = Host("spectrum - --threads 1 " + c.args, c.input);
+        const HostRun many = Host("spectrum - --threads 7 " + c.args, c.input);
+        EXPECT_EQ(many.out, one.out) << c.name;
+        EXPECT_EQ(many.err, one.err) << c.name;
+        EXPECT_EQ(many.exit, one.exit) << c.name;
+        EXPECT_GT(one.out.size(), 2000u) << c.name << ": " << one.err;  // the rows are there
+    }
+    // The late decimal comma is followed by every row's output, the first one's too.
+    const HostRun comma = Host("spectrum - --threads 7", WideLeds(300, 290));
+    EXPECT_NE(comma.out.find("\nled 0;E;"), std::string::npos) << comma.out.substr(0, 300);
+    EXPECT_NE(comma.out.substr(comma.out.find("\nled 0;")).find(','), std::string::npos);
+}
+
 }  // namespace
 }  // namespace calcframe_test
