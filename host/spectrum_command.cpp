@@ -34,6 +34,9 @@ using namespace batch;  // NOLINT(google-build-using-namespace): the host is bui
 namespace {
 
 constexpr std::size_t kLongestRecord = std::size_t{64} << 20;  // a wide row of 1-nm values is some 10 KiB
+// A file is read whole unless its first lines settle how it reads; a streamed one so many rows at a time.
+constexpr std::size_t kFirstLines = 256;
+constexpr std::size_t kRowsAtATime = 1024;
 
 // Takes the records the scanner found in `text` into `lines`; false with the reason for a record that
 // is overlong or never closes its quote.
@@ -62,41 +65,65 @@ bool TakeRecords(std::string& text, RecordScanner& scanner, std::vector<RecordSc
 }
 
 // The input's records, decoded to UTF-8 and cut by the batch's record scanner as they are read: memory
-// holds the records, never more than one overlong line's limit beyond them.
-bool ReadLines(const InputFile& input, std::vector<SpectrumLine>& lines, bool& byteOrderMark, std::string& error) {
-    InputText decoder;
-    RecordScanner scanner(kLongestRecord);
-    scanner.SetCommentLines(true);
-    std::vector<RecordScanner::Span> spans;
-    std::string text;
-    std::vector<char> buffer(std::size_t{1} << 16);
-    for (;;) {
-        const long got = platform::ReadSome(input.stream, buffer.data(), buffer.size());
+// holds the records taken, never more than one overlong line's limit beyond them.
+class LineReader {
+public:
+    explicit LineReader(const InputFile& input) : input_(input), scanner_(kLongestRecord), buffer_(kReadBytes) {
+        scanner_.SetCommentLines(true);
+    }
+
+    // Appends the records of the input's next bytes to `lines` until it holds `most` or the input ends;
+    // false with the reason when the input cannot be read.
+    bool Take(std::vector<SpectrumLine>& lines, std::size_t most, std::string& error) {
+        while (!done_ && lines.size() < most) {
+            if (!TakeSome(lines, error)) return false;
+        }
+        return true;
+    }
+    [[nodiscard]] bool Done() const { return done_; }
+    [[nodiscard]] bool ByteOrderMark() const { return decoder_.HadByteOrderMark(); }
+    // The rest of the input is read as the output is written.
+    void Stream() { streamed_ = true; }
+    [[nodiscard]] bool Streamed() const { return streamed_; }
+
+private:
+    static constexpr std::size_t kReadBytes = std::size_t{1} << 16;
+
+    bool TakeSome(std::vector<SpectrumLine>& lines, std::string& error) {
+        const long got = platform::ReadSome(input_.stream, buffer_.data(), buffer_.size());
         if (got < 0) {
-            error = "cannot read " + input.name + ": " + platform::ErrorText(errno);
+            error = "cannot read " + input_.name + ": " + platform::ErrorText(errno);
             return false;
         }
-        if (got == 0) break;
-        if (!decoder.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), text, error)) {
-            error = input.name + ": " + error;
-            return false;
+        done_ = got == 0;
+        const bool decoded =
+            done_ ? decoder_.Finish(text_, error)
+                  : decoder_.Feed(std::string_view(buffer_.data(), static_cast<std::size_t>(got)), text_, error);
+        if (decoded) {
+            if (done_) {
+                scanner_.Finish(text_, spans_);
+            } else {
+                scanner_.Scan(text_, spans_);
+            }
+            if (TakeRecords(text_, scanner_, spans_, lines, error)) return true;
         }
-        scanner.Scan(text, spans);
-        if (!TakeRecords(text, scanner, spans, lines, error)) {
-            error = input.name + ": " + error;
-            return false;
-        }
-    }
-    if (!decoder.Finish(text, error)) {
-        error = input.name + ": " + error;
+        error = input_.name + ": " + error;
         return false;
     }
-    scanner.Finish(text, spans);
-    if (!TakeRecords(text, scanner, spans, lines, error)) {
-        error = input.name + ": " + error;
-        return false;
-    }
-    byteOrderMark = decoder.HadByteOrderMark();
+
+    const InputFile& input_;
+    InputText decoder_;
+    RecordScanner scanner_;
+    std::vector<RecordScanner::Span> spans_;
+    std::string text_;
+    std::vector<char> buffer_;
+    bool done_ = false, streamed_ = false;
+};
+
+bool ReadLines(const InputFile& input, std::vector<SpectrumLine>& lines, bool& byteOrderMark, std::string& error) {
+    LineReader reader(input);
+    if (!reader.Take(lines, SIZE_MAX, error)) return false;
+    byteOrderMark = reader.ByteOrderMark();
     return true;
 }
 
@@ -242,8 +269,9 @@ public:
             return kExitBadInput;
         }
         SpectrumTable table;
-        bool bom = false;
-        if (!ReadTable(input, setup, table, bom, error)) {
+        LineReader reader(input);
+        std::vector<SpectrumLine> lines;  // a wide file's rows after the table's, read as the output is written
+        if (!ReadTable(input, setup, reader, lines, table, error)) {
             Say(error);
             return kExitBadInput;
         }
@@ -269,9 +297,84 @@ public:
             Say(error + " (nothing was written)");
             return kExitWriteFailed;
         }
-        diagram::BatchPoints points;
+        Emitted e;
+        e.stream = out.Stream();
+        e.hold = toStdout;  // standard output cannot be taken back: it gets the output once all is read
+        e.ok = o.json || e.Write(HeaderText(table, reader.ByteOrderMark(), o));
+        e.ok = e.ok && Emit(s, setup, table, measured, e);
+        // A file streamed: its further rows a block at a time, the output written as they are computed.
+        while (e.ok && !reader.Done()) {
+            table.spectra.clear();
+            lines.clear();
+            if (!reader.Take(lines, kRowsAtATime, error)) {
+                out.Discard();
+                Say(error);
+                return kExitBadInput;
+            }
+            ReadWideRows(lines, 0, threads_, table);
+            e.ok = Emit(s, setup, table, {}, e);
+        }
+        if (reader.Streamed()) SayRead(table, e.spectra, setup);
+        if (o.json && e.ok) e.ok = e.Write(e.spectra == 1 ? e.firstJson + "\n" : "]\n");
+        if (e.ok && e.hold) e.ok = WriteAll(e.stream, e.held);
+        // Every output written and on the disk before any is put in place: all of them, or none.
+        if (!e.ok || !out.Finish(error) ||
+            (files.Any() &&
+             !diagrams.Write(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), e.points, files.draw),
+                             error)) ||
+            !out.Publish(error) || !diagrams.Publish(error)) {
+            if (error.empty()) error = "cannot write " + out.Name() + ": " + platform::ErrorText(errno);
+            out.Discard();
+            Say(error);
+            return kExitWriteFailed;
+        }
+        if (!e.allResults) Say("some spectra have no result; see the reason column");
+        return e.allResults ? kExitOk : kExitFailed;
+    }
+
+private:
+    // The input's records as a table of spectra, and what was read said on stderr. A wide file whose first
+    // lines settle its layout and its decimal mark is streamed: the table holds the spectra of its first
+    // lines, `reader` has the rest.
+    bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, LineReader& reader,
+                   std::vector<SpectrumLine>& lines, SpectrumTable& table, std::string& error) const {
+        SpectrumReading reading;
+        reading.layout = layout_.empty()     ? SpectrumLayout::Either
+                         : layout_ == "wide" ? SpectrumLayout::Wide
+                                             : SpectrumLayout::Long;
+        reading.headerLine = headerLine_;
+        reading.threads = threads_;
+        if (!reader.Take(lines, kFirstLines, error)) return false;
+        if (!reader.Done() && !uColumns_ && ReadSpectrumTable(lines, reading, table, error) && table.layoutSettled &&
+            (!table.readComma || table.dialect.decimalComma)) {
+            reader.Stream();
+        } else {
+            table = SpectrumTable();
+            error.clear();
+            if (!reader.Take(lines, SIZE_MAX, error)) return false;
+            if (!ReadSpectrumTable(lines, reading, table, error)) {
+                error = input.name + ": " + error;
+                return false;
+            }
+        }
+        lines.clear();
+        if (!table.above.empty()) {
+            Say(HeaderFoundText(table.headerLine, static_cast<long long>(table.above.size())));
+        }
+        if (!reader.Streamed()) SayRead(table, table.spectra.size(), setup);
+        return true;
+    }
+
+    void SayRead(const SpectrumTable& table, std::size_t spectra, const colour::SpectrumSetup& setup) const {
+        Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(spectra) + " spectra at " +
+            std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() + ", white " +
+            client::WhiteLabel(setup.conditions));
+    }
+
+    // The output's lines above its rows: the byte-order mark, the lines above the input's header, the header.
+    std::string HeaderText(const SpectrumTable& table, bool bom, const SharedOptions& o) const {
         const char d = table.dialect.delimiter;
-        std::string csv = bom ? "\xEF\xBB\xBF" : "", json = table.spectra.size() > 1 ? "[" : "";
+        std::string csv = bom ? "\xEF\xBB\xBF" : "";
         for (const std::string& line : table.above) csv += line + table.lineEnd;
         for (const std::string& name : table.idNames) AppendField(csv, name, d), csv += d;
         csv += std::string("white") + d + "X" + d + "Y" + d + "Z" + d + "x" + d + "y" + d + "wavelength" + d +
@@ -285,7 +388,30 @@ public:
         if (bins_.Guard() >= 0.0) csv += std::string("bin_edge") + d;
         if (uncertainty_.on) csv += SpectrumUncertaintyHeader(d, !o.regionText.empty());
         csv += std::string("status") + d + "reason" + table.lineEnd;
-        // Each spectrum's result and output text on its own slot, on the threads; then in order.
+        return csv;
+    }
+
+    // What the output has taken so far.
+    struct Emitted {
+        std::FILE* stream = nullptr;
+        bool hold = false;  // the output kept here until the input is read: `held`
+        std::string held;
+        bool Write(std::string_view text) {
+            if (!hold) return WriteAll(stream, text);
+            held += text;
+            return true;
+        }
+        bool ok = true;  // every write went through
+        diagram::BatchPoints points;
+        std::size_t spectra = 0;
+        bool allResults = true;
+        std::string firstJson;  // one spectrum is an object, several an array: the first waits for a second
+    };
+
+    // The table's spectra computed on the threads, each into its own slot, then written in order.
+    bool Emit(const Session& s, const colour::SpectrumSetup& setup, const SpectrumTable& table,
+              const std::vector<std::vector<double>>& measured, Emitted& e) const {
+        const SharedOptions& o = s.options;
         struct Row {
             colour::SpectrumResult r;
             int status = 0;
@@ -311,9 +437,10 @@ public:
             }
             SpectrumUncertainty u;
             if (uncertainty_.on) {
+                const bool own = i < measured.size() && !measured[i].empty();
                 u = UncertaintyOfSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
-                                          measured[i].empty() ? nullptr : measured[i].data(), table.wavelengths.size(),
-                                          r, uncertainty_, region);
+                                          own ? measured[i].data() : nullptr, table.wavelengths.size(), r, uncertainty_,
+                                          region);
             }
             if (!o.json) {
                 row.text = CsvRow(table, sp, setup.conditions, r, row.status, reason, o, u);
@@ -328,62 +455,28 @@ public:
             }
             row.text = j.Str();
         });
-        bool allResults = true;
-        std::string& text = o.json ? json : csv;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const colour::SpectrumResult& r = rows[i].r;
-            allResults = allResults && rows[i].status == kStatusSuccess;
+        std::string text;
+        for (Row& row : rows) {
+            const colour::SpectrumResult& r = row.r;
+            e.allResults = e.allResults && row.status == kStatusSuccess;
             if (r.computed) {
-                points.Add({r.xy.x, r.xy.y, rows[i].status, r.outcome.result.wavelength, r.outcome.result.purity,
-                            r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
-                            setup.conditions.observer});
+                e.points.Add({r.xy.x, r.xy.y, row.status, r.outcome.result.wavelength, r.outcome.result.purity,
+                              r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
+                              setup.conditions.observer});
             } else {
-                points.AddUnreadable();
+                e.points.AddUnreadable();
             }
-            if (o.json && i > 0) text += ", ";
-            text += rows[i].text;
-            std::string().swap(rows[i].text);  // the row's text is now in the output's
+            if (!o.json) {
+                text += row.text;
+            } else if (e.spectra == 0) {
+                e.firstJson = std::move(row.text);
+            } else {
+                text += e.spectra == 1 ? "[" + e.firstJson + ", " : ", ";
+                text += row.text;
+            }
+            ++e.spectra;
         }
-        if (table.spectra.size() > 1) json += "]";
-        json += "\n";
-        // Every output written and on the disk before any is put in place: all of them, or none.
-        if (!WriteAll(out.Stream(), o.json ? json : csv) || !out.Finish(error) ||
-            (files.Any() &&
-             !diagrams.Write(diagram::BatchSvg(diagram::DrawingConditions(setup.conditions), points, files.draw),
-                             error)) ||
-            !out.Publish(error) || !diagrams.Publish(error)) {
-            if (error.empty()) error = "cannot write " + out.Name() + ": " + platform::ErrorText(errno);
-            out.Discard();
-            Say(error);
-            return kExitWriteFailed;
-        }
-        if (!allResults) Say("some spectra have no result; see the reason column");
-        return allResults ? kExitOk : kExitFailed;
-    }
-
-private:
-    // The input's records as a table of spectra, and what was read said on stderr.
-    bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, SpectrumTable& table, bool& bom,
-                   std::string& error) const {
-        std::vector<SpectrumLine> lines;
-        if (!ReadLines(input, lines, bom, error)) return false;
-        SpectrumReading reading;
-        reading.layout = layout_.empty()     ? SpectrumLayout::Either
-                         : layout_ == "wide" ? SpectrumLayout::Wide
-                                             : SpectrumLayout::Long;
-        reading.headerLine = headerLine_;
-        reading.threads = threads_;
-        if (!ReadSpectrumTable(lines, reading, table, error)) {
-            error = input.name + ": " + error;
-            return false;
-        }
-        if (!table.above.empty()) {
-            Say(HeaderFoundText(table.headerLine, static_cast<long long>(table.above.size())));
-        }
-        Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(table.spectra.size()) +
-            " spectra at " + std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() + ", white " +
-            client::WhiteLabel(setup.conditions));
-        return true;
+        return e.Write(text);
     }
 
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.

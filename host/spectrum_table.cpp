@@ -60,14 +60,15 @@ struct Readings {
 };
 
 // The first column of the data rows read as wavelengths: numbers, all rising or all falling, one in
-// 360-830 nm at least.
+// 360-830 nm at least. `refuted`: a row says no, which no further row can change.
 bool FirstColumnIsWavelengths(const std::vector<SpectrumLine>& lines, std::size_t from, char delimiter, bool readComma,
-                              double& first, double& last) {
+                              double& first, double& last, bool& refuted) {
     std::vector<std::string> fields;
     std::size_t count = 0, rows = 0;
     int direction = 0;
     bool visible = false;
     double previous = 0.0;
+    refuted = true;
     for (std::size_t r = from; r < lines.size(); ++r) {
         if (Skipped(lines[r])) continue;
         SplitFields(lines[r].bytes, delimiter, fields, count);
@@ -85,6 +86,7 @@ bool FirstColumnIsWavelengths(const std::vector<SpectrumLine>& lines, std::size_
         previous = last = nm;
         ++rows;
     }
+    refuted = false;
     return rows >= 2 && visible;
 }
 
@@ -114,55 +116,41 @@ std::string Range(double a, double b) {
 
 // One row of a wide file as a spectrum; false for a row that holds none (a comment, an empty row).
 // `comma`: a value read with a decimal comma.
-bool WideRow(const SpectrumLine& line, const std::vector<std::string>& names, const Readings& k,
-             const SpectrumTable& table, std::vector<std::string>& fields, SpectrumTable::Spectrum& s, bool& comma) {
+bool WideRow(const SpectrumLine& line, const SpectrumTable& table, std::vector<std::string>& fields,
+             SpectrumTable::Spectrum& s, bool& comma) {
     if (Skipped(line)) return false;
     std::size_t count = 0;
     SplitFields(line.bytes, table.dialect.delimiter, fields, count);
-    while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
+    while (count > table.names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
     if (EmptyFields(fields, count)) return false;  // a spreadsheet's empty row: no spectrum
-    for (const int i : k.idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
-    if (count > names.size()) {
+    for (const int i : table.idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
+    if (count > table.names.size()) {
         s.error = "line " + std::to_string(line.line) + ": " + std::to_string(count) + " fields, the header has " +
-                  std::to_string(names.size());
+                  std::to_string(table.names.size());
     }
-    s.values.reserve(k.wavelengthColumns.size());
-    for (std::size_t w = 0; w < k.wavelengthColumns.size(); ++w) {
-        const int i = k.wavelengthColumns[w];
+    s.values.reserve(table.wavelengthColumns.size());
+    for (std::size_t w = 0; w < table.wavelengthColumns.size(); ++w) {
+        const int i = table.wavelengthColumns[w];
         double v = 0.0;
         const std::string_view field = static_cast<std::size_t>(i) < count ? std::string_view(fields[i]) : "";
         if (!Number(field, table.readComma, comma, v) && s.error.empty()) {
             s.error = "line " + std::to_string(line.line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) +
-                      " at " + client::Shortest(k.headerNm[w]) + " nm as a number";
+                      " at " + client::Shortest(table.wavelengths[w]) + " nm as a number";
         }
         s.values.push_back(v);
     }
     return true;
 }
 
-// The rows read on the threads, each into its own slot, then taken in order.
-bool ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
+void ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
               const Readings& k, unsigned threads, SpectrumTable& table) {
     table.wavelengths = k.headerNm;
+    table.names = names;
+    table.wavelengthColumns = k.wavelengthColumns;
+    table.idColumns = k.idColumns;
     for (const int i : k.idColumns) table.idNames.emplace_back(client::Trimmed(names[i]));
     if (table.idNames.empty()) table.idNames.emplace_back("spectrum");
-    struct Slot {
-        bool spectrum = false, comma = false;
-        SpectrumTable::Spectrum s;
-    };
-    std::vector<Slot> slots(lines.size() - at - 1);
-    ParallelFor(slots.size(), threads, [&](std::size_t j) {
-        thread_local std::vector<std::string> fields;
-        Slot& slot = slots[j];
-        slot.spectrum = WideRow(lines[at + 1 + j], names, k, table, fields, slot.s, slot.comma);
-    });
-    for (Slot& slot : slots) {
-        if (!slot.spectrum) continue;
-        if (k.idColumns.empty()) slot.s.ids.push_back(std::to_string(table.spectra.size() + 1));
-        table.dialect.decimalComma = table.dialect.decimalComma || slot.comma;
-        table.spectra.push_back(std::move(slot.s));
-    }
-    return true;
+    ReadWideRows(lines, at + 1, threads, table);
 }
 
 bool ReadLong(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
@@ -271,8 +259,10 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
     }
     k.wide = k.wavelengthColumns.size() >= 2;
     double probe = 0.0;
-    k.long_ = names.size() >= 2 && !Wavelength(names[0], table.readComma, probe) &&
-              FirstColumnIsWavelengths(lines, at + 1, table.dialect.delimiter, table.readComma, k.firstNm, k.lastNm);
+    bool refuted = true;  // a long file's first column, or not: settled by what was read
+    k.long_ =
+        names.size() >= 2 && !Wavelength(names[0], table.readComma, probe) &&
+        FirstColumnIsWavelengths(lines, at + 1, table.dialect.delimiter, table.readComma, k.firstNm, k.lastNm, refuted);
     bool wide = k.wide;
     if (reading.layout != SpectrumLayout::Either) {
         wide = reading.layout == SpectrumLayout::Wide;
@@ -291,13 +281,38 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
         return false;
     }
     table.wide = wide;
-    if (wide ? !ReadWide(lines, at, names, k, reading.threads, table) : !ReadLong(lines, at, names, table, error))
+    table.layoutSettled = wide && (reading.layout == SpectrumLayout::Wide || refuted);
+    if (wide) {
+        ReadWide(lines, at, names, k, reading.threads, table);
+    } else if (!ReadLong(lines, at, names, table, error)) {
         return false;
+    }
     if (table.spectra.empty()) {
         error = "the file has a header but no spectra";
         return false;
     }
     return true;
+}
+
+// The rows read on the threads, each into its own slot, then taken in order.
+void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, unsigned threads, SpectrumTable& table) {
+    struct Slot {
+        bool spectrum = false, comma = false;
+        SpectrumTable::Spectrum s;
+    };
+    std::vector<Slot> slots(from < lines.size() ? lines.size() - from : 0);
+    ParallelFor(slots.size(), threads, [&](std::size_t j) {
+        thread_local std::vector<std::string> fields;
+        Slot& slot = slots[j];
+        slot.spectrum = WideRow(lines[from + j], table, fields, slot.s, slot.comma);
+    });
+    for (Slot& slot : slots) {
+        if (!slot.spectrum) continue;
+        if (table.idColumns.empty()) slot.s.ids.push_back(std::to_string(table.numbered + 1));
+        table.dialect.decimalComma = table.dialect.decimalComma || slot.comma;
+        table.spectra.push_back(std::move(slot.s));
+        ++table.numbered;
+    }
 }
 
 }  // namespace calcframe::host

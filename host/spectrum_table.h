@@ -4,6 +4,7 @@
 // reads both ways is refused unless --layout says which.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,13 @@ struct SpectrumTable {
         std::string error;  // a value that cannot be read: the spectrum's error row
     };
     std::vector<Spectrum> spectra;
+    // Wide: the header's fields and which are wavelengths, for the rows read after these.
+    std::vector<std::string> names;
+    std::vector<int> wavelengthColumns, idColumns;
+    std::size_t numbered = 0;  // the spectra read so far, the ones already taken from `spectra` too
+    // Read from the first lines of a file: no further line can make it read another way (wide, and
+    // --layout wide, or a first column that cannot be wavelengths).
+    bool layoutSettled = false;
 };
 
 // One record of the input, as the record scanner cut it.
@@ -52,5 +60,8 @@ struct SpectrumReading {
 // written for such a file.
 bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumReading& reading, SpectrumTable& table,
                        std::string& error);
+
+// A wide table's further rows, from lines[from] on: appended to table.spectra, on `threads` threads.
+void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, unsigned threads, SpectrumTable& table);
 
 }  // namespace calcframe::host

@@ -15,18 +15,6 @@
 namespace calcframe_test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const std::string kSamples = "x,y\n0.45,0.41\n0.30,0.20\n";
 
 std::string Rows(int count) {
@@ -34,8 +22,6 @@ std::string Rows(int count) {
     for (int i = 0; i < count; ++i) csv += "0.45,0.41\n";
     return csv;
 }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // However the output's path is spelled, it is never the input: the run is refused before anything is
 // written, and the input keeps every byte.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host_process.h"
 
@@ -337,6 +339,51 @@ TEST(HostSpectrumFiles, ThreadsGiveTheBytesOfOne) {
     const HostRun comma = Host("spectrum - --threads 7", WideLeds(300, 290));
     EXPECT_NE(comma.out.find("\nled 0;E;"), std::string::npos) << comma.out.substr(0, 300);
     EXPECT_NE(comma.out.substr(comma.out.find("\nled 0;")).find(','), std::string::npos);
+}
+
+// A wide file is streamed: the process's memory stays under 64 MiB for a file several times that, a
+// faulty row far down gets its error row, and a fault found late still leaves every output as it was
+// (the file not replaced, standard output given nothing, no temporary file left).
+TEST(HostSpectrumFiles, AWideFileStreamsAllOrNothing) {
+    const ScratchDir dir;
+    std::string csv = "sample";
+    for (int nm = 380; nm <= 780; ++nm) csv += "," + std::to_string(nm);
+    csv += "\n";
+    char value[16];
+    for (int r = 0; r < 24000; ++r) {
+        csv += "s" + std::to_string(r);
+        for (int nm = 380; nm <= 780; ++nm) {
+            std::snprintf(value, sizeof value, ",%.5f", std::exp(-0.5 * std::pow((nm - 450.0 - r % 300) / 9.0, 2.0)));
+            csv += r == 20000 && nm == 600 ? ",n/a" : value;
+        }
+        csv += "\n";
+    }
+    Spit(dir / "wide.csv", csv);
+    Spit(dir / "late.csv", csv + "\"s, never closed\n");
+    csv.clear();
+    csv.shrink_to_fit();
+    long maxRss = 0;
+    const pid_t pid = StartHost({"spectrum", "wide.csv", "-o", "out.csv", "--threads", "4"}, dir.Path(), -1, -1, -1);
+    EXPECT_EQ(WaitHost(pid, &maxRss), 1);  // the faulty row has no result
+    const std::string out = Slurp(dir / "out.csv");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 24001);
+    EXPECT_TRUE(
+        Contains(out, "\ns20000,E,,,,,,,,,0,\"line 20002: cannot read \"\"n/a\"\" at 600 nm as a number\"\ns20001,E,"))
+        << out.substr(0, 300);
+    if (!kSanitized) {
+        EXPECT_LT(maxRss, 64 * 1024) << "KiB at the peak, for a file of "
+                                     << std::filesystem::file_size(dir / "wide.csv") / 1024 << " KiB";
+    }
+    Spit(dir / "out.csv", "old");
+    const std::vector<std::string> before = dir.Names();
+    const HostRun late = Host("spectrum late.csv -o out.csv", "", dir.Path());
+    EXPECT_EQ(late.exit, 2);
+    EXPECT_TRUE(Contains(late.err, "late.csv: line 24002: a quoted field is never closed")) << late.err;
+    EXPECT_EQ(Slurp(dir / "out.csv"), "old");
+    EXPECT_EQ(dir.Names(), before);
+    const HostRun piped = Host("spectrum late.csv", "", dir.Path());
+    EXPECT_EQ(piped.exit, 2);
+    EXPECT_EQ(piped.out, "");
 }
 
 }  // namespace
