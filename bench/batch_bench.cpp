@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 
 #include "client/conditions.h"
 #include "client/plugin_loader.h"
+#include "colour/spectrum_result.h"
 #include "colour/white_text.h"
 
 namespace {
@@ -259,6 +261,76 @@ long long SizeOf(const std::string& path) {
     return stat(path.c_str(), &s) == 0 ? static_cast<long long>(s.st_size) : 0;
 }
 
+// calcframe-host spectrum on a wide file of 1-nm emission spectra, on one thread and on all cores, against
+// the same spectra computed from arrays in memory on one thread (what the Python package does per
+// spectrum, without reading any text): the host's time a spectrum over that, and its peak memory.
+void SpectraRows(Launcher& launcher, const calcframe::client::PluginExports& plugin, const std::string& dir, int rounds,
+                 unsigned cores) {
+    constexpr int kSpectra = 20000;
+    const std::string input = dir + "/spectra_bench_input.csv", output = dir + "/spectra_bench_output.csv";
+    std::vector<double> nm;
+    for (int w = 380; w <= 780; ++w) nm.push_back(w);
+    std::vector<std::vector<double>> spectra;
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string csv = "id";
+    for (const double w : nm) csv += "," + std::to_string(static_cast<int>(w));
+    csv += "\n";
+    char value[32];
+    for (int i = 0; i < kSpectra; ++i) {
+        const double peak = 450 + 200 * u(random), width = 8 + 20 * u(random);
+        std::vector<double> v;
+        csv += "led " + std::to_string(i);
+        for (const double w : nm) {
+            std::snprintf(value, sizeof value, "%.6g", std::exp(-((w - peak) / width) * ((w - peak) / width)));
+            csv += ",";
+            csv += value;
+            v.push_back(std::strtod(value, nullptr));  // the values the file holds
+        }
+        csv += "\n";
+        spectra.push_back(std::move(v));
+    }
+    if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
+        std::fwrite(csv.data(), 1, csv.size(), f);
+        std::fclose(f);
+    }
+    calcframe::colour::SpectrumOptions options;
+    calcframe::colour::SpectrumSetup setup;
+    std::string error;
+    if (!calcframe::colour::PrepareSpectra(options, nullptr, setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    double arrays = 1e30, one = 1e30, all = 1e30, sink = 0;
+    long rss = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::vector<double>& v : spectra) {
+            sink += calcframe::colour::ComputeSpectrum(plugin, options, setup, nm.data(), v.data(), v.size()).xy.x;
+        }
+        arrays = std::min(arrays, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (const unsigned threads : {1u, cores}) {
+            std::remove(output.c_str());
+            const Child c = launcher.Run(
+                {CALCFRAME_HOST_PATH, "spectrum", input, "-o", output, "--threads", std::to_string(threads)});
+            if (c.exit != 0) {
+                std::fprintf(stderr, "calcframe-host spectrum exited %d\n", c.exit);
+                std::exit(1);
+            }
+            (threads == 1 ? one : all) = std::min(threads == 1 ? one : all, c.wall);
+            rss = std::max(rss, c.maxRssKiB);
+        }
+    }
+    std::printf(
+        "spectrum, %d 1-nm emission spectra in a wide file (%.0f MB): one thread %.3f s, %.1f us a spectrum, "
+        "against %.1f us from arrays in memory: %.2fx (target at most 1.5); all cores %.3f s (speed-up %.2f); "
+        "peak %.1f MiB (target under 64)%s\n",
+        kSpectra, csv.size() / 1e6, one, one / kSpectra * 1e6, arrays / kSpectra * 1e6, one / arrays, all, one / all,
+        rss / 1024.0, sink == 12345.678 ? " " : "");
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+}
+
 struct Best {
     double batch1 = 1e30, batchN = 1e30, calls1 = 1e30, callsN = 1e30, files = 1e30, null1 = 1e30, nullN = 1e30;
     long rss = 0;
@@ -366,6 +438,7 @@ int main(int argc, char** argv) {
             "at most 1.2)\n",
             cores, one, byDefault, byDefault / one);
     }
+    SpectraRows(launcher, plugin, dir, rounds, cores);
     // Streaming: four times the rows, the same memory.
     WriteCsv(input, 4 * rows, Kind::WhiteE, false);
     const Child big = launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output});

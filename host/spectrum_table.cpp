@@ -114,16 +114,29 @@ std::string Range(double a, double b) {
     return client::Shortest(std::min(a, b)) + " to " + client::Shortest(std::max(a, b)) + " nm";
 }
 
+// A row's fields as views of the row (SplitFieldViews), with the room they reuse.
+struct RowFields {
+    std::vector<std::string_view> fields;
+    std::string scratch;
+    std::vector<unsigned char> quoting;
+};
+
 // One row of a wide file as a spectrum; false for a row that holds none (a comment, an empty row).
 // `comma`: a value read with a decimal comma.
-bool WideRow(const SpectrumLine& line, const SpectrumTable& table, std::vector<std::string>& fields,
-             SpectrumTable::Spectrum& s, bool& comma) {
+bool WideRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& row, SpectrumTable::Spectrum& s,
+             bool& comma) {
     if (Skipped(line)) return false;
-    std::size_t count = 0;
-    SplitFields(line.bytes, table.dialect.delimiter, fields, count);
+    SplitFieldViews(line.bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
+    const std::vector<std::string_view>& fields = row.fields;
+    std::size_t count = fields.size();
     while (count > table.names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
-    if (EmptyFields(fields, count)) return false;  // a spreadsheet's empty row: no spectrum
-    for (const int i : table.idColumns) s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : "");
+    if (std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](std::string_view f) { return client::Trimmed(f).empty(); })) {
+        return false;  // a spreadsheet's empty row: no spectrum
+    }
+    for (const int i : table.idColumns) {
+        s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : std::string_view());
+    }
     if (count > table.names.size()) {
         s.error = "line " + std::to_string(line.line) + ": " + std::to_string(count) + " fields, the header has " +
                   std::to_string(table.names.size());
@@ -132,7 +145,7 @@ bool WideRow(const SpectrumLine& line, const SpectrumTable& table, std::vector<s
     for (std::size_t w = 0; w < table.wavelengthColumns.size(); ++w) {
         const int i = table.wavelengthColumns[w];
         double v = 0.0;
-        const std::string_view field = static_cast<std::size_t>(i) < count ? std::string_view(fields[i]) : "";
+        const std::string_view field = static_cast<std::size_t>(i) < count ? fields[i] : std::string_view();
         if (!Number(field, table.readComma, comma, v) && s.error.empty()) {
             s.error = "line " + std::to_string(line.line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) +
                       " at " + client::Shortest(table.wavelengths[w]) + " nm as a number";
@@ -302,7 +315,7 @@ void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, unsi
     };
     std::vector<Slot> slots(from < lines.size() ? lines.size() - from : 0);
     ParallelFor(slots.size(), threads, [&](std::size_t j) {
-        thread_local std::vector<std::string> fields;
+        thread_local RowFields fields;
         Slot& slot = slots[j];
         slot.spectrum = WideRow(lines[from + j], table, fields, slot.s, slot.comma);
     });
