@@ -48,7 +48,12 @@ Child Spawn(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {0, 0, 0, 127};
+    posix_spawn_file_actions_t quiet;  // what a run prints is not the bench's
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return {0, 0, 0, 127};
     int status = 0;
     rusage usage = {};
     wait4(pid, &status, 0, &usage);
@@ -331,6 +336,24 @@ void SpectraRows(Launcher& launcher, const calcframe::client::PluginExports& plu
     std::remove(output.c_str());
 }
 
+// A process's start, the median of 21: the host's shortest commands against /bin/true's (the system's own
+// cost of a process), and a one-row batch.
+void StartRows(Launcher& launcher) {
+    const auto median = [&](const std::vector<std::string>& args) {
+        std::vector<double> walls;
+        for (int i = 0; i < 21; ++i) walls.push_back(launcher.Run(args).wall);
+        std::sort(walls.begin(), walls.end());
+        return walls[walls.size() / 2] * 1e3;
+    };
+    const double none = median({"/bin/true"});
+    const double absolute = median({CALCFRAME_HOST_PATH, "absolute", "0.45", "0.41"});
+    const double info = median({CALCFRAME_HOST_PATH, "info"});
+    std::printf(
+        "start (median of 21): absolute %.1f ms, info %.1f ms, /bin/true %.1f ms (the system's own); "
+        "target about 4 ms\n",
+        absolute, info, none);
+}
+
 struct Best {
     double batch1 = 1e30, batchN = 1e30, calls1 = 1e30, callsN = 1e30, files = 1e30, null1 = 1e30, nullN = 1e30;
     long rss = 0;
@@ -439,6 +462,7 @@ int main(int argc, char** argv) {
             cores, one, byDefault, byDefault / one);
     }
     SpectraRows(launcher, plugin, dir, rounds, cores);
+    StartRows(launcher);
     // Streaming: four times the rows, the same memory.
     WriteCsv(input, 4 * rows, Kind::WhiteE, false);
     const Child big = launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output});

@@ -100,6 +100,12 @@ void LocusOutline::BuildGrid(Grid& grid) const {
 
 Placement LocusOutline::Locate(Xy p) const {
     Grid& grid = *grid_;
+    // Building the grid costs some thousand ray casts: the first points take the ray cast.
+    constexpr unsigned kRayCastsFirst = 64;
+    if (grid.asked.load(std::memory_order_relaxed) < kRayCastsFirst) {
+        grid.asked.fetch_add(1, std::memory_order_relaxed);
+        return LocateByRayCast(p);
+    }
     std::call_once(grid.built, [&] { BuildGrid(grid); });
     if (grid.cells.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) return LocateByRayCast(p);
     const double fx = std::floor((p.x - grid.x0) * grid.cellsPerUnit);

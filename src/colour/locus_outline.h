@@ -2,6 +2,7 @@
 // lies against it: for every batch row, so in constant time for all but the points near the outline.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,8 +28,9 @@ public:
     [[nodiscard]] const std::vector<Xy>& Points() const { return points_; }
 
     // Where (x, y) lies against the closed outline; within 1e-9 of it counts as on it. Always the ray
-    // cast's answer: a grid of cells, built at the first call (a one-sample command never pays for it),
-    // answers for every cell that no edge comes near, the ray cast for the rest. Safe on many threads.
+    // cast's answer: the first calls are ray casts (a one-sample command never builds the grid); after
+    // them a grid of cells answers for every cell that no edge comes near, the ray cast for the rest.
+    // Safe on many threads.
     [[nodiscard]] Placement Locate(Xy p) const;
 
     // The reference: a ray cast over every edge, and the distance to those whose box comes near.
@@ -37,6 +39,7 @@ public:
 private:
     enum Cell : std::uint8_t { kOutside, kInside, kNearAnEdge };
     struct Grid {
+        std::atomic<unsigned> asked{0};  // ray casts before the grid is built
         std::once_flag built;
         double x0 = 0.0, y0 = 0.0, cellsPerUnit = 0.0;  // cell (i, j) is [x0 + i / cellsPerUnit, ...) x ...
         std::vector<std::uint8_t> cells;  // kGridSize rows of kGridSize cells, row by row
