@@ -329,7 +329,8 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
 // those with quotes are scanned by the reader, and the two hand over to each other in both directions.
 TEST(BatchPipeline, CutsAtLineEndsWhatThePlainReferenceScans) {
     for (unsigned seed = 1; seed <= 24; ++seed) {
-        ExpectEveryWaySame(FileMaker(seed).Make(4000 + static_cast<int>(seed) * 500, true, seed % 2 == 0), seed);
+        // Rare faults on seeds of both kinds: the files' runs stream on even seeds (row by row, no cuts).
+        ExpectEveryWaySame(FileMaker(seed).Make(4000 + static_cast<int>(seed) * 500, true, seed / 2 % 2 == 0), seed);
         if (HasFailure()) break;
     }
 }
