@@ -17,13 +17,12 @@
 #include "batch/exit_codes.h"
 #include "bin_option.h"
 #include "input_guard.h"
-#include "batch/input_text.h"
 #include "output_file.h"
 #include "parallel_for.h"
 #include "platform.h"
 #include "result_text.h"
 #include "batch/batch_layout.h"
-#include "batch/record_scanner.h"
+#include "spectrum_lines.h"
 #include "spectrum_table.h"
 #include "spectrum_uncertainty.h"
 #include "subcommand.h"
@@ -33,99 +32,9 @@ namespace calcframe::host {
 using namespace batch;  // NOLINT(google-build-using-namespace): the host is built on the batch's names
 namespace {
 
-constexpr std::size_t kLongestRecord = std::size_t{64} << 20;  // a wide row of 1-nm values is some 10 KiB
 // A file is read whole unless its first lines settle how it reads; a streamed one so many rows at a time.
 constexpr std::size_t kFirstLines = 256;
 constexpr std::size_t kRowsAtATime = 1024;
-
-// Takes the records the scanner found in `text` into `lines`; false with the reason for a record that
-// is overlong or never closes its quote.
-bool TakeRecords(std::string& text, RecordScanner& scanner, std::vector<RecordScanner::Span>& spans,
-                 std::vector<SpectrumLine>& lines, std::string& error) {
-    for (const RecordScanner::Span& r : spans) {
-        if (r.status == RecordScanner::Status::TooLong) {
-            error = "line " + std::to_string(r.line) + " is longer than " + SizeText(kLongestRecord);
-            return false;
-        }
-        if (r.status == RecordScanner::Status::Unterminated) {
-            error = "line " + std::to_string(r.quoteLine) + ": a quoted field is never closed";
-            return false;
-        }
-        lines.push_back({text.substr(r.offset, r.size), r.line, r.lineEnd});
-    }
-    spans.clear();
-    text.erase(0, scanner.Unfinished());
-    scanner.Shift(scanner.Unfinished());
-    if (scanner.Overlong()) {  // an endless line (/dev/zero): stopped at the limit, not at its end
-        error = "line " + std::to_string(lines.empty() ? 1 : lines.back().line + 1) + " is longer than " +
-                SizeText(kLongestRecord);
-        return false;
-    }
-    return true;
-}
-
-// The input's records, decoded to UTF-8 and cut by the batch's record scanner as they are read: memory
-// holds the records taken, never more than one overlong line's limit beyond them.
-class LineReader {
-public:
-    explicit LineReader(const InputFile& input) : input_(input), scanner_(kLongestRecord), buffer_(kReadBytes) {
-        scanner_.SetCommentLines(true);
-    }
-
-    // Appends the records of the input's next bytes to `lines` until it holds `most` or the input ends;
-    // false with the reason when the input cannot be read.
-    bool Take(std::vector<SpectrumLine>& lines, std::size_t most, std::string& error) {
-        while (!done_ && lines.size() < most) {
-            if (!TakeSome(lines, error)) return false;
-        }
-        return true;
-    }
-    [[nodiscard]] bool Done() const { return done_; }
-    [[nodiscard]] bool ByteOrderMark() const { return decoder_.HadByteOrderMark(); }
-    // The rest of the input is read as the output is written.
-    void Stream() { streamed_ = true; }
-    [[nodiscard]] bool Streamed() const { return streamed_; }
-
-private:
-    static constexpr std::size_t kReadBytes = std::size_t{1} << 16;
-
-    bool TakeSome(std::vector<SpectrumLine>& lines, std::string& error) {
-        const long got = platform::ReadSome(input_.stream, buffer_.data(), buffer_.size());
-        if (got < 0) {
-            error = "cannot read " + input_.name + ": " + platform::ErrorText(errno);
-            return false;
-        }
-        done_ = got == 0;
-        const bool decoded =
-            done_ ? decoder_.Finish(text_, error)
-                  : decoder_.Feed(std::string_view(buffer_.data(), static_cast<std::size_t>(got)), text_, error);
-        if (decoded) {
-            if (done_) {
-                scanner_.Finish(text_, spans_);
-            } else {
-                scanner_.Scan(text_, spans_);
-            }
-            if (TakeRecords(text_, scanner_, spans_, lines, error)) return true;
-        }
-        error = input_.name + ": " + error;
-        return false;
-    }
-
-    const InputFile& input_;
-    InputText decoder_;
-    RecordScanner scanner_;
-    std::vector<RecordScanner::Span> spans_;
-    std::string text_;
-    std::vector<char> buffer_;
-    bool done_ = false, streamed_ = false;
-};
-
-bool ReadLines(const InputFile& input, std::vector<SpectrumLine>& lines, bool& byteOrderMark, std::string& error) {
-    LineReader reader(input);
-    if (!reader.Take(lines, SIZE_MAX, error)) return false;
-    byteOrderMark = reader.ByteOrderMark();
-    return true;
-}
 
 class SpectrumCommand : public Subcommand {
 public:
