@@ -299,10 +299,15 @@ TEST(CsvRecords, TheScannerFindsTheSplittersRecords) {
 TEST(CsvRecords, TheLineEndsAreTheScannersRecords) {
     std::mt19937_64 random(41);
     const char alphabet[] = {'a', ',', '\r', '\n', '\n', ' '};
-    for (int n = 0; n < 50000; ++n) {
-        std::string text(random() % 70, 'a');
-        for (char& c : text) c = random() % 4 == 0 ? 'a' : alphabet[random() % sizeof alphabet];
-        const size_t most = random() % 3 == 0 ? SIZE_MAX : random() % 12;
+    // First the texts where a fault was found: a CRLF across two blocks, the first block's only break.
+    const std::string fixed[] = {std::string(15, 'a') + "\r\n" + std::string(20, 'a'),
+                                 "a\n" + std::string(13, 'a') + "\r\n" + std::string(16, 'a')};
+    for (int n = 0; n < 50002; ++n) {
+        std::string text = n < 2 ? fixed[n] : std::string(random() % 70, 'a');
+        if (n >= 2) {
+            for (char& c : text) c = random() % 4 == 0 ? 'a' : alphabet[random() % sizeof alphabet];
+        }
+        const size_t most = n < 2 ? SIZE_MAX : random() % 3 == 0 ? SIZE_MAX : random() % 12;
         RecordScanner scanner(SIZE_MAX);
         std::vector<RecordScanner::Span> spans;
         scanner.Scan(text, spans);

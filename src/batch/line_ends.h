@@ -35,6 +35,7 @@ inline LineEnds FindLineEnds(const char* b, size_t n, size_t most) {
         if ((lfs | crs) == 0) continue;
         const unsigned lfNext = (lfs >> 1) | (b[i + 16] == '\n' ? 0x8000u : 0u);  // an LF after each byte
         unsigned ends = lfs | (crs & ~lfNext);  // the last byte of every line end: a CRLF's LF
+        if (ends == 0) continue;  // a CR last whose LF opens the next block
         const size_t c = BitCount(ends);
         if (found.count + c <= most) {
             found.count += c;
