@@ -179,8 +179,8 @@ public:
         }
         SpectrumTable table;
         LineReader reader(input);
-        std::vector<SpectrumLine> lines;  // a wide file's rows after the table's, read as the output is written
-        if (!ReadTable(input, setup, reader, lines, table, error)) {
+        bool streamed = false;  // the table holds the first rows; the reader has the rest
+        if (!ReadTable(input, setup, reader, table, streamed, error)) {
             Say(error);
             return kExitBadInput;
         }
@@ -212,6 +212,7 @@ public:
         e.ok = o.json || e.Write(HeaderText(table, reader.ByteOrderMark(), o));
         e.ok = e.ok && Emit(s, setup, table, measured, e);
         // A file streamed: its further rows a block at a time, the output written as they are computed.
+        std::vector<SpectrumLine> lines;
         while (e.ok && !reader.Done()) {
             table.spectra.clear();
             lines.clear();
@@ -223,7 +224,7 @@ public:
             ReadWideRows(lines, 0, threads_, table);
             e.ok = Emit(s, setup, table, {}, e);
         }
-        if (reader.Streamed()) SayRead(table, e.spectra, setup);
+        if (streamed) SayRead(table, e.spectra, setup);
         if (o.json && e.ok) e.ok = e.Write(e.spectra == 1 ? e.firstJson + "\n" : "]\n");
         if (e.ok && e.hold) e.ok = WriteAll(e.stream, e.held);
         // Every output written and on the disk before any is put in place: all of them, or none.
@@ -243,21 +244,21 @@ public:
 
 private:
     // The input's records as a table of spectra, and what was read said on stderr. A wide file whose first
-    // lines settle its layout and its decimal mark is streamed: the table holds the spectra of its first
+    // lines settle its layout and its decimal mark is `streamed`: the table holds the spectra of its first
     // lines, `reader` has the rest.
-    bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, LineReader& reader,
-                   std::vector<SpectrumLine>& lines, SpectrumTable& table, std::string& error) const {
+    bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, LineReader& reader, SpectrumTable& table,
+                   bool& streamed, std::string& error) const {
         SpectrumReading reading;
         reading.layout = layout_.empty()     ? SpectrumLayout::Either
                          : layout_ == "wide" ? SpectrumLayout::Wide
                                              : SpectrumLayout::Long;
         reading.headerLine = headerLine_;
         reading.threads = threads_;
+        std::vector<SpectrumLine> lines;
         if (!reader.Take(lines, kFirstLines, error)) return false;
-        if (!reader.Done() && !uColumns_ && ReadSpectrumTable(lines, reading, table, error) && table.layoutSettled &&
-            (!table.readComma || table.dialect.decimalComma)) {
-            reader.Stream();
-        } else {
+        streamed = !reader.Done() && !uColumns_ && ReadSpectrumTable(lines, reading, table, error) &&
+                   table.layoutSettled && (!table.readComma || table.dialect.decimalComma);
+        if (!streamed) {
             table = SpectrumTable();
             error.clear();
             if (!reader.Take(lines, SIZE_MAX, error)) return false;
@@ -266,11 +267,10 @@ private:
                 return false;
             }
         }
-        lines.clear();
         if (!table.above.empty()) {
             Say(HeaderFoundText(table.headerLine, static_cast<long long>(table.above.size())));
         }
-        if (!reader.Streamed()) SayRead(table, table.spectra.size(), setup);
+        if (!streamed) SayRead(table, table.spectra.size(), setup);
         return true;
     }
 

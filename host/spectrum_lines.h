@@ -22,9 +22,6 @@ public:
     bool Take(std::vector<SpectrumLine>& lines, std::size_t most, std::string& error);
     [[nodiscard]] bool Done() const { return done_; }
     [[nodiscard]] bool ByteOrderMark() const { return decoder_.HadByteOrderMark(); }
-    // The rest of the input is read as the output is written.
-    void Stream() { streamed_ = true; }
-    [[nodiscard]] bool Streamed() const { return streamed_; }
 
 private:
     bool TakeSome(std::vector<SpectrumLine>& lines, std::string& error);
@@ -35,7 +32,7 @@ private:
     std::vector<RecordScanner::Span> spans_;
     std::string text_;
     std::vector<char> buffer_;
-    bool done_ = false, streamed_ = false;
+    bool done_ = false;
 };
 
 // All of the input's records.

@@ -57,8 +57,8 @@ int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer&
     Layout layout;
     // The reader (this thread) and the writer have threads of their own, also with one computing thread:
     // their reads and writes, mostly the system's time, overlap the rows' computing.
-    // Bounds the rows in memory, whatever the input's size, with room for each worker's chunk and three
-    // more: a worker slow with the oldest chunk then rarely holds up the others.
+    // Bounds the rows in memory, whatever the input's size, with room for four chunks a worker: one slow
+    // with the oldest chunk then rarely holds up the others.
     Window window(4 * threads + 4);
 
     // Chunks reach the window only after the header, so the workers always see the final layout.
