@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calcframe/calcframe.h"
+#include "engine/prepared_white.h"
 #include "engine/reference/dominant.h"
 #include "engine/reference/inverse.h"
 #include "engine/numeric.h"
@@ -52,6 +53,7 @@ std::vector<Case> Cases() {
         {"2deg E", 1, 0, {kD65}, all},
         {"10deg E", 2, 0, {kD65}, all},
         {"2deg D65 as (X,Y,Z)", 1, 1, {kD65}, all},
+        {"10deg D65 as (X,Y,Z)", 2, 1, {kD65}, all},
         {"10deg random whites inside", 2, 1, whites(false), all},
         {"2deg random whites inside", 1, 1, whites(false), all},
         {"2deg whites outside the locus", 1, 1, whites(true), all},
@@ -93,6 +95,27 @@ void Absolute(benchmark::State& state, const Case& c, bool fast) {
         } else {
             benchmark::DoNotOptimize(ReferenceAbsolute(c.observer, c.whiteSelect, s, w, result));
         }
+        benchmark::ClobberMemory();
+    }
+}
+
+// Many samples under one white: prepared once outside the loop, then one sample per iteration.
+void UnderOneWhite(benchmark::State& state, const Case& c) {
+    const calcframe::PreparedWhite prepared(ObserverOf(c.observer), c.whiteSelect, &c.whites[0]);
+    size_t i = 0;
+    DominantResult result;
+    for (auto _ : state) {
+        const YxyTriple& s = c.samples[i++ % c.samples.size()];
+        benchmark::DoNotOptimize(prepared.Absolute(s.x, s.y, result));
+        benchmark::ClobberMemory();
+    }
+}
+
+// What preparing a white costs: its table of 342 arc tangents.
+void Prepare(benchmark::State& state, const Case& c) {
+    for (auto _ : state) {
+        const calcframe::PreparedWhite prepared(ObserverOf(c.observer), c.whiteSelect, &c.whites[0]);
+        benchmark::DoNotOptimize(&prepared);
         benchmark::ClobberMemory();
     }
 }
@@ -149,6 +172,20 @@ public:
         }
     }
 
+    // Samples under one prepared white against the exports' calls, each in this run.
+    void PrintOneWhite(const std::vector<std::string>& order) const {
+        std::printf("\n%-44s %10s %9s %8s %10s  %s\n", "many samples under one white", "ns/sample", "call ns", "ratio",
+                    "prepare us", "targets: <= 55 ns, ratio <= 0.5");
+        for (const std::string& name : order) {
+            const auto a = times_.find("one white/" + name), f = times_.find("fast/CalcFrame_Absolute " + name),
+                       p = times_.find("prepare/" + name);
+            if (a == times_.end() || f == times_.end() || p == times_.end()) continue;
+            const double ratio = a->second / f->second;
+            std::printf("%-44s %10.1f %9.1f %8.2f %10.2f  %s\n", name.c_str(), a->second, f->second, ratio,
+                        p->second / 1000.0, a->second <= 55.0 && ratio <= 0.5 ? "met" : "NOT MET");
+        }
+    }
+
 private:
     std::map<std::string, double> times_;
 };
@@ -171,6 +208,14 @@ int main(int argc, char** argv) {
         configure(benchmark::RegisterBenchmark(("fast/" + name).c_str(), Absolute, std::cref(c), true));
         configure(benchmark::RegisterBenchmark(("reference/" + name).c_str(), Absolute, std::cref(c), false));
     }
+    std::vector<std::string> oneWhite;
+    for (const Case& c : cases) {
+        if (c.whites.size() != 1) continue;  // one white for all samples
+        oneWhite.emplace_back(c.name);
+        configure(
+            benchmark::RegisterBenchmark((std::string("one white/") + c.name).c_str(), UnderOneWhite, std::cref(c)));
+        configure(benchmark::RegisterBenchmark((std::string("prepare/") + c.name).c_str(), Prepare, std::cref(c)));
+    }
     for (const InverseCase& c : inverses) {
         order.emplace_back(c.name);
         configure(benchmark::RegisterBenchmark((std::string("fast/") + c.name).c_str(), Invert, c, true));
@@ -180,6 +225,7 @@ int main(int argc, char** argv) {
     SideBySide reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Print(order);
+    reporter.PrintOneWhite(oneWhite);
     benchmark::Shutdown();
     return 0;
 }

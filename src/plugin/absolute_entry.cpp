@@ -1,7 +1,7 @@
 // Exported entry of the forward calculation.
 #include "calcframe/calcframe.h"
 #include "engine/dispatch.h"
-#include "masked_exceptions.h"
+#include "engine/masked_exceptions.h"
 #include "observer_argument.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Absolute(int32_t observer, int32_t whiteSelect, const ColorData* data,

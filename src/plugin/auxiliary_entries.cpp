@@ -1,6 +1,6 @@
 // Exported difference of two results, and the two entries the plug-in does not support.
 #include "calcframe/calcframe.h"
-#include "masked_exceptions.h"
+#include "engine/masked_exceptions.h"
 
 extern "C" CALCFRAME_API int32_t CalcFrame_Difference(const DominantResult* a, const DominantResult* b,
                                                       DominantResult* out) {

@@ -6,8 +6,48 @@
 #include "engine/numeric.h"
 
 namespace calcframe {
+namespace {
+
+// The first of entries 191 ... last - 1 at or below theta, or last when none is.
+int FirstAtOrBelow(const HueAngleTable& angles, int last, double theta, TableSearch search) {
+    if (search == TableSearch::Halving) {
+        int a = kAnchorIndex + 1;  // the answer lies in [a, b]
+        int b = last;
+        while (a < b) {
+            const int m = a + (b - a) / 2;
+            if (angles[m] <= theta) b = m;
+            else a = m + 1;
+        }
+        return a;
+    }
+    for (int i = kAnchorIndex + 1; i < last; ++i) {
+        if (angles[i] <= theta) return i;
+    }
+    return last;
+}
+
+// The first of entries 190, 189, ..., 0 at or above theta, or -1 when none is.
+int LastAtOrAbove(const HueAngleTable& angles, double theta, TableSearch search) {
+    if (search == TableSearch::Halving) {
+        int a = -1;  // the answer lies in [a, b]
+        int b = kAnchorIndex;
+        while (a < b) {
+            const int m = b - (b - a) / 2;
+            if (angles[m] >= theta) a = m;
+            else b = m - 1;
+        }
+        return a;
+    }
+    for (int i = kAnchorIndex; i >= 0; --i) {
+        if (angles[i] >= theta) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white, const HueAngleTable& angles,
-                 DominantResult& result) {
+                 DominantResult& result, TableSearch search) {
     const SpectralLocus& locus = observer.locus;
     const int last = observer.lastIndex;
     const double dx = sample.x - white.x;
@@ -35,25 +75,13 @@ int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTri
     int hi = 0;
     double wavelength = 0.0;
     if (theta < angles[kAnchorIndex]) {
-        int g = last;
-        for (int i = kAnchorIndex + 1; i < last; ++i) {
-            if (angles[i] <= theta) {
-                g = i;
-                break;
-            }
-        }
+        const int g = FirstAtOrBelow(angles, last, theta, search);
         lo = g - 1;
         hi = g;
         const double w = angles[hi] - angles[lo];
         wavelength = w != 0.0 ? ((theta - angles[lo]) / w + 360.0) + lo : 360.0 + lo;
     } else {
-        int g = -1;
-        for (int i = kAnchorIndex; i >= 0; --i) {
-            if (angles[i] >= theta) {
-                g = i;
-                break;
-            }
-        }
+        const int g = LastAtOrAbove(angles, theta, search);
         if (g < 0) return FailDominant(result);  // white far outside the locus: no direction brackets the sample
         lo = g;
         hi = g + 1;

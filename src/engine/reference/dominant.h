@@ -7,10 +7,14 @@
 
 namespace calcframe {
 
+// How the sample's direction is bracketed: the scans as written, or halving the range, which finds the
+// same entries because a built table never increases (for many samples under one white).
+enum class TableSearch { Scan, Halving };
+
 // The geometric core. Writes (wavelength >= 0, purity, sign) into result and returns 1, or a failure
 // triple and 0. Only x and y of sample and white are read.
 int FindDominant(const Observer& observer, const YxyTriple& sample, const YxyTriple& white, const HueAngleTable& angles,
-                 DominantResult& result);
+                 DominantResult& result, TableSearch search = TableSearch::Scan);
 
 // Range test of sample and white, locus selection and hue-angle table, then FindDominant.
 int CheckedFindDominant(const YxyTriple& sample, const YxyTriple& white, DominantResult& result,
