@@ -1,7 +1,8 @@
 // The batch pipeline (records scanned in place, fields sliced as views, records copied whole, numbers
-// formatted straight into the output, chunks handed between threads) against the plain reference
-// (records found byte by byte, every field copied and written through the quoting writer), on seeded
-// random files of every dialect: the same bytes, the same exit status, the same messages.
+// formatted straight into the output, chunks handed between threads, rows under a shared white through
+// the white prepared once) against the plain reference (records found byte by byte, every field copied
+// and written through the quoting writer, every row one call of the export), on seeded random files of
+// every dialect: the same bytes, the same exit status, the same messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,11 +195,22 @@ std::string Contents(std::FILE* f) {
     return s;
 }
 
-Outcome InMemory(const std::string& text, BatchOptions options) {
+// The plug-in's exports alone, as a plug-in loaded by path gives them: every row one call.
+const client::PluginExports& ExportsOnly() {
+    static const client::PluginExports exports = [] {
+        client::PluginExports e = client::LinkedPlugin();
+        e.prepareWhite = nullptr;
+        return e;
+    }();
+    return exports;
+}
+
+Outcome InMemory(const std::string& text, BatchOptions options,
+                 const client::PluginExports& plugin = client::LinkedPlugin()) {
     Outcome o{};
     std::FILE* messages = std::tmpfile();
     options.messages = messages;
-    o.exit = RunBatchText(client::LinkedPlugin(), colour::LinkedExplainer(), text, options, o.out, o.error);
+    o.exit = RunBatchText(plugin, colour::LinkedExplainer(), text, options, o.out, o.error);
     o.messages = Contents(messages);
     std::fclose(messages);
     return o;
@@ -306,7 +318,8 @@ void ExpectEveryWaySame(const FileMaker::File& file, unsigned seed) {
         options.columns.cct = seed % 6 == 1;
         BatchOptions reference = options;
         reference.plainReference = true;
-        const Outcome want = InMemory(file.text, reference);
+        // The reference calls the export for every row; the others take a white prepared once for runs of rows under it.
+        const Outcome want = InMemory(file.text, reference, ExportsOnly());
         const std::string what = "seed " + std::to_string(seed);
         ExpectSame(InMemory(file.text, options), want, what + " in memory");
         ExpectSame(InPieces(file.text, options, seed), want, what + " in pieces");

@@ -18,12 +18,12 @@ ALLOWED = {
     "src/generated": ["locus/", "engine/fast/monotone_white.h", "colour/white_points.h", "colour/spectral_data.h",
                       "colour/region_data.h"],
     "src/engine": ["calcframe/", "locus/", "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h",
-                   "engine/dispatch.h"],
+                   "engine/dispatch.h", "engine/masked_exceptions.h", "engine/prepared_white.h"],
     "src/engine/reference": ["calcframe/", "locus/", "engine/forward_steps.h", "engine/inverse_steps.h",
                              "engine/numeric.h"],
     "src/engine/fast": ["calcframe/", "locus/", "generated/hue_regions.h", "generated/monotone_whites.h",
                         "engine/forward_steps.h", "engine/inverse_steps.h", "engine/numeric.h"],
-    "src/plugin": ["calcframe/", "engine/dispatch.h", "locus/observers.h"],
+    "src/plugin": ["calcframe/", "engine/dispatch.h", "engine/masked_exceptions.h", "locus/observers.h"],
     "src/client": ["calcframe/", "locus/"],
     "src/colour": ["calcframe/", "locus/", "client/", "generated/white_points.h", "generated/spectral_tables.h",
                    "generated/regions.h"],
@@ -35,8 +35,13 @@ ALLOWED = {
     # The fuzzers drive the batch through its library and the engine's two paths side by side.
     "fuzz": ["calcframe/", "client/", "colour/", "batch/", "engine/fast/", "engine/reference/", "locus/observers.h"],
 }
-# The dispatch is the one file that knows both engine paths.
-DISPATCH = {"src/engine/dispatch.cpp": ["engine/fast/", "engine/reference/"]}
+# Single files with one more header each: the dispatch is the one file that knows both engine paths;
+# the prepared white takes the reference's table.
+DISPATCH = {"src/engine/dispatch.cpp": ["engine/fast/", "engine/reference/"],
+            "src/engine/prepared_white.h": ["engine/reference/hue_angles.h"],
+            "src/engine/prepared_white.cpp": ["engine/reference/"],
+            # A linked plug-in's table names the engine's one entry beside the exports.
+            "src/client/linked_plugin.h": ["engine/prepared_white.h"]}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

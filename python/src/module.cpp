@@ -1,13 +1,15 @@
 // calcframe._core: the plug-in's forward and inverse calculations over numpy arrays, on worker
 // threads with the GIL released, the client library's whites, reasons and warnings, and the shared
-// diagrams. Every number comes from the plug-in's own exports, linked in: the same engine, the same
-// build, the same bits; every text is the host's.
+// diagrams. Every number comes from the plug-in's own exports, linked in, or, for many samples under
+// one white, from the engine's entry beside them, held to the exports bit for bit: the same engine,
+// the same build, the same bits; every text is the host's.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -55,12 +57,29 @@ using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // read them: a sample built on the stack just before each call cost a tenth more per call (measured).
 constexpr std::size_t kBlock = 64;
 
-// Elements [begin, end) through CalcFrame_Absolute itself: the package's numbers are the plug-in's.
-void AbsoluteRange(std::int32_t observer, std::int32_t whiteSelect, const XyzTriple& white, const double* xy,
+// Elements [begin, end) through CalcFrame_Absolute itself or, for many, under the white prepared once
+// by the engine's entry beside the exports (client/prepared_calls.h): the same bits, in a third of the time.
+void AbsoluteRange(const Observer& observer, std::int32_t whiteSelect, const XyzTriple& white, const double* xy,
                    std::size_t begin, std::size_t end, double* wavelength, double* purity, double* sign,
                    std::int8_t* status) {
     calcframe::Xy w = {1.0 / 3.0, 1.0 / 3.0};  // the client's rule: a sample this near the white is at it
     if (whiteSelect != 0) calcframe::ChromaticityOf(white, w);
+    const auto store = [&](std::size_t i, std::int32_t code, const DominantResult& r) {
+        const bool ok = code == kStatusSuccess;
+        wavelength[i] = ok ? r.wavelength : NAN;
+        purity[i] = ok ? r.purity : NAN;
+        sign[i] = ok ? r.sign : NAN;
+        status[i] = static_cast<std::int8_t>(code);
+    };
+    if (end - begin >= client::kSamplesWorthAWhite) {
+        const std::unique_ptr<client::PreparedCalls> prepared = Plugin().prepareWhite(observer, whiteSelect, white);
+        for (std::size_t i = begin; i < end; ++i) {
+            const double x = xy[2 * i], y = xy[2 * i + 1];
+            DominantResult r;
+            store(i, client::NearWhite(w, x, y) ? 0 : prepared->Absolute(x, y, r), r);
+        }
+        return;
+    }
     YxyTriple samples[kBlock];
     for (std::size_t at = begin; at < end; at += kBlock) {
         const std::size_t m = std::min(kBlock, end - at);
@@ -69,12 +88,7 @@ void AbsoluteRange(std::int32_t observer, std::int32_t whiteSelect, const XyzTri
             const ColorData data = {kColorDataYxy, &samples[j]};
             DominantResult r;
             const bool near = calcframe::client::NearWhite(w, samples[j].x, samples[j].y);
-            const std::int32_t code = near ? 0 : CalcFrame_Absolute(observer, whiteSelect, &data, nullptr, &white, &r);
-            const bool ok = code == kStatusSuccess;
-            wavelength[at + j] = ok ? r.wavelength : NAN;
-            purity[at + j] = ok ? r.purity : NAN;
-            sign[at + j] = ok ? r.sign : NAN;
-            status[at + j] = static_cast<std::int8_t>(code);
+            store(at + j, near ? 0 : CalcFrame_Absolute(observer.abiCode, whiteSelect, &data, nullptr, &white, &r), r);
         }
     }
 }
@@ -162,11 +176,11 @@ py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSe
     double *w = wavelength.mutable_data(), *p = purity.mutable_data(), *s = sign.mutable_data();
     std::int8_t* st = status.mutable_data();
     const XyzTriple white = {X, Y, Z};
-    const std::int32_t observer = ObserverArg(observerDegrees).abiCode;
+    const Observer* observer = &ObserverArg(observerDegrees);
     {
         py::gil_scoped_release release;
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
-            AbsoluteRange(observer, whiteSelect, white, in, begin, end, w, p, s, st);
+            AbsoluteRange(*observer, whiteSelect, white, in, begin, end, w, p, s, st);
         });
     }
     return py::make_tuple(wavelength, purity, sign, status);
@@ -347,7 +361,7 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
     std::int8_t* st = status.mutable_data();
     std::uint8_t* no = none.mutable_data();
     const XyzTriple white = {X, Y, Z};
-    const std::int32_t observer = ObserverArg(observerDegrees).abiCode;
+    const Observer* observer = &ObserverArg(observerDegrees);
     {
         py::gil_scoped_release release;
         Split(n, threads, [=](std::size_t begin, std::size_t end) {
@@ -358,7 +372,7 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
                 c[2 * i] = no[i] != 0 ? NAN : v.x;
                 c[2 * i + 1] = no[i] != 0 ? NAN : v.y;
             }
-            AbsoluteRange(observer, whiteSelect, white, c, begin, end, w, p, s, st);
+            AbsoluteRange(*observer, whiteSelect, white, c, begin, end, w, p, s, st);
             for (std::size_t i = begin; i < end; ++i) {
                 if (no[i] != 0) st[i] = 0;
             }

@@ -248,7 +248,7 @@ void RowWorker::FormatRow(Chunk& chunk, TextBuffer& text, long long line) {
         WithoutChromaticity(chunk, text, noChromaticity);
         return;
     }
-    const client::AbsoluteOutcome outcome = client::CallAbsolute(plugin_, *conditions, xy.x, xy.y);
+    const client::AbsoluteOutcome outcome = caller_(*conditions, xy.x, xy.y);
     if (options_.points != nullptr) {
         chunk.results.push_back({xy.x, xy.y, outcome.status, outcome.result.wavelength, outcome.result.purity,
                                  outcome.result.sign, client::WhiteChromaticity(*conditions), conditions->observer});

@@ -50,6 +50,7 @@ public:
     RowWorker(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, const Layout& layout,
               const BatchOptions& options)
         : plugin_(plugin),
+          caller_(plugin),
           explainer_(explainer),
           layout_(layout),
           options_(options),
@@ -105,6 +106,7 @@ private:
     colour::Placement WhitePlacement(const client::Conditions& c);
 
     const client::PluginExports& plugin_;
+    client::AbsoluteCaller caller_;  // the rows' calls: under a shared white, prepared once where it can be
     const colour::ResultExplainer& explainer_;
     const Layout& layout_;
     const BatchOptions& options_;

@@ -1,6 +1,7 @@
 #include "client/conditions.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "client/numbers.h"
 
@@ -38,6 +39,29 @@ AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& cond
     AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};
     outcome.status = plugin.absolute(conditions.observer->abiCode, conditions.whiteSelect, &data, nullptr,
                                      &conditions.white, &outcome.result);
+    return outcome;
+}
+
+AbsoluteOutcome AbsoluteCaller::operator()(const Conditions& conditions, double x, double y) {
+    // The same white bit for bit (memcmp: NaN and -0.0 as themselves), observer and selection.
+    const bool same = conditions.observer == observer_ && conditions.whiteSelect == whiteSelect_ &&
+                      std::memcmp(&conditions.white, &white_, sizeof white_) == 0;
+    if (!same) {
+        observer_ = conditions.observer;
+        whiteSelect_ = conditions.whiteSelect;
+        white_ = conditions.white;
+        whiteXy_ = WhiteChromaticity(conditions);
+        run_ = 0;
+        prepared_.reset();
+    }
+    ++run_;
+    if (prepared_ == nullptr && run_ >= kSamplesWorthAWhite && plugin_.prepareWhite != nullptr) {
+        prepared_ = plugin_.prepareWhite(*observer_, whiteSelect_, white_);
+    }
+    if (prepared_ == nullptr) return CallAbsolute(plugin_, conditions, x, y);
+    if (NearWhite(whiteXy_, x, y)) return {0, {kInvalid, 0.0, 1.0}};  // as CallAbsolute
+    AbsoluteOutcome outcome = {0, {kInvalid, kInvalid, kInvalid}};
+    outcome.status = prepared_->Absolute(x, y, outcome.result);
     return outcome;
 }
 

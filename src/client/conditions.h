@@ -2,7 +2,9 @@
 // that asks the plug-in for one sample's result under them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "calcframe/calcframe.h"
@@ -41,5 +43,23 @@ bool NearWhite(const Xy& white, double x, double y);
 // CalcFrame_Absolute under the conditions; a sample NearWhite gets the plug-in's at-the-white outcome
 // (status 0, kInvalid, 0.0, 1.0) without a call.
 AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& conditions, double x, double y);
+
+// CallAbsolute for a stream of samples on one thread (a batch's rows): once kSamplesWorthAWhite in a
+// row have come under the same observer and white, through the plug-in's prepared white while they
+// last, when it has one. The same outcome either way.
+class AbsoluteCaller {
+public:
+    explicit AbsoluteCaller(const PluginExports& plugin) : plugin_(plugin) {}
+    AbsoluteOutcome operator()(const Conditions& conditions, double x, double y);
+
+private:
+    const PluginExports& plugin_;
+    const Observer* observer_ = nullptr;  // the run's conditions
+    std::int32_t whiteSelect_ = 0;
+    XyzTriple white_ = {};
+    Xy whiteXy_ = {};  // its chromaticity, for NearWhite
+    std::size_t run_ = 0;  // samples in a row under them
+    std::unique_ptr<PreparedCalls> prepared_;
+};
 
 }  // namespace calcframe::client

@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "calcframe/calcframe.h"
+#include "client/prepared_calls.h"
 
 namespace calcframe::client {
 
-// The eight entries of a loaded plug-in.
+// The eight entries of a loaded plug-in, and for a linked one its prepared whites.
 struct PluginExports {
     CalcFrame_AbsoluteFn absolute = nullptr;
     CalcFrame_InvertFn invert = nullptr;
@@ -18,6 +19,8 @@ struct PluginExports {
     CalcFrame_DifferenceFn difference = nullptr;
     CalcFrame_UnsupportedFn equation = nullptr;
     CalcFrame_UnsupportedFn getStringResult = nullptr;
+    // Not an export: set only for a plug-in linked into the program (client/linked_plugin.h).
+    PrepareWhiteFn prepareWhite = nullptr;
 };
 
 class PluginLibrary {

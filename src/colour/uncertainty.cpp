@@ -118,11 +118,12 @@ Uncertainty MonteCarlo(const client::PluginExports& plugin, const client::Condit
     std::vector<double> all, allP;
     std::vector<double> batchUw, batchUp, batchLow, batchHigh;
     long long failed = 0;
+    client::AbsoluteCaller call(plugin);  // every draw under the one white: prepared once where it can be
     for (int h = 1; h <= kMostBatches; ++h) {
         std::vector<double> w, p;
         for (size_t i = 0; i < kBatch; ++i) {
             const Xy d = draws.Next();
-            const client::AbsoluteOutcome out = client::CallAbsolute(plugin, c, d.x, d.y);
+            const client::AbsoluteOutcome out = call(c, d.x, d.y);
             if (out.status != kStatusSuccess) {
                 ++failed;
                 continue;
@@ -180,11 +181,12 @@ double ProbabilityInBin(const client::PluginExports& plugin, const client::Condi
     XyDraws drawn(sample, cov, seed);
     const double none = std::numeric_limits<double>::quiet_NaN();
     long long in = 0;
+    client::AbsoluteCaller call(plugin);
     for (long long i = 0; i < draws; ++i) {
         const Xy d = drawn.Next();
         double wavelength = none;
         if (table.kind == BinKind::Wavelength) {
-            const client::AbsoluteOutcome o = client::CallAbsolute(plugin, conditions, d.x, d.y);
+            const client::AbsoluteOutcome o = call(conditions, d.x, d.y);
             if (o.status == kStatusSuccess && o.result.sign > 0) wavelength = o.result.wavelength;
         }
         in += AssignBin(table, d, wavelength, Y, 0.0).bin == &bin ? 1 : 0;
