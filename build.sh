@@ -188,8 +188,9 @@ case "$job" in
     echo
     echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
     echo
+    # Repetitions interleaved: a slow spell of the shared machine weighs on both sides of each ratio.
     build/bench/bin/calcframe_call_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
-      --benchmark_out=build/bench/calls.json --benchmark_out_format=json 2>build/bench/calls.log | sed -n '/^call (fastest/,$p'
+      --benchmark_enable_random_interleaving=true --benchmark_out=build/bench/calls.json --benchmark_out_format=json 2>build/bench/calls.log | sed -n '/^call (fastest/,$p'
     echo
     build/bench/bin/calcframe_batch_bench "${BENCH_ROWS:-1000000}" ${BENCH_DIR:+"$BENCH_DIR"}
     echo

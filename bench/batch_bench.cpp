@@ -28,8 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "batch/pipeline.h"
 #include "client/conditions.h"
+#include "client/linked_plugin.h"
 #include "client/plugin_loader.h"
+#include "colour/linked_explainer.h"
 #include "colour/spectrum_result.h"
 #include "colour/white_text.h"
 
@@ -40,6 +43,38 @@ struct Child {
     long maxRssKiB;
     int exit;
 };
+
+// The batch library in this process on one thread, as the page runs it: every row one call of the
+// export (as the host, whose plug-in is loaded), then the rows under one white through the white
+// prepared once (a linked plug-in's); the same bytes, checked.
+void PreparedWhiteRow(const std::string& input, int rounds) {
+    std::FILE* f = std::fopen(input.c_str(), "rb");
+    std::string text;
+    char buffer[1 << 16];
+    for (size_t n; f != nullptr && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    if (f != nullptr) std::fclose(f);
+    calcframe::client::PluginExports exportsOnly = calcframe::client::LinkedPlugin();
+    exportsOnly.prepareWhite = nullptr;
+    calcframe::batch::BatchOptions options;
+    options.messages = nullptr;
+    double each = 1e30, prepared = 1e30;
+    std::string a, b;
+    const auto run = [&](const calcframe::client::PluginExports& plugin, std::string& out) {
+        out.clear();
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        calcframe::batch::RunBatchText(plugin, calcframe::colour::LinkedExplainer(), text, options, out, error);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int r = 0; r < rounds; ++r) {
+        each = std::min(each, run(exportsOnly, a));
+        prepared = std::min(prepared, run(calcframe::client::LinkedPlugin(), b));
+    }
+    std::printf(
+        "the batch in this process, white E, one thread: every row a call %.3f s, under the white prepared "
+        "once %.3f s: %.2fx%s\n",
+        each, prepared, prepared / each, a == b ? ", the same bytes" : ", DIFFERENT BYTES");
+}
 
 // Runs the host as its own process (spawned, so that its peak memory is its own) and measures it.
 Child Spawn(const std::vector<std::string>& args) {
@@ -461,6 +496,8 @@ int main(int argc, char** argv) {
             "at most 1.2)\n",
             cores, one, byDefault, byDefault / one);
     }
+    WriteCsv(input, rows, Kind::WhiteE, false);
+    PreparedWhiteRow(input, rounds);
     SpectraRows(launcher, plugin, dir, rounds, cores);
     StartRows(launcher);
     // Streaming: four times the rows, the same memory.

@@ -1,6 +1,7 @@
 #include "client/conditions.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "client/numbers.h"
@@ -42,10 +43,22 @@ AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& cond
     return outcome;
 }
 
+namespace {
+
+// Bit for bit: NaN and -0.0 as themselves.
+bool SameBits(double a, double b) {
+    std::uint64_t p = 0, q = 0;
+    std::memcpy(&p, &a, sizeof p);
+    std::memcpy(&q, &b, sizeof q);
+    return p == q;
+}
+
+}  // namespace
+
 AbsoluteOutcome AbsoluteCaller::operator()(const Conditions& conditions, double x, double y) {
-    // The same white bit for bit (memcmp: NaN and -0.0 as themselves), observer and selection.
     const bool same = conditions.observer == observer_ && conditions.whiteSelect == whiteSelect_ &&
-                      std::memcmp(&conditions.white, &white_, sizeof white_) == 0;
+                      SameBits(conditions.white.X, white_.X) && SameBits(conditions.white.Y, white_.Y) &&
+                      SameBits(conditions.white.Z, white_.Z);
     if (!same) {
         observer_ = conditions.observer;
         whiteSelect_ = conditions.whiteSelect;

@@ -11,10 +11,9 @@
 namespace calcframe {
 
 PreparedWhite::PreparedWhite(const Observer& observer, std::int32_t whiteSelect, const XyzTriple* whiteXyz)
-    : observer_(&observer) {
+    : observer_(&observer), white_(kEqualEnergyWhite) {
     // cppcheck-suppress unusedVariable ; a guard, as in the export
     const MaskedExceptions masked;
-    white_ = kEqualEnergyWhite;
     if ((whiteSelect & 0xFFFF) != 0) {
         Xy xy{};
         if (whiteXyz == nullptr || !UsableWhiteSum(ChromaticityOf(*whiteXyz, xy))) return;

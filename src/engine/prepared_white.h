@@ -24,7 +24,7 @@ public:
 
 private:
     const Observer* observer_;
-    YxyTriple white_ = {};
+    YxyTriple white_;
     bool usable_ = false;  // false: every sample fails as the export fails, with three kInvalid
     HueAngleTable angles_ = {};
 };
