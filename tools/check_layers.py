@@ -32,8 +32,9 @@ ALLOWED = {
     "host": ["calcframe/", "client/", "colour/", "diagram/", "batch/"],
     "python/src": ["calcframe/", "client/", "colour/", "diagram/"],
     "web/src": ["calcframe/", "client/", "colour/", "diagram/", "batch/"],
-    # The fuzzers drive the batch through its library and the engine's two paths side by side.
-    "fuzz": ["calcframe/", "client/", "colour/", "batch/", "engine/fast/", "engine/reference/", "locus/observers.h"],
+    # The fuzzers drive the batch through its library, the engine's two paths and its prepared white side by side.
+    "fuzz": ["calcframe/", "client/", "colour/", "batch/", "engine/fast/", "engine/reference/", "engine/dispatch.h",
+             "engine/prepared_white.h", "locus/observers.h"],
 }
 # Single files with one more header each: the dispatch is the one file that knows both engine paths;
 # the prepared white takes the reference's table.
