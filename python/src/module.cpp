@@ -440,8 +440,9 @@ py::tuple InvertUnderArrays(const Doubles& wavelength, const Doubles& purity, in
     {
         py::gil_scoped_release release;
         Split(n, threads, [&, wl, pu, out, st, why](std::size_t begin, std::size_t end) {
+            client::AbsoluteCaller call(plugin);  // the range's forward checks under one prepared white
             for (std::size_t i = begin; i < end; ++i) {
-                const colour::InverseOutcome o = colour::InvertUnder(plugin, c, wl[i], pu[i]);
+                const colour::InverseOutcome o = colour::InvertUnder(call, c, wl[i], pu[i]);
                 const bool ok = o.status == kStatusSuccess;
                 out[2 * i] = ok ? o.point.x : NAN;
                 out[2 * i + 1] = ok ? o.point.y : NAN;

@@ -60,6 +60,20 @@ def test_invert_equals_the_plugin(plugin, observer):
             assert np.isnan(r.xy[i]).all()
 
 
+@pytest.mark.parametrize("white", ["D65", "A", (30.0, 10.0, 60.0)])
+def test_the_inverse_of_an_array_is_each_points_own(white):
+    # An array's forward checks run under one prepared white; each point alone calls the export.
+    rng = np.random.default_rng(11)
+    wavelength = np.concatenate([rng.uniform(-699, -360, 150), rng.uniform(360, 699, 150), [360.0, -500.0, 699.0]])
+    purity = np.resize(np.array([0.0, 12.5, 50.0, 99.0, 100.0, 118.0]), wavelength.shape)
+    many = calcframe.invert(wavelength, purity, white=white, threads=1)
+    for i, (w, p) in enumerate(zip(wavelength, purity)):
+        one = calcframe.invert(w, p, white=white)
+        assert int(one.status) == many.status[i], (i, w, p)
+        assert list(bits(one.xy)) == list(bits(many.xy[i])), (i, w, p)
+        assert str(one.reasons()) == str(many.reasons()[i]), (i, w, p)
+
+
 def test_any_thread_count_gives_the_same_bits():
     xy = samples(3, 300_000)
     one = calcframe.dominant_wavelength(xy, white="D65", threads=1)

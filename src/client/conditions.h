@@ -51,6 +51,7 @@ class AbsoluteCaller {
 public:
     explicit AbsoluteCaller(const PluginExports& plugin) : plugin_(plugin) {}
     AbsoluteOutcome operator()(const Conditions& conditions, double x, double y);
+    [[nodiscard]] const PluginExports& Plugin() const { return plugin_; }
 
 private:
     const PluginExports& plugin_;

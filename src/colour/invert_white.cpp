@@ -34,8 +34,8 @@ struct Probe {
 
 class ChordSearch {
 public:
-    ChordSearch(const client::PluginExports& plugin, const client::Conditions& c, const Want& want)
-        : plugin_(plugin), c_(c), want_(want), w_(client::WhiteChromaticity(c)) {
+    ChordSearch(client::AbsoluteCaller& call, const client::Conditions& c, const Want& want)
+        : call_(call), c_(c), want_(want), w_(client::WhiteChromaticity(c)) {
         const SpectralLocus& locus = c.observer->locus;
         const int last = c.observer->lastIndex;
         const int k = std::min(static_cast<int>(want.nm) - kFirstWavelength, last - 1);
@@ -109,7 +109,7 @@ private:
         if (want_.complementary && !PurpleCrossing(s, target)) return p;
         const double f = want_.purity / 100.0;
         p.point = {w_.x + f * (target.x - w_.x), w_.y + f * (target.y - w_.y)};
-        const client::AbsoluteOutcome o = client::CallAbsolute(plugin_, c_, p.point.x, p.point.y);
+        const client::AbsoluteOutcome o = call_(c_, p.point.x, p.point.y);
         if (o.status != kStatusSuccess || (o.result.sign < 0) != want_.complementary) return p;
         p.valid = true;
         p.key = std::fabs(o.result.wavelength);
@@ -129,7 +129,7 @@ private:
         return true;
     }
 
-    const client::PluginExports& plugin_;
+    client::AbsoluteCaller& call_;
     const client::Conditions& c_;
     Want want_;
     Xy w_;
@@ -139,8 +139,8 @@ private:
 };
 
 // Whether the plug-in takes `point` back to the wavelength and purity asked for.
-bool RoundTrips(const client::PluginExports& plugin, const client::Conditions& c, const Want& want, const Xy& point) {
-    const client::AbsoluteOutcome o = client::CallAbsolute(plugin, c, point.x, point.y);
+bool RoundTrips(client::AbsoluteCaller& call, const client::Conditions& c, const Want& want, const Xy& point) {
+    const client::AbsoluteOutcome o = call(c, point.x, point.y);
     return o.status == kStatusSuccess && (o.result.sign < 0) == want.complementary &&
            std::fabs(std::fabs(o.result.wavelength) - want.nm) <= kInverseTolerance &&
            std::fabs(o.result.purity - want.purity) <= kInverseTolerance;
@@ -150,6 +150,13 @@ bool RoundTrips(const client::PluginExports& plugin, const client::Conditions& c
 
 InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Conditions& c, double wavelength,
                            double purity) {
+    client::AbsoluteCaller call(plugin);
+    return InvertUnder(call, c, wavelength, purity);
+}
+
+InverseOutcome InvertUnder(client::AbsoluteCaller& call, const client::Conditions& c, double wavelength,
+                           double purity) {
+    const client::PluginExports& plugin = call.Plugin();
     const auto refused = [](int status, client::Reason reason) {
         return InverseOutcome{status, {kInvalid, kInvalid}, reason};
     };
@@ -166,14 +173,14 @@ InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Co
         if (status == 0) return refused(0, client::Reason::InverseNoTable);
         const Xy point = {output[0], output[1]};
         // Purity 0 is the white itself, which has no wavelength to check.
-        if (status == kStatusSuccess && (purity == 0.0 || RoundTrips(plugin, c, want, point))) {
+        if (status == kStatusSuccess && (purity == 0.0 || RoundTrips(call, c, want, point))) {
             return {kStatusSuccess, point, client::Reason::None};
         }
     } else if (purity == 0.0) {
         return {kStatusSuccess, client::WhiteChromaticity(c), client::Reason::None};
     }
     Xy point{};
-    ChordSearch search(plugin, c, want);
+    ChordSearch search(call, c, want);
     if (!search.Find(point)) {
         return refused(-1, search.Closest() <= kUnresolved ? client::Reason::InverseNotResolved
                            : want.complementary            ? client::Reason::InverseNotPurple

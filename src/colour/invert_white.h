@@ -25,4 +25,9 @@ constexpr double kInverseTolerance = 1e-9;
 InverseOutcome InvertUnder(const client::PluginExports& plugin, const client::Conditions& conditions, double wavelength,
                            double purity);
 
+// The same for many points on one thread: their forward checks through `call`, which prepares the
+// white once where the plug-in can (the same outcomes).
+InverseOutcome InvertUnder(client::AbsoluteCaller& call, const client::Conditions& conditions, double wavelength,
+                           double purity);
+
 }  // namespace calcframe::colour
