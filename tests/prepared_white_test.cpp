@@ -6,7 +6,6 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -15,15 +14,12 @@
 #include "locus/chromaticity.h"
 #include "plugin/observer_argument.h"
 #include "plugin_fixture.h"
+#include "test_support.h"
 
 namespace calcframe {
 namespace {
 
-std::uint64_t Bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using calcframe_test::Bits;
 
 struct White {
     std::int32_t select;
