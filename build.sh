@@ -58,7 +58,19 @@ windows_leg() {
     echo "SKIPPED: windows leg (x86_64-w64-mingw32-g++-posix not found; apt-get install ${windows_packages[*]})"
     return 0
   fi
-  build_and_test windows
+  leg "windows: build and ctest under Wine"
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows
+  # The tests' Wine prefix made, and its first start finished, before any test starts in it: a test
+  # started while Wine was still making it once exited at once, with no output.
+  local wine
+  wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  if [ -x "$wine" ]; then
+    WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "$wine" wineboot --init
+    WINEPREFIX="$PWD/build/windows/wineprefix" "$(dirname "$wine")/wineserver" -w
+  fi
+  ctest --preset windows
+  legs_passed=$((legs_passed + 1))
 }
 
 fuzz_leg() {
