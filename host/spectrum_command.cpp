@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <limits>
 #include <cstdio>
+#include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "client/numbers.h"
@@ -18,7 +20,6 @@
 #include "bin_option.h"
 #include "input_guard.h"
 #include "output_file.h"
-#include "parallel_for.h"
 #include "platform.h"
 #include "result_text.h"
 #include "batch/batch_layout.h"
@@ -26,6 +27,7 @@
 #include "spectrum_table.h"
 #include "spectrum_uncertainty.h"
 #include "subcommand.h"
+#include "worker_pool.h"
 
 namespace calcframe::host {
 
@@ -35,6 +37,17 @@ namespace {
 // A file is read whole unless its first lines settle how it reads; a streamed one so many rows at a time.
 constexpr std::size_t kFirstLines = 256;
 constexpr std::size_t kRowsAtATime = 1024;
+
+// The reader's next block, read on a thread of its own while this one computes (on this thread when the
+// system gives no thread).
+std::future<bool> ReadAhead(LineReader& reader, std::vector<SpectrumLine>& lines, std::string& error) {
+    const auto take = [&reader, &lines, &error] { return reader.Take(lines, kRowsAtATime, error); };
+    try {
+        return std::async(std::launch::async, take);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, take);
+    }
+}
 
 class SpectrumCommand : public Subcommand {
 public:
@@ -179,8 +192,9 @@ public:
         }
         SpectrumTable table;
         LineReader reader(input);
+        WorkerPool pool(threads_);
         bool streamed = false;  // the table holds the first rows; the reader has the rest
-        if (!ReadTable(input, setup, reader, table, streamed, error)) {
+        if (!ReadTable(input, setup, reader, pool, table, streamed, error)) {
             Say(error);
             return kExitBadInput;
         }
@@ -210,19 +224,32 @@ public:
         e.stream = out.Stream();
         e.hold = toStdout;  // standard output cannot be taken back: it gets the output once all is read
         e.ok = o.json || e.Write(HeaderText(table, reader.ByteOrderMark(), o));
-        e.ok = e.ok && Emit(s, setup, table, measured, e);
-        // A file streamed: its further rows a block at a time, the output written as they are computed.
-        std::vector<SpectrumLine> lines;
-        while (e.ok && !reader.Done()) {
+        e.ok = e.ok && Emit(s, setup, table, measured, pool, e);
+        // A file streamed: its further rows a block at a time, the output written as they are computed,
+        // the next block read meanwhile.
+        std::vector<SpectrumLine> lines, ahead;
+        bool more = e.ok && !reader.Done();
+        if (more && !reader.Take(lines, kRowsAtATime, error)) {
+            out.Discard();
+            Say(error);
+            return kExitBadInput;
+        }
+        while (more) {
+            more = !reader.Done();
+            std::string aheadError;
+            std::future<bool> next;
+            if (more) next = ReadAhead(reader, ahead, aheadError);
             table.spectra.clear();
-            lines.clear();
-            if (!reader.Take(lines, kRowsAtATime, error)) {
+            ReadWideRows(lines, 0, &pool, table);
+            e.ok = Emit(s, setup, table, {}, pool, e);
+            if (more && !next.get()) {
                 out.Discard();
-                Say(error);
+                Say(aheadError);
                 return kExitBadInput;
             }
-            ReadWideRows(lines, 0, threads_, table);
-            e.ok = Emit(s, setup, table, {}, e);
+            more = more && e.ok;
+            lines.swap(ahead);
+            ahead.clear();
         }
         if (streamed) SayRead(table, e.spectra, setup);
         if (o.json && e.ok) e.ok = e.Write(e.spectra == 1 ? e.firstJson + "\n" : "]\n");
@@ -246,14 +273,14 @@ private:
     // The input's records as a table of spectra, and what was read said on stderr. A wide file whose first
     // lines settle its layout and its decimal mark is `streamed`: the table holds the spectra of its first
     // lines, `reader` has the rest.
-    bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, LineReader& reader, SpectrumTable& table,
-                   bool& streamed, std::string& error) const {
+    bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, LineReader& reader, WorkerPool& pool,
+                   SpectrumTable& table, bool& streamed, std::string& error) const {
         SpectrumReading reading;
         reading.layout = layout_.empty()     ? SpectrumLayout::Either
                          : layout_ == "wide" ? SpectrumLayout::Wide
                                              : SpectrumLayout::Long;
         reading.headerLine = headerLine_;
-        reading.threads = threads_;
+        reading.pool = &pool;
         std::vector<SpectrumLine> lines;
         if (!reader.Take(lines, kFirstLines, error)) return false;
         streamed = !reader.Done() && !uColumns_ && ReadSpectrumTable(lines, reading, table, error) &&
@@ -319,7 +346,7 @@ private:
 
     // The table's spectra computed on the threads, each into its own slot, then written in order.
     bool Emit(const Session& s, const colour::SpectrumSetup& setup, const SpectrumTable& table,
-              const std::vector<std::vector<double>>& measured, Emitted& e) const {
+              const std::vector<std::vector<double>>& measured, WorkerPool& pool, Emitted& e) const {
         const SharedOptions& o = s.options;
         struct Row {
             colour::SpectrumResult r;
@@ -328,7 +355,7 @@ private:
         };
         std::vector<Row> rows(table.spectra.size());
         const colour::Region* region = o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText);
-        ParallelFor(rows.size(), threads_, [&](std::size_t i) {
+        pool.Run(rows.size(), [&](std::size_t i) {
             const SpectrumTable::Spectrum& sp = table.spectra[i];
             Row& row = rows[i];
             colour::SpectrumResult& r = row.r;

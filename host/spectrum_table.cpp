@@ -5,7 +5,6 @@
 
 #include "batch/batch_layout.h"
 #include "client/numbers.h"
-#include "parallel_for.h"
 
 namespace calcframe::host {
 namespace {
@@ -156,14 +155,14 @@ bool WideRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& ro
 }
 
 void ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
-              const Readings& k, unsigned threads, SpectrumTable& table) {
+              const Readings& k, WorkerPool* pool, SpectrumTable& table) {
     table.wavelengths = k.headerNm;
     table.names = names;
     table.wavelengthColumns = k.wavelengthColumns;
     table.idColumns = k.idColumns;
     for (const int i : k.idColumns) table.idNames.emplace_back(client::Trimmed(names[i]));
     if (table.idNames.empty()) table.idNames.emplace_back("spectrum");
-    ReadWideRows(lines, at + 1, threads, table);
+    ReadWideRows(lines, at + 1, pool, table);
 }
 
 bool ReadLong(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
@@ -296,7 +295,7 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
     table.wide = wide;
     table.layoutSettled = wide && (reading.layout == SpectrumLayout::Wide || refuted);
     if (wide) {
-        ReadWide(lines, at, names, k, reading.threads, table);
+        ReadWide(lines, at, names, k, reading.pool, table);
     } else if (!ReadLong(lines, at, names, table, error)) {
         return false;
     }
@@ -308,17 +307,22 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
 }
 
 // The rows read on the threads, each into its own slot, then taken in order.
-void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, unsigned threads, SpectrumTable& table) {
+void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table) {
     struct Slot {
         bool spectrum = false, comma = false;
         SpectrumTable::Spectrum s;
     };
     std::vector<Slot> slots(from < lines.size() ? lines.size() - from : 0);
-    ParallelFor(slots.size(), threads, [&](std::size_t j) {
+    const auto read = [&](std::size_t j) {
         thread_local RowFields fields;
         Slot& slot = slots[j];
         slot.spectrum = WideRow(lines[from + j], table, fields, slot.s, slot.comma);
-    });
+    };
+    if (pool != nullptr) {
+        pool->Run(slots.size(), read);
+    } else {
+        for (std::size_t j = 0; j < slots.size(); ++j) read(j);
+    }
     for (Slot& slot : slots) {
         if (!slot.spectrum) continue;
         if (table.idColumns.empty()) slot.s.ids.push_back(std::to_string(table.numbered + 1));

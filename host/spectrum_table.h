@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/csv_records.h"
+#include "worker_pool.h"
 
 namespace calcframe::host {
 
@@ -52,7 +53,7 @@ struct SpectrumReading {
     char delimiter = 0;  // 0: a first line sep=X, else the header's
     SpectrumLayout layout = SpectrumLayout::Either;  // --layout
     long long headerLine = 0;  // --header-line; 0: the first line that reads as a header
-    unsigned threads = 1;  // to read a wide file's rows on
+    WorkerPool* pool = nullptr;  // to read a wide file's rows on; none: this thread alone
 };
 
 // The table of the input's records. False, with the reason in `error`, when the file has no spectra, its
@@ -61,7 +62,8 @@ struct SpectrumReading {
 bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumReading& reading, SpectrumTable& table,
                        std::string& error);
 
-// A wide table's further rows, from lines[from] on: appended to table.spectra, on `threads` threads.
-void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, unsigned threads, SpectrumTable& table);
+// A wide table's further rows, from lines[from] on: appended to table.spectra, on the pool's threads
+// (none: this thread alone).
+void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table);
 
 }  // namespace calcframe::host
