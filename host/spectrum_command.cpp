@@ -283,12 +283,15 @@ private:
         reading.pool = &pool;
         std::vector<SpectrumLine> lines;
         if (!reader.Take(lines, kFirstLines, error)) return false;
+        reading.firstLines = !reader.Done();
         streamed = !reader.Done() && !uColumns_ && ReadSpectrumTable(lines, reading, table, error) &&
                    table.layoutSettled && (!table.readComma || table.dialect.decimalComma);
         if (!streamed) {
             table = SpectrumTable();
             error.clear();
             if (!reader.Take(lines, SIZE_MAX, error)) return false;
+            reading.firstLines = false;
+            reading.spend = true;  // the last reading of these lines
             if (!ReadSpectrumTable(lines, reading, table, error)) {
                 error = input.name + ": " + error;
                 return false;

@@ -58,6 +58,14 @@ struct Readings {
     double firstNm = 0.0, lastNm = 0.0;
 };
 
+// A record's first field when it is unquoted and not blank, as SplitFields gives it; else empty. A
+// long file's check of its first column then never splits a row of thousands of fields.
+std::string_view FirstFieldIfPlain(std::string_view record, char delimiter) {
+    const std::string_view field = record.substr(0, record.find(delimiter));
+    if (field.find('"') != std::string_view::npos || client::Trimmed(field).empty()) return {};
+    return field;
+}
+
 // The first column of the data rows read as wavelengths: numbers, all rising or all falling, one in
 // 360-830 nm at least. `refuted`: a row says no, which no further row can change.
 bool FirstColumnIsWavelengths(const std::vector<SpectrumLine>& lines, std::size_t from, char delimiter, bool readComma,
@@ -70,10 +78,14 @@ bool FirstColumnIsWavelengths(const std::vector<SpectrumLine>& lines, std::size_
     refuted = true;
     for (std::size_t r = from; r < lines.size(); ++r) {
         if (Skipped(lines[r])) continue;
-        SplitFields(lines[r].bytes, delimiter, fields, count);
-        if (EmptyFields(fields, count)) continue;
+        std::string_view field0 = FirstFieldIfPlain(lines[r].bytes, delimiter);
+        if (field0.empty()) {  // quoted or empty: the whole split says what it is
+            SplitFields(lines[r].bytes, delimiter, fields, count);
+            if (EmptyFields(fields, count)) continue;
+            field0 = fields[0];
+        }
         double nm = 0.0;
-        if (!Wavelength(fields[0], readComma, nm)) return false;
+        if (!Wavelength(field0, readComma, nm)) return false;
         if (rows > 0) {
             const int d = nm > previous ? 1 : nm < previous ? -1 : 0;
             if (d == 0 || (direction != 0 && d != direction)) return false;
@@ -111,6 +123,16 @@ bool ReadsAsHeader(const std::vector<SpectrumLine>& lines, std::size_t i, char d
 
 std::string Range(double a, double b) {
     return client::Shortest(std::min(a, b)) + " to " + client::Shortest(std::max(a, b)) + " nm";
+}
+
+// job(i) for every i below count, on the pool's threads, or on this thread alone without one.
+template <class Job>
+void RunOn(WorkerPool* pool, std::size_t count, const Job& job) {
+    if (pool != nullptr) {
+        pool->Run(count, job);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) job(i);
+    }
 }
 
 // A row's fields as views of the row (SplitFieldViews), with the room they reuse.
@@ -165,45 +187,105 @@ void ReadWide(const std::vector<SpectrumLine>& lines, std::size_t at, const std:
     ReadWideRows(lines, at + 1, pool, table);
 }
 
-bool ReadLong(const std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
-              SpectrumTable& table, std::string& error) {
+// A long file's row as read on a thread: its wavelength and one value a spectrum, or why the file is
+// refused; the spectra whose value it cannot read are named by column (their message made in order).
+struct LongRow {
+    bool skipped = false, comma = false;
+    std::string refusal;
+    double nm = 0.0;
+    std::vector<double> values;
+    std::vector<std::size_t> unreadable;  // spectra (from 0) whose field is no number
+};
+
+void ReadLongRow(const SpectrumLine& line, const std::vector<std::string>& names, const SpectrumTable& table,
+                 RowFields& row, LongRow& out) {
+    if (Skipped(line)) {
+        out.skipped = true;
+        return;
+    }
+    SplitFieldViews(line.bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
+    const std::vector<std::string_view>& fields = row.fields;
+    std::size_t count = fields.size();
+    while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
+    if (std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](std::string_view f) { return client::Trimmed(f).empty(); })) {
+        out.skipped = true;
+        return;
+    }
+    if (count > names.size()) {  // a value without a spectrum: no guess which column it belongs to
+        out.refusal = "line " + std::to_string(line.line) + ": " + std::to_string(count) + " fields, the header has " +
+                      std::to_string(names.size()) +
+                      " (a long file's rows hold one value per spectrum); nothing was written";
+        return;
+    }
+    if (!Number(fields[0], table.readComma, out.comma, out.nm)) {  // the shared column: no spectrum without it
+        out.refusal = CannotRead(line.line, fields[0]) + " (the wavelength column " +
+                      client::Excerpt(client::Trimmed(names[0])) + "); nothing was written";
+        return;
+    }
+    out.values.resize(names.size() - 1);
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (!Number(i < count ? fields[i] : std::string_view(), table.readComma, out.comma, out.values[i - 1])) {
+            out.values[i - 1] = 0.0;
+            out.unreadable.push_back(i - 1);
+        }
+    }
+}
+
+// Rows of a long file read on the pool a block at a time, each block then taken into the spectra in
+// order (a refusal is the first row's in the file that has one); with `spend`, each row's text is freed
+// once taken, so that the text and the values are not both held whole.
+bool ReadLong(std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
+              const SpectrumReading& reading, SpectrumTable& table, std::string& error) {
     if (names.size() < 2) {
         error = "the header has " + std::to_string(names.size()) +
                 " column: a long file has wavelengths first and a spectrum in each further column, a wide "
                 "one wavelengths as its header's numbers";
         return false;
     }
-    std::vector<std::string> fields;
-    std::size_t count = 0;
+    constexpr std::size_t kValuesABlock = std::size_t{1} << 20;
+    const std::size_t columns = names.size() - 1, rows = lines.size() - at - 1;
+    const std::size_t block = std::max<std::size_t>(64, kValuesABlock / columns);
     table.idNames = {"spectrum"};
-    for (std::size_t i = 1; i < names.size(); ++i)
+    for (std::size_t i = 1; i < names.size(); ++i) {
         table.spectra.push_back({{std::string(client::Trimmed(names[i]))}, {}, ""});
-    for (std::size_t r = at + 1; r < lines.size(); ++r) {
-        if (Skipped(lines[r])) continue;
-        SplitFields(lines[r].bytes, table.dialect.delimiter, fields, count);
-        while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
-        if (EmptyFields(fields, count)) continue;
-        if (count > names.size()) {  // a value without a spectrum: no guess which column it belongs to
-            error = "line " + std::to_string(lines[r].line) + ": " + std::to_string(count) +
-                    " fields, the header has " + std::to_string(names.size()) +
-                    " (a long file's rows hold one value per spectrum); nothing was written";
-            return false;
-        }
-        double nm = 0.0;
-        if (!Number(fields[0], table, nm)) {  // the shared column: no spectrum without it
-            error = CannotRead(lines[r].line, fields[0]) + " (the wavelength column " +
-                    client::Excerpt(client::Trimmed(names[0])) + "); nothing was written";
-            return false;
-        }
-        table.wavelengths.push_back(nm);
-        for (std::size_t i = 1; i < names.size(); ++i) {
-            SpectrumTable::Spectrum& s = table.spectra[i - 1];
-            double v = 0.0;
-            const std::string_view field = i < count ? std::string_view(fields[i]) : "";
-            if (!Number(field, table, v) && s.error.empty()) {
-                s.error = CannotRead(lines[r].line, field) + " at " + client::Shortest(nm) + " nm";
+        table.spectra.back().values.reserve(rows);
+    }
+    std::vector<LongRow> read;
+    for (std::size_t from = at + 1; from < lines.size(); from += block) {
+        const std::size_t n = std::min(block, lines.size() - from);
+        read.assign(n, LongRow());
+        RunOn(reading.pool, n, [&](std::size_t j) {
+            thread_local RowFields fields;
+            ReadLongRow(lines[from + j], names, table, fields, read[j]);
+        });
+        for (std::size_t j = 0; j < n; ++j) {
+            LongRow& r = read[j];
+            if (!r.refusal.empty()) {
+                error = r.refusal;
+                return false;
             }
-            s.values.push_back(v);
+            if (r.skipped) continue;
+            table.dialect.decimalComma = table.dialect.decimalComma || r.comma;
+            table.wavelengths.push_back(r.nm);
+            std::vector<std::string> fields;
+            std::size_t count = 0;
+            for (const std::size_t c : r.unreadable) {
+                if (!table.spectra[c].error.empty()) continue;
+                if (fields.empty()) SplitFields(lines[from + j].bytes, table.dialect.delimiter, fields, count);
+                const std::string_view field = c + 1 < count ? std::string_view(fields[c + 1]) : "";
+                table.spectra[c].error =
+                    CannotRead(lines[from + j].line, field) + " at " + client::Shortest(r.nm) + " nm";
+            }
+        }
+        RunOn(reading.pool, columns, [&](std::size_t c) {
+            std::vector<double>& values = table.spectra[c].values;
+            for (const LongRow& r : read) {
+                if (!r.skipped) values.push_back(r.values[c]);
+            }
+        });
+        if (reading.spend) {
+            for (std::size_t j = 0; j < n; ++j) std::string().swap(lines[from + j].bytes);
         }
     }
     return true;
@@ -211,7 +293,7 @@ bool ReadLong(const std::vector<SpectrumLine>& lines, std::size_t at, const std:
 
 }  // namespace
 
-bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumReading& reading, SpectrumTable& table,
+bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& reading, SpectrumTable& table,
                        std::string& error) {
     std::size_t at = 0;
     char delimiter = reading.delimiter;
@@ -294,9 +376,10 @@ bool ReadSpectrumTable(const std::vector<SpectrumLine>& lines, const SpectrumRea
     }
     table.wide = wide;
     table.layoutSettled = wide && (reading.layout == SpectrumLayout::Wide || refuted);
+    if (!wide && reading.firstLines) return false;  // a long file is read whole: no use reading its start
     if (wide) {
         ReadWide(lines, at, names, k, reading.pool, table);
-    } else if (!ReadLong(lines, at, names, table, error)) {
+    } else if (!ReadLong(lines, at, names, reading, table, error)) {
         return false;
     }
     if (table.spectra.empty()) {
@@ -318,11 +401,7 @@ void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, Work
         Slot& slot = slots[j];
         slot.spectrum = WideRow(lines[from + j], table, fields, slot.s, slot.comma);
     };
-    if (pool != nullptr) {
-        pool->Run(slots.size(), read);
-    } else {
-        for (std::size_t j = 0; j < slots.size(); ++j) read(j);
-    }
+    RunOn(pool, slots.size(), read);
     for (Slot& slot : slots) {
         if (!slot.spectrum) continue;
         if (table.idColumns.empty()) slot.s.ids.push_back(std::to_string(table.numbered + 1));

@@ -341,6 +341,48 @@ TEST(HostSpectrumFiles, ThreadsGiveTheBytesOfOne) {
     EXPECT_NE(comma.out.substr(comma.out.find("\nled 0;")).find(','), std::string::npos);
 }
 
+// A long file wide enough that its rows are read in several blocks (4 000 spectra, 0.5-nm steps): a
+// spectrum's fault is the first in the file, in whichever block; a refusal is the first row's that has
+// one; the bytes are those of one thread.
+TEST(HostSpectrumFiles, ALongFileReadInBlocksKeepsTheFileOrder) {
+    constexpr int kSpectra = 4000;
+    std::string csv = "nm";
+    for (int c = 0; c < kSpectra; ++c) csv += ",s" + std::to_string(c);
+    csv += "\n";
+    for (int step = 0; step <= 800; ++step) {
+        const double nm = 380 + 0.5 * step;
+        csv += std::to_string(380 + step / 2) + (step % 2 != 0 ? ".5" : "");
+        for (int c = 0; c < kSpectra; ++c) {
+            const bool faulty = (c == 5 && (step == 10 || step == 700)) || (c == 7 && step == 700);
+            csv += faulty ? std::string(",n/a")
+                          : "," + std::to_string(std::exp(-0.5 * std::pow((nm - 450 - c % 300) / 9, 2)));
+        }
+        csv += "\n";
+    }
+    const HostRun one = Host("spectrum - --threads 1", csv), many = Host("spectrum - --threads 7", csv);
+    EXPECT_EQ(one.exit, 1) << one.err;
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_TRUE(Contains(one.out, "\ns5,E,,,,,,,,,0,\"line 12: cannot read \"\"n/a\"\" as a number at 385 nm\"\n"))
+        << one.out.substr(0, 300);
+    EXPECT_TRUE(Contains(one.out, "\ns7,E,,,,,,,,,0,\"line 702: cannot read \"\"n/a\"\" as a number at 730 nm\"\n"));
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), kSpectra + 1);
+    // Two faulty rows far apart: the file's first is the one said, on any number of threads.
+    std::string refused = csv;
+    const auto rowStart = [&](int step) {
+        std::size_t at = 0;
+        for (int line = 0; line <= step; ++line) at = refused.find('\n', at) + 1;
+        return at;
+    };
+    refused.insert(rowStart(701) - 1, ",1");  // line 702: a field more than the header has
+    refused.insert(rowStart(300), "bad");  // line 302: a wavelength that cannot be read
+    for (const char* threads : {"1", "7"}) {
+        const HostRun run = Host(std::string("spectrum - --threads ") + threads, refused);
+        EXPECT_EQ(run.exit, 2) << run.err;
+        EXPECT_TRUE(Contains(run.err, "line 302: cannot read")) << threads << ": " << run.err;
+    }
+}
+
 // A wide file is streamed: the process's memory stays under 64 MiB for a file several times that, a
 // faulty row far down gets its error row, and a fault found late still leaves every output as it was
 // (the file not replaced, standard output given nothing, no temporary file left).
