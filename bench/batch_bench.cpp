@@ -367,6 +367,42 @@ void SpectraRows(Launcher& launcher, const calcframe::client::PluginExports& plu
         "peak %.1f MiB (target under 64)%s\n",
         kSpectra, csv.size() / 1e6, one, one / kSpectra * 1e6, arrays / kSpectra * 1e6, one / arrays, all, one / all,
         rss / 1024.0, sink == 12345.678 ? " " : "");
+    // The same spectra as a long file (one spectrum a column): read whole, its values held as doubles.
+    std::string longCsv = "nm";
+    for (int i = 0; i < kSpectra; ++i) longCsv += ",led " + std::to_string(i);
+    longCsv += "\n";
+    for (std::size_t w = 0; w < nm.size(); ++w) {
+        longCsv += std::to_string(static_cast<int>(nm[w]));
+        for (const std::vector<double>& v : spectra) {
+            std::snprintf(value, sizeof value, ",%.6g", v[w]);
+            longCsv += value;
+        }
+        longCsv += "\n";
+    }
+    if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
+        std::fwrite(longCsv.data(), 1, longCsv.size(), f);
+        std::fclose(f);
+    }
+    double longOne = 1e30, longAll = 1e30;
+    long longRss = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (const unsigned threads : {1u, cores}) {
+            std::remove(output.c_str());
+            const Child c = launcher.Run(
+                {CALCFRAME_HOST_PATH, "spectrum", input, "-o", output, "--threads", std::to_string(threads)});
+            if (c.exit != 0) {
+                std::fprintf(stderr, "calcframe-host spectrum exited %d\n", c.exit);
+                std::exit(1);
+            }
+            (threads == 1 ? longOne : longAll) = std::min(threads == 1 ? longOne : longAll, c.wall);
+            longRss = std::max(longRss, c.maxRssKiB);
+        }
+    }
+    const double doublesMiB = static_cast<double>(kSpectra) * static_cast<double>(nm.size()) * 8 / (1 << 20);
+    std::printf(
+        "spectrum, the same as a long file (%.0f MB): one thread %.3f s, all cores %.3f s (speed-up %.2f); peak "
+        "%.1f MiB against its values' %.1f MiB as doubles (target at most %.1f: 1.2 times that and 64)\n",
+        longCsv.size() / 1e6, longOne, longAll, longOne / longAll, longRss / 1024.0, doublesMiB, 1.2 * doublesMiB + 64);
     std::remove(input.c_str());
     std::remove(output.c_str());
 }
