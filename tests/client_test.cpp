@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "client/conditions.h"
 #include "client/linked_plugin.h"
 #include "colour/locus_outline.h"
 #include "client/numbers.h"
 #include "colour/observer.h"
+#include "test_support.h"
 
 namespace calcframe::client {
 using namespace calcframe::colour;  // NOLINT: the tests read as the client code does
@@ -304,6 +307,63 @@ TEST(Numbers, ShortestTextIsToCharsText) {
     EXPECT_EQ(comma, "0,451e-0712");
     std::printf("shortest texts: %ld values, %ld differing from std::to_chars\n", checked, differing);
     EXPECT_EQ(differing, 0);
+}
+
+// A stream of samples through AbsoluteCaller: runs of every length under whites that change, with and
+// without the caller's word on what comes, near-white, NaN and outside samples among them; every
+// outcome is the export's (CallAbsolute, a call each), status and bits, and a white is prepared exactly
+// when the rule says: at the 64th sample of a run, or at the first when the caller said 64 or more come.
+int preparedWhites = 0;
+std::unique_ptr<PreparedCalls> CountedPrepare(const Observer& observer, std::int32_t whiteSelect,
+                                              const XyzTriple& white) {
+    ++preparedWhites;
+    return LinkedPlugin().prepareWhite(observer, whiteSelect, white);
+}
+
+TEST(AbsoluteCaller, GivesTheExportsOutcomeAndPreparesAWhiteByTheRule) {
+    PluginExports counted = LinkedPlugin();
+    counted.prepareWhite = CountedPrepare;
+    Conditions e, d65, far;
+    d65.whiteSelect = 1;
+    d65.white = {95.047, 100.0, 108.883};
+    far.whiteSelect = 1;
+    far.white = {10.0, 80.0, 10.0};
+    far.observer = ObserverOfDegrees(10);
+    const Conditions* whites[] = {&e, &d65, &far};
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> u(-0.1, 0.9);
+    const struct {
+        std::size_t ahead;
+        std::vector<std::size_t> runs;  // samples a run, the whites taken in turn
+        int prepared;
+    } cases[] = {
+        {0, {1, 63, 62}, 0}, {0, {64, 10, 65, 200}, 3}, {0, {63, 63, 63, 63}, 0}, {300, {300}, 1}, {64, {64}, 1},
+        {63, {63}, 0},       {100, {100, 63, 64}, 2},  // the word covers the first run only
+    };
+    for (const auto& c : cases) {
+        preparedWhites = 0;
+        AbsoluteCaller call(counted, c.ahead);
+        std::size_t differing = 0, k = 0;
+        for (const std::size_t run : c.runs) {
+            const Conditions& w = *whites[k++ % 3];
+            const Xy at = WhiteChromaticity(w);
+            for (std::size_t i = 0; i < run; ++i) {
+                double x = u(random), y = u(random);
+                if (i % 17 == 3) x = at.x, y = std::nextafter(at.y, 1.0);  // near the white
+                if (i % 29 == 5) x = std::nan("");
+                const AbsoluteOutcome a = call(w, x, y), b = CallAbsolute(LinkedPlugin(), w, x, y);
+                differing +=
+                    a.status != b.status ||
+                            calcframe_test::Bits(a.result.wavelength) != calcframe_test::Bits(b.result.wavelength) ||
+                            calcframe_test::Bits(a.result.purity) != calcframe_test::Bits(b.result.purity) ||
+                            calcframe_test::Bits(a.result.sign) != calcframe_test::Bits(b.result.sign)
+                        ? 1
+                        : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "ahead " << c.ahead;
+        EXPECT_EQ(preparedWhites, c.prepared) << "ahead " << c.ahead;
+    }
 }
 
 }  // namespace

@@ -53,44 +53,32 @@ const colour::ResultExplainer& Explainer() { return colour::LinkedExplainer(); }
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// Inputs go to the plug-in in blocks laid out as its records, written a block ahead of the calls that
-// read them: a sample built on the stack just before each call cost a tenth more per call (measured).
+// The inverse's inputs go to the plug-in in blocks laid out as its records, written a block ahead of the
+// calls that read them: an input built on the stack just before each call cost a tenth more (measured).
 constexpr std::size_t kBlock = 64;
 
 // Elements [begin, end) through CalcFrame_Absolute itself or, for many, under the white prepared once
-// by the engine's entry beside the exports (client/prepared_calls.h): the same bits, in a third of the time.
-void AbsoluteRange(const Observer& observer, std::int32_t whiteSelect, const XyzTriple& white, const double* xy,
-                   std::size_t begin, std::size_t end, double* wavelength, double* purity, double* sign,
-                   std::int8_t* status) {
-    calcframe::Xy w = {1.0 / 3.0, 1.0 / 3.0};  // the client's rule: a sample this near the white is at it
-    if (whiteSelect != 0) calcframe::ChromaticityOf(white, w);
-    const auto store = [&](std::size_t i, std::int32_t code, const DominantResult& r) {
-        const bool ok = code == kStatusSuccess;
-        wavelength[i] = ok ? r.wavelength : NAN;
-        purity[i] = ok ? r.purity : NAN;
-        sign[i] = ok ? r.sign : NAN;
-        status[i] = static_cast<std::int8_t>(code);
-    };
-    if (end - begin >= client::kSamplesWorthAWhite) {
-        const std::unique_ptr<client::PreparedCalls> prepared = Plugin().prepareWhite(observer, whiteSelect, white);
-        for (std::size_t i = begin; i < end; ++i) {
-            const double x = xy[2 * i], y = xy[2 * i + 1];
-            DominantResult r;
-            store(i, client::NearWhite(w, x, y) ? 0 : prepared->Absolute(x, y, r), r);
-        }
-        return;
+// by the engine's entry beside the exports (client::AbsoluteCaller): the same bits, in a third of the time.
+void AbsoluteRange(const client::Conditions& conditions, const double* xy, std::size_t begin, std::size_t end,
+                   double* wavelength, double* purity, double* sign, std::int8_t* status) {
+    client::AbsoluteCaller call(Plugin(), end - begin);  // the whole range is under these conditions
+    for (std::size_t i = begin; i < end; ++i) {
+        const client::AbsoluteOutcome o = call(conditions, xy[2 * i], xy[2 * i + 1]);
+        const bool ok = o.status == kStatusSuccess;
+        wavelength[i] = ok ? o.result.wavelength : NAN;
+        purity[i] = ok ? o.result.purity : NAN;
+        sign[i] = ok ? o.result.sign : NAN;
+        status[i] = static_cast<std::int8_t>(o.status);
     }
-    YxyTriple samples[kBlock];
-    for (std::size_t at = begin; at < end; at += kBlock) {
-        const std::size_t m = std::min(kBlock, end - at);
-        for (std::size_t j = 0; j < m; ++j) samples[j] = {100.0, xy[2 * (at + j)], xy[2 * (at + j) + 1]};
-        for (std::size_t j = 0; j < m; ++j) {
-            const ColorData data = {kColorDataYxy, &samples[j]};
-            DominantResult r;
-            const bool near = calcframe::client::NearWhite(w, samples[j].x, samples[j].y);
-            store(at + j, near ? 0 : CalcFrame_Absolute(observer.abiCode, whiteSelect, &data, nullptr, &white, &r), r);
-        }
-    }
+}
+
+// The conditions of an array's call: the observer, and the white as the plug-in is given it.
+client::Conditions ArrayConditions(const Observer& observer, std::int32_t whiteSelect, const XyzTriple& white) {
+    client::Conditions c;
+    c.observer = &observer;
+    c.whiteSelect = whiteSelect;
+    c.white = white;
+    return c;
 }
 
 // Elements [begin, end) through CalcFrame_Invert, in the same blocks.
@@ -175,12 +163,11 @@ py::tuple DominantWavelength(const Doubles& xy, int observerDegrees, int whiteSe
     const double* in = xy.data();
     double *w = wavelength.mutable_data(), *p = purity.mutable_data(), *s = sign.mutable_data();
     std::int8_t* st = status.mutable_data();
-    const XyzTriple white = {X, Y, Z};
-    const Observer* observer = &ObserverArg(observerDegrees);
+    const client::Conditions conditions = ArrayConditions(ObserverArg(observerDegrees), whiteSelect, {X, Y, Z});
     {
         py::gil_scoped_release release;
-        Split(n, threads, [=](std::size_t begin, std::size_t end) {
-            AbsoluteRange(*observer, whiteSelect, white, in, begin, end, w, p, s, st);
+        Split(n, threads, [=, &conditions](std::size_t begin, std::size_t end) {
+            AbsoluteRange(conditions, in, begin, end, w, p, s, st);
         });
     }
     return py::make_tuple(wavelength, purity, sign, status);
@@ -360,11 +347,10 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
     double *c = xy.mutable_data(), *w = wavelength.mutable_data(), *p = purity.mutable_data(), *s = sign.mutable_data();
     std::int8_t* st = status.mutable_data();
     std::uint8_t* no = none.mutable_data();
-    const XyzTriple white = {X, Y, Z};
-    const Observer* observer = &ObserverArg(observerDegrees);
+    const client::Conditions conditions = ArrayConditions(ObserverArg(observerDegrees), whiteSelect, {X, Y, Z});
     {
         py::gil_scoped_release release;
-        Split(n, threads, [=](std::size_t begin, std::size_t end) {
+        Split(n, threads, [=, &conditions](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 calcframe::Xy v{};
                 const client::Reason fault = colour::TristimulusFault({in[3 * i], in[3 * i + 1], in[3 * i + 2]}, v);
@@ -372,7 +358,7 @@ py::tuple DominantWavelengthXyz(const Doubles& XYZ, int observerDegrees, int whi
                 c[2 * i] = no[i] != 0 ? NAN : v.x;
                 c[2 * i + 1] = no[i] != 0 ? NAN : v.y;
             }
-            AbsoluteRange(*observer, whiteSelect, white, c, begin, end, w, p, s, st);
+            AbsoluteRange(conditions, c, begin, end, w, p, s, st);
             for (std::size_t i = begin; i < end; ++i) {
                 if (no[i] != 0) st[i] = 0;
             }

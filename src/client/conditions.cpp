@@ -60,6 +60,7 @@ AbsoluteOutcome AbsoluteCaller::operator()(const Conditions& conditions, double 
                       SameBits(conditions.white.X, white_.X) && SameBits(conditions.white.Y, white_.Y) &&
                       SameBits(conditions.white.Z, white_.Z);
     if (!same) {
+        if (observer_ != nullptr) ahead_ = 0;  // the conditions the caller announced have ended
         observer_ = conditions.observer;
         whiteSelect_ = conditions.whiteSelect;
         white_ = conditions.white;
@@ -68,7 +69,8 @@ AbsoluteOutcome AbsoluteCaller::operator()(const Conditions& conditions, double 
         prepared_.reset();
     }
     ++run_;
-    if (prepared_ == nullptr && run_ >= kSamplesWorthAWhite && plugin_.prepareWhite != nullptr) {
+    const bool worth = run_ >= kSamplesWorthAWhite || ahead_ >= kSamplesWorthAWhite;
+    if (prepared_ == nullptr && worth && plugin_.prepareWhite != nullptr) {
         prepared_ = plugin_.prepareWhite(*observer_, whiteSelect_, white_);
     }
     if (prepared_ == nullptr) return CallAbsolute(plugin_, conditions, x, y);

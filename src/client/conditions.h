@@ -46,10 +46,11 @@ AbsoluteOutcome CallAbsolute(const PluginExports& plugin, const Conditions& cond
 
 // CallAbsolute for a stream of samples on one thread (a batch's rows): once kSamplesWorthAWhite in a
 // row have come under the same observer and white, through the plug-in's prepared white while they
-// last, when it has one. The same outcome either way.
+// last, when it has one. The same outcome either way. A caller that knows its next `ahead` samples
+// share their conditions (an array under one white) has the white prepared at the first of them.
 class AbsoluteCaller {
 public:
-    explicit AbsoluteCaller(const PluginExports& plugin) : plugin_(plugin) {}
+    explicit AbsoluteCaller(const PluginExports& plugin, std::size_t ahead = 0) : plugin_(plugin), ahead_(ahead) {}
     AbsoluteOutcome operator()(const Conditions& conditions, double x, double y);
     [[nodiscard]] const PluginExports& Plugin() const { return plugin_; }
 
@@ -60,6 +61,7 @@ private:
     XyzTriple white_ = {};
     Xy whiteXy_ = {};  // its chromaticity, for NearWhite
     std::size_t run_ = 0;  // samples in a row under them
+    std::size_t ahead_ = 0;  // samples the caller said would come under the first conditions
     std::unique_ptr<PreparedCalls> prepared_;
 };
 
