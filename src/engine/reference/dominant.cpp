@@ -1,6 +1,8 @@
 #include "engine/reference/dominant.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/forward_steps.h"
 #include "engine/numeric.h"
@@ -10,15 +12,11 @@ namespace {
 
 // The first of entries 191 ... last - 1 at or below theta, or last when none is.
 int FirstAtOrBelow(const HueAngleTable& angles, int last, double theta, TableSearch search) {
-    if (search == TableSearch::Halving) {
-        int a = kAnchorIndex + 1;  // the answer lies in [a, b]
-        int b = last;
-        while (a < b) {
-            const int m = a + (b - a) / 2;
-            if (angles[m] <= theta) b = m;
-            else a = m + 1;
-        }
-        return a;
+    if (search == TableSearch::Halving) {  // entries 191 ... last - 1 never rise: the scan's index by halves
+        const double* const table = std::begin(angles);
+        return static_cast<int>(
+            std::partition_point(table + kAnchorIndex + 1, table + last, [theta](double a) { return !(a <= theta); }) -
+            table);
     }
     for (int i = kAnchorIndex + 1; i < last; ++i) {
         if (angles[i] <= theta) return i;
@@ -28,15 +26,12 @@ int FirstAtOrBelow(const HueAngleTable& angles, int last, double theta, TableSea
 
 // The first of entries 190, 189, ..., 0 at or above theta, or -1 when none is.
 int LastAtOrAbove(const HueAngleTable& angles, double theta, TableSearch search) {
-    if (search == TableSearch::Halving) {
-        int a = -1;  // the answer lies in [a, b]
-        int b = kAnchorIndex;
-        while (a < b) {
-            const int m = b - (b - a) / 2;
-            if (angles[m] >= theta) a = m;
-            else b = m - 1;
-        }
-        return a;
+    if (search == TableSearch::Halving) {  // entries 0 ... 190 never rise: those at or above theta come first
+        const double* const table = std::begin(angles);
+        return static_cast<int>(
+                   std::partition_point(table, table + kAnchorIndex + 1, [theta](double a) { return a >= theta; }) -
+                   table) -
+               1;
     }
     for (int i = kAnchorIndex; i >= 0; --i) {
         if (angles[i] >= theta) return i;
