@@ -194,9 +194,19 @@ case "$job" in
     echo "open it in a browser: file://$PWD/build/web/calcframe.html"
     ;;
   bench)
-    install_packages "${packages[@]}" "${bench_packages[@]}"
+    install_packages "${packages[@]}" "${bench_packages[@]}" "${windows_packages[@]}"
     cmake --preset bench >/dev/null
     cmake --build --preset bench
+    # The Windows host too, for the busy machine's row under Wine (calcframe_batch_bench reads BENCH_WINE).
+    wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x "$wine" ]; then
+      cmake --preset windows >/dev/null
+      cmake --build --preset windows --target calcframe-host calcframe
+      export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+      "$wine" wineboot --init
+      "$(dirname "$wine")/wineserver" -w
+      export BENCH_WINE="$wine" BENCH_WINDOWS_HOST="$PWD/build/windows/bin/calcframe-host.exe"
+    fi
     echo
     echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
     echo

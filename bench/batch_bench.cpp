@@ -407,6 +407,42 @@ void SpectraRows(Launcher& launcher, const calcframe::client::PluginExports& plu
     std::remove(output.c_str());
 }
 
+// Every core busy spinning on other work: the default thread count against one thread, the best of
+// `rounds` each, `host` the command that runs calcframe-host.
+void BusyRow(Launcher& launcher, const std::vector<std::string>& host, const char* label, const std::string& input,
+             const std::string& output, int rounds, unsigned cores) {
+    const auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> command = host;
+        command.insert(command.end(), args.begin(), args.end());
+        std::remove(output.c_str());
+        const Child c = launcher.Run(command);
+        if (c.exit != 0) {
+            std::fprintf(stderr, "calcframe-host%s exited %d\n", label, c.exit);
+            std::exit(1);
+        }
+        return c.wall;
+    };
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    for (unsigned t = 0; t < cores; ++t) {
+        load.emplace_back([&stop] {
+            for (volatile unsigned long spin = 0; !stop.load(std::memory_order_relaxed);) spin = spin + 1;
+        });
+    }
+    double one = 1e30, byDefault = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        one = std::min(one, run({"batch", input, "-o", output, "--threads", "1"}));
+        byDefault = std::min(byDefault, run({"batch", input, "-o", output}));
+    }
+    stop = true;
+    for (std::thread& t : load) t.join();
+    std::remove(output.c_str());
+    std::printf(
+        "every core busy with %u spinning threads%s: one thread %.3f s, the default %.3f s: %.2fx (target at most "
+        "1.2)\n",
+        cores, label, one, byDefault, byDefault / one);
+}
+
 // A process's start, the median of 21: the host's shortest commands against /bin/true's (the system's own
 // cost of a process), and a one-row batch.
 void StartRows(Launcher& launcher) {
@@ -505,32 +541,19 @@ int main(int argc, char** argv) {
             "(target at least 0.85)\n",
             "", best.null1, best.nullN, best.null1 / best.nullN, best.calls1 / best.callsN, nullShare);
     }
-    // A busy machine: every core spinning on other work, the default thread count against one thread
-    // (more threads must never be slower than one).
-    {
-        WriteCsv(input, rows, Kind::WhiteE, false);
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> load;
-        for (unsigned t = 0; t < cores; ++t) {
-            load.emplace_back([&stop] {
-                for (volatile unsigned long spin = 0; !stop.load(std::memory_order_relaxed);) spin = spin + 1;
-            });
-        }
-        double one = 1e30, byDefault = 1e30;
-        for (int r = 0; r < rounds; ++r) {
-            std::remove(output.c_str());
-            one =
-                std::min(one, launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output, "--threads", "1"}).wall);
-            std::remove(output.c_str());
-            byDefault = std::min(byDefault, launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", output}).wall);
-        }
-        stop = true;
-        for (std::thread& t : load) t.join();
-        std::remove(output.c_str());
-        std::printf(
-            "every core busy with %u spinning threads: one thread %.3f s, the default %.3f s: %.2fx (target "
-            "at most 1.2)\n",
-            cores, one, byDefault, byDefault / one);
+    // A busy machine (more threads must never be slower than one): the host, and with BENCH_WINE and
+    // BENCH_WINDOWS_HOST (./build.sh bench sets them when the Windows build and Wine are there) the
+    // Windows host under Wine, its server kept running for the row as a desktop session keeps it.
+    WriteCsv(input, rows, Kind::WhiteE, false);
+    BusyRow(launcher, {CALCFRAME_HOST_PATH}, "", input, output, rounds, cores);
+    const char* wine = std::getenv("BENCH_WINE");
+    const char* windowsHost = std::getenv("BENCH_WINDOWS_HOST");
+    if (wine != nullptr && windowsHost != nullptr && *wine != '\0' && *windowsHost != '\0') {
+        const std::string server = std::string(wine).substr(0, std::string(wine).rfind('/') + 1) + "wineserver";
+        launcher.Run({server, "-p"});
+        launcher.Run({wine, windowsHost, "info"});  // the prefix and the server up before the first timing
+        BusyRow(launcher, {wine, windowsHost}, " under Wine", input, output, rounds, cores);
+        launcher.Run({server, "-k"});
     }
     WriteCsv(input, rows, Kind::WhiteE, false);
     PreparedWhiteRow(input, rounds);
