@@ -341,6 +341,19 @@ void SpectraRows(Launcher& launcher, const calcframe::client::PluginExports& plu
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
+    // calcframe-host spectrum on the input, on one thread or all cores: the best time of each, the peak.
+    const auto timed = [&](unsigned threads, double& bestOne, double& bestAll, long& peak) {
+        std::remove(output.c_str());
+        const Child c =
+            launcher.Run({CALCFRAME_HOST_PATH, "spectrum", input, "-o", output, "--threads", std::to_string(threads)});
+        if (c.exit != 0) {
+            std::fprintf(stderr, "calcframe-host spectrum exited %d\n", c.exit);
+            std::exit(1);
+        }
+        double& best = threads == 1 ? bestOne : bestAll;
+        best = std::min(best, c.wall);
+        peak = std::max(peak, c.maxRssKiB);
+    };
     double arrays = 1e30, one = 1e30, all = 1e30, sink = 0;
     long rss = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -349,17 +362,7 @@ void SpectraRows(Launcher& launcher, const calcframe::client::PluginExports& plu
             sink += calcframe::colour::ComputeSpectrum(plugin, options, setup, nm.data(), v.data(), v.size()).xy.x;
         }
         arrays = std::min(arrays, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        for (const unsigned threads : {1u, cores}) {
-            std::remove(output.c_str());
-            const Child c = launcher.Run(
-                {CALCFRAME_HOST_PATH, "spectrum", input, "-o", output, "--threads", std::to_string(threads)});
-            if (c.exit != 0) {
-                std::fprintf(stderr, "calcframe-host spectrum exited %d\n", c.exit);
-                std::exit(1);
-            }
-            (threads == 1 ? one : all) = std::min(threads == 1 ? one : all, c.wall);
-            rss = std::max(rss, c.maxRssKiB);
-        }
+        for (const unsigned threads : {1u, cores}) timed(threads, one, all, rss);
     }
     std::printf(
         "spectrum, %d 1-nm emission spectra in a wide file (%.0f MB): one thread %.3f s, %.1f us a spectrum, "
@@ -386,17 +389,7 @@ void SpectraRows(Launcher& launcher, const calcframe::client::PluginExports& plu
     double longOne = 1e30, longAll = 1e30;
     long longRss = 0;
     for (int r = 0; r < rounds; ++r) {
-        for (const unsigned threads : {1u, cores}) {
-            std::remove(output.c_str());
-            const Child c = launcher.Run(
-                {CALCFRAME_HOST_PATH, "spectrum", input, "-o", output, "--threads", std::to_string(threads)});
-            if (c.exit != 0) {
-                std::fprintf(stderr, "calcframe-host spectrum exited %d\n", c.exit);
-                std::exit(1);
-            }
-            (threads == 1 ? longOne : longAll) = std::min(threads == 1 ? longOne : longAll, c.wall);
-            longRss = std::max(longRss, c.maxRssKiB);
-        }
+        for (const unsigned threads : {1u, cores}) timed(threads, longOne, longAll, longRss);
     }
     const double doublesMiB = static_cast<double>(kSpectra) * static_cast<double>(nm.size()) * 8 / (1 << 20);
     std::printf(
