@@ -291,7 +291,6 @@ private:
             error.clear();
             if (!reader.Take(lines, SIZE_MAX, error)) return false;
             reading.firstLines = false;
-            reading.spend = true;  // the last reading of these lines
             if (!ReadSpectrumTable(lines, reading, table, error)) {
                 error = input.name + ": " + error;
                 return false;

@@ -135,6 +135,15 @@ void RunOn(WorkerPool* pool, std::size_t count, const Job& job) {
     }
 }
 
+// A row's fields up to the last one that is not blank beyond the header's `width` (a spreadsheet's empty
+// columns left off) in `count`; true when all of those are blank: an empty row, no spectrum.
+bool BlankRow(const std::vector<std::string_view>& fields, std::size_t width, std::size_t& count) {
+    count = fields.size();
+    while (count > width && client::Trimmed(fields[count - 1]).empty()) --count;
+    return std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](std::string_view f) { return client::Trimmed(f).empty(); });
+}
+
 // A row's fields as views of the row (SplitFieldViews), with the room they reuse.
 struct RowFields {
     std::vector<std::string_view> fields;
@@ -149,12 +158,8 @@ bool WideRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& ro
     if (Skipped(line)) return false;
     SplitFieldViews(line.bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
     const std::vector<std::string_view>& fields = row.fields;
-    std::size_t count = fields.size();
-    while (count > table.names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
-    if (std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
-                    [](std::string_view f) { return client::Trimmed(f).empty(); })) {
-        return false;  // a spreadsheet's empty row: no spectrum
-    }
+    std::size_t count = 0;
+    if (BlankRow(fields, table.names.size(), count)) return false;  // a spreadsheet's empty row: no spectrum
     for (const int i : table.idColumns) {
         s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : std::string_view());
     }
@@ -205,10 +210,8 @@ void ReadLongRow(const SpectrumLine& line, const std::vector<std::string>& names
     }
     SplitFieldViews(line.bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
     const std::vector<std::string_view>& fields = row.fields;
-    std::size_t count = fields.size();
-    while (count > names.size() && client::Trimmed(fields[count - 1]).empty()) --count;
-    if (std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
-                    [](std::string_view f) { return client::Trimmed(f).empty(); })) {
+    std::size_t count = 0;
+    if (BlankRow(fields, names.size(), count)) {
         out.skipped = true;
         return;
     }
@@ -233,8 +236,8 @@ void ReadLongRow(const SpectrumLine& line, const std::vector<std::string>& names
 }
 
 // Rows of a long file read on the pool a block at a time, each block then taken into the spectra in
-// order (a refusal is the first row's in the file that has one); with `spend`, each row's text is freed
-// once taken, so that the text and the values are not both held whole.
+// order (a refusal is the first row's in the file that has one); each row's text is freed once taken,
+// so that the text and the values are not both held whole.
 bool ReadLong(std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
               const SpectrumReading& reading, SpectrumTable& table, std::string& error) {
     if (names.size() < 2) {
@@ -284,9 +287,7 @@ bool ReadLong(std::vector<SpectrumLine>& lines, std::size_t at, const std::vecto
                 if (!r.skipped) values.push_back(r.values[c]);
             }
         });
-        if (reading.spend) {
-            for (std::size_t j = 0; j < n; ++j) std::string().swap(lines[from + j].bytes);
-        }
+        for (std::size_t j = 0; j < n; ++j) std::string().swap(lines[from + j].bytes);
     }
     return true;
 }

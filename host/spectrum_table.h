@@ -54,13 +54,12 @@ struct SpectrumReading {
     SpectrumLayout layout = SpectrumLayout::Either;  // --layout
     long long headerLine = 0;  // --header-line; 0: the first line that reads as a header
     WorkerPool* pool = nullptr;  // to read a wide file's rows on; none: this thread alone
-    bool spend = false;  // a long file's lines emptied as they are read: the caller needs them no more
     bool firstLines = false;  // the file's first lines: false for a long file, which is then read whole
 };
 
 // The table of the input's records. False, with the reason in `error`, when the file has no spectra, its
 // header or wavelength column cannot be read, or it reads as both layouts without --layout: nothing is
-// written for such a file.
+// written for such a file. A long file's lines are emptied as they are read (its values are what stays).
 bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& reading, SpectrumTable& table,
                        std::string& error);
 
