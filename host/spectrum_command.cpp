@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <future>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "client/numbers.h"
@@ -36,18 +35,8 @@ namespace {
 
 // A file is read whole unless its first lines settle how it reads; a streamed one so many rows at a time.
 constexpr std::size_t kFirstLines = 256;
+constexpr std::size_t kFirstBytes = std::size_t{4} << 20;
 constexpr std::size_t kRowsAtATime = 1024;
-
-// The reader's next block, read on a thread of its own while this one computes (on this thread when the
-// system gives no thread).
-std::future<bool> ReadAhead(LineReader& reader, std::vector<SpectrumLine>& lines, std::string& error) {
-    const auto take = [&reader, &lines, &error] { return reader.Take(lines, kRowsAtATime, error); };
-    try {
-        return std::async(std::launch::async, take);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, take);
-    }
-}
 
 class SpectrumCommand : public Subcommand {
 public:
@@ -238,7 +227,7 @@ public:
             more = !reader.Done();
             std::string aheadError;
             std::future<bool> next;
-            if (more) next = ReadAhead(reader, ahead, aheadError);
+            if (more) next = ReadAhead(reader, ahead, kRowsAtATime, SIZE_MAX, aheadError);
             table.spectra.clear();
             ReadWideRows(lines, 0, &pool, table);
             e.ok = Emit(s, setup, table, {}, pool, e);
@@ -272,7 +261,7 @@ public:
 private:
     // The input's records as a table of spectra, and what was read said on stderr. A wide file whose first
     // lines settle its layout and its decimal mark is `streamed`: the table holds the spectra of its first
-    // lines, `reader` has the rest.
+    // lines, `reader` has the rest. A long file so settled is read a block of rows at a time, else whole.
     bool ReadTable(const InputFile& input, const colour::SpectrumSetup& setup, LineReader& reader, WorkerPool& pool,
                    SpectrumTable& table, bool& streamed, std::string& error) const {
         SpectrumReading reading;
@@ -282,11 +271,19 @@ private:
         reading.headerLine = headerLine_;
         reading.pool = &pool;
         std::vector<SpectrumLine> lines;
-        if (!reader.Take(lines, kFirstLines, error)) return false;
+        if (!reader.Take(lines, kFirstLines, error, kFirstBytes)) return false;
         reading.firstLines = !reader.Done();
-        streamed = !reader.Done() && !uColumns_ && ReadSpectrumTable(lines, reading, table, error) &&
-                   table.layoutSettled && (!table.readComma || table.dialect.decimalComma);
-        if (!streamed) {
+        reading.textLeft = reader.TextLeft();
+        const bool read = reading.firstLines && ReadSpectrumTable(lines, reading, table, error);
+        const bool settled = reading.firstLines && table.layoutSettled;
+        if (settled && !table.wide) {  // long: its first rows taken (its refusal, if any, is the file's)
+            if (!read || !ReadLongRest(reader, pool, table, error)) {
+                error = input.name + ": " + error;
+                return false;
+            }
+        }
+        streamed = read && settled && table.wide && !uColumns_ && (!table.readComma || table.dialect.decimalComma);
+        if (!streamed && !(settled && !table.wide)) {
             table = SpectrumTable();
             error.clear();
             if (!reader.Take(lines, SIZE_MAX, error)) return false;

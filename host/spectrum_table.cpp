@@ -198,12 +198,13 @@ struct LongRow {
     bool skipped = false, comma = false;
     std::string refusal;
     double nm = 0.0;
-    std::vector<double> values;
+    double* values = nullptr;  // one a spectrum, in the block's room (made on the reading thread: the
+        // threads' own heaps kept what their rows left, 20 MiB on 15 threads)
     std::vector<std::size_t> unreadable;  // spectra (from 0) whose field is no number
 };
 
-void ReadLongRow(const SpectrumLine& line, const std::vector<std::string>& names, const SpectrumTable& table,
-                 RowFields& row, LongRow& out) {
+void ReadLongRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& row, LongRow& out) {
+    const std::vector<std::string>& names = table.names;
     if (Skipped(line)) {
         out.skipped = true;
         return;
@@ -226,7 +227,6 @@ void ReadLongRow(const SpectrumLine& line, const std::vector<std::string>& names
                       client::Excerpt(client::Trimmed(names[0])) + "); nothing was written";
         return;
     }
-    out.values.resize(names.size() - 1);
     for (std::size_t i = 1; i < names.size(); ++i) {
         if (!Number(i < count ? fields[i] : std::string_view(), table.readComma, out.comma, out.values[i - 1])) {
             out.values[i - 1] = 0.0;
@@ -235,9 +235,19 @@ void ReadLongRow(const SpectrumLine& line, const std::vector<std::string>& names
     }
 }
 
-// Rows of a long file read on the pool a block at a time, each block then taken into the spectra in
-// order (a refusal is the first row's in the file that has one); each row's text is freed once taken,
-// so that the text and the values are not both held whole.
+// The rows a long file's spectra make room for at once: these lines' when they are the whole file, else
+// theirs and as many as the text still to come holds at their mean length, a sixteenth over (growing
+// every spectrum's values later leaves much of their old room unused); 0: not known (a pipe).
+std::size_t RowsToReserve(const std::vector<SpectrumLine>& lines, std::size_t from, const SpectrumReading& reading) {
+    const std::size_t rows = lines.size() - from;
+    if (!reading.firstLines) return rows;
+    if (reading.textLeft < 0 || rows == 0) return 0;
+    std::size_t bytes = 0;
+    for (std::size_t r = from; r < lines.size(); ++r) bytes += lines[r].bytes.size() + 1;
+    const auto left = static_cast<std::size_t>(reading.textLeft);
+    return rows + (left + left / 16) / (bytes / rows) + 2;
+}
+
 bool ReadLong(std::vector<SpectrumLine>& lines, std::size_t at, const std::vector<std::string>& names,
               const SpectrumReading& reading, SpectrumTable& table, std::string& error) {
     if (names.size() < 2) {
@@ -246,50 +256,14 @@ bool ReadLong(std::vector<SpectrumLine>& lines, std::size_t at, const std::vecto
                 "one wavelengths as its header's numbers";
         return false;
     }
-    constexpr std::size_t kValuesABlock = std::size_t{1} << 20;
-    const std::size_t columns = names.size() - 1, rows = lines.size() - at - 1;
-    const std::size_t block = std::max<std::size_t>(64, kValuesABlock / columns);
+    table.names = names;
     table.idNames = {"spectrum"};
+    const std::size_t rows = RowsToReserve(lines, at + 1, reading);
     for (std::size_t i = 1; i < names.size(); ++i) {
         table.spectra.push_back({{std::string(client::Trimmed(names[i]))}, {}, ""});
         table.spectra.back().values.reserve(rows);
     }
-    std::vector<LongRow> read;
-    for (std::size_t from = at + 1; from < lines.size(); from += block) {
-        const std::size_t n = std::min(block, lines.size() - from);
-        read.assign(n, LongRow());
-        RunOn(reading.pool, n, [&](std::size_t j) {
-            thread_local RowFields fields;
-            ReadLongRow(lines[from + j], names, table, fields, read[j]);
-        });
-        for (std::size_t j = 0; j < n; ++j) {
-            LongRow& r = read[j];
-            if (!r.refusal.empty()) {
-                error = r.refusal;
-                return false;
-            }
-            if (r.skipped) continue;
-            table.dialect.decimalComma = table.dialect.decimalComma || r.comma;
-            table.wavelengths.push_back(r.nm);
-            std::vector<std::string> fields;
-            std::size_t count = 0;
-            for (const std::size_t c : r.unreadable) {
-                if (!table.spectra[c].error.empty()) continue;
-                if (fields.empty()) SplitFields(lines[from + j].bytes, table.dialect.delimiter, fields, count);
-                const std::string_view field = c + 1 < count ? std::string_view(fields[c + 1]) : "";
-                table.spectra[c].error =
-                    CannotRead(lines[from + j].line, field) + " at " + client::Shortest(r.nm) + " nm";
-            }
-        }
-        RunOn(reading.pool, columns, [&](std::size_t c) {
-            std::vector<double>& values = table.spectra[c].values;
-            for (const LongRow& r : read) {
-                if (!r.skipped) values.push_back(r.values[c]);
-            }
-        });
-        for (std::size_t j = 0; j < n; ++j) std::string().swap(lines[from + j].bytes);
-    }
-    return true;
+    return ReadLongRows(lines, at + 1, reading.pool, table, error);
 }
 
 }  // namespace
@@ -376,8 +350,9 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
         return false;
     }
     table.wide = wide;
-    table.layoutSettled = wide && (reading.layout == SpectrumLayout::Wide || refuted);
-    if (!wide && reading.firstLines) return false;  // a long file is read whole: no use reading its start
+    table.layoutSettled =
+        wide ? reading.layout == SpectrumLayout::Wide || refuted : reading.layout == SpectrumLayout::Long || !k.wide;
+    if (!wide && reading.firstLines && !table.layoutSettled) return false;  // to be read whole
     if (wide) {
         ReadWide(lines, at, names, k, reading.pool, table);
     } else if (!ReadLong(lines, at, names, reading, table, error)) {
@@ -410,6 +385,60 @@ void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, Work
         table.spectra.push_back(std::move(slot.s));
         ++table.numbered;
     }
+}
+
+// Rows read on the pool a block at a time, each block then taken into the spectra in order (a refusal
+// is the first row's in the file that has one); each row's text is freed once taken, so that the text
+// and the values are not both held whole.
+bool ReadLongRows(std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table,
+                  std::string& error) {
+    constexpr std::size_t kValuesABlock = std::size_t{1} << 20;
+    const std::size_t columns = table.spectra.size();
+    const std::size_t block = std::max<std::size_t>(64, kValuesABlock / columns);
+    std::vector<LongRow> read;
+    std::vector<double> values(std::min(block, lines.size() - std::min(from, lines.size())) * columns);
+    for (; from < lines.size(); from += block) {
+        const std::size_t n = std::min(block, lines.size() - from);
+        read.assign(n, LongRow());
+        for (std::size_t j = 0; j < n; ++j) read[j].values = values.data() + j * columns;
+        RunOn(pool, n, [&](std::size_t j) {
+            thread_local RowFields fields;
+            ReadLongRow(lines[from + j], table, fields, read[j]);
+        });
+        for (std::size_t j = 0; j < n; ++j) {
+            LongRow& r = read[j];
+            if (!r.refusal.empty()) {
+                error = r.refusal;
+                return false;
+            }
+            if (r.skipped) continue;
+            table.dialect.decimalComma = table.dialect.decimalComma || r.comma;
+            table.wavelengths.push_back(r.nm);
+            std::vector<std::string> fields;
+            std::size_t count = 0;
+            for (const std::size_t c : r.unreadable) {
+                if (!table.spectra[c].error.empty()) continue;
+                if (fields.empty()) SplitFields(lines[from + j].bytes, table.dialect.delimiter, fields, count);
+                const std::string_view field = c + 1 < count ? std::string_view(fields[c + 1]) : "";
+                table.spectra[c].error =
+                    CannotRead(lines[from + j].line, field) + " at " + client::Shortest(r.nm) + " nm";
+            }
+        }
+        // Room short of what came (the file's rows were more than its first ones promised): an eighth
+        // more at once, as doubling every spectrum's values would leave their old room unused beside them.
+        const std::size_t rows = table.wavelengths.size();
+        if (table.spectra[0].values.capacity() < rows) {
+            for (SpectrumTable::Spectrum& s : table.spectra) s.values.reserve(rows + rows / 8);
+        }
+        RunOn(pool, columns, [&](std::size_t c) {
+            std::vector<double>& values = table.spectra[c].values;
+            for (const LongRow& r : read) {
+                if (!r.skipped) values.push_back(r.values[c]);
+            }
+        });
+        for (std::size_t j = 0; j < n; ++j) std::string().swap(lines[from + j].bytes);
+    }
+    return true;
 }
 
 }  // namespace calcframe::host

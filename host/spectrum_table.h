@@ -31,12 +31,13 @@ struct SpectrumTable {
         std::string error;  // a value that cannot be read: the spectrum's error row
     };
     std::vector<Spectrum> spectra;
-    // Wide: the header's fields and which are wavelengths, for the rows read after these.
+    // The header's fields, for the rows read after these; wide: which are wavelengths.
     std::vector<std::string> names;
     std::vector<int> wavelengthColumns, idColumns;
     std::size_t numbered = 0;  // the spectra read so far, the ones already taken from `spectra` too
     // Read from the first lines of a file: no further line can make it read another way (wide, and
-    // --layout wide, or a first column that cannot be wavelengths).
+    // --layout wide or a first column that cannot be wavelengths; long, and --layout long or a header
+    // without two wavelengths). A long one's first rows are then read too (ReadLongRows for the rest).
     bool layoutSettled = false;
 };
 
@@ -54,7 +55,8 @@ struct SpectrumReading {
     SpectrumLayout layout = SpectrumLayout::Either;  // --layout
     long long headerLine = 0;  // --header-line; 0: the first line that reads as a header
     WorkerPool* pool = nullptr;  // to read a wide file's rows on; none: this thread alone
-    bool firstLines = false;  // the file's first lines: false for a long file, which is then read whole
+    bool firstLines = false;  // the file's first lines; a long file is read whole unless they settle it
+    long long textLeft = -1;  // the text beyond these lines, estimated (-1: unknown), for a long file's room
 };
 
 // The table of the input's records. False, with the reason in `error`, when the file has no spectra, its
@@ -66,5 +68,11 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
 // A wide table's further rows, from lines[from] on: appended to table.spectra, on the pool's threads
 // (none: this thread alone).
 void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table);
+
+// A long table's further rows, from lines[from] on: their values appended to the spectra in file order,
+// on the pool's threads (none: this thread alone), each line's text freed once read. False with the
+// reason for a row that refuses the file (the first such row's).
+bool ReadLongRows(std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table,
+                  std::string& error);
 
 }  // namespace calcframe::host

@@ -375,12 +375,66 @@ TEST(HostSpectrumFiles, ALongFileReadInBlocksKeepsTheFileOrder) {
         return at;
     };
     refused.insert(rowStart(701) - 1, ",1");  // line 702: a field more than the header has
+    std::string early = refused;
     refused.insert(rowStart(300), "bad");  // line 302: a wavelength that cannot be read
+    early.insert(rowStart(20), "bad");  // line 22: among the first lines, which settle the layout
     for (const char* threads : {"1", "7"}) {
         const HostRun run = Host(std::string("spectrum - --threads ") + threads, refused);
         EXPECT_EQ(run.exit, 2) << run.err;
         EXPECT_TRUE(Contains(run.err, "line 302: cannot read")) << threads << ": " << run.err;
+        const HostRun first = Host(std::string("spectrum - --threads ") + threads, early);
+        EXPECT_EQ(first.exit, 2) << first.err;
+        EXPECT_TRUE(Contains(first.err, "standard input: line 22: cannot read")) << threads << ": " << first.err;
     }
+}
+
+// A long file is read a block of rows at a time: the process holds its values and little of its text
+// (at most 1.2 times the values as doubles and 64 MiB, which text and values together exceed), and the output is
+// that of the same file read through a pipe, whose length is not known beforehand.
+TEST(HostSpectrumFiles, ALongFileHoldsItsValuesNotItsText) {
+    const ScratchDir dir;
+    constexpr int kSpectra = 10000, kRows = 801;
+    {
+        std::string csv = "nm";
+        for (int c = 0; c < kSpectra; ++c) csv += ",s" + std::to_string(c);
+        csv += "\n";
+        char value[24];
+        for (int step = 0; step < kRows; ++step) {
+            const double nm = 380 + 0.5 * step;
+            std::snprintf(value, sizeof value, "%.1f", nm);
+            csv += value;
+            for (int c = 0; c < kSpectra; ++c) {
+                std::snprintf(value, sizeof value, ",%.9f", std::exp(-0.5 * std::pow((nm - 450 - c % 300) / 9, 2)));
+                csv += value;
+            }
+            csv += "\n";
+        }
+        Spit(dir / "long.csv", csv);
+    }
+    const double values = 8.0 * kSpectra * kRows / 1024;  // KiB
+    ASSERT_GT(static_cast<double>(std::filesystem::file_size(dir / "long.csv")) / 1024, 0.2 * values + 64 * 1024);
+    long maxRss = 0;
+    const pid_t pid = StartHost({"spectrum", "long.csv", "-o", "out.csv", "--threads", "4"}, dir.Path(), -1, -1, -1);
+    EXPECT_EQ(WaitHost(pid, &maxRss), 0);
+    const std::string out = Slurp(dir / "out.csv");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kSpectra + 1);
+    if (!kSanitized) {
+        EXPECT_LT(static_cast<double>(maxRss), 1.2 * values + 64 * 1024) << "KiB at the peak";
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t piped =
+        StartHost({"spectrum", "-", "-o", "piped.csv", "--threads", "3"}, dir.Path(), pipeEnds[0], -1, -1);
+    ::close(pipeEnds[0]);
+    const std::string text = Slurp(dir / "long.csv");
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(pipeEnds[1], text.data() + at, text.size() - at);
+        ASSERT_GT(n, 0);
+        at += static_cast<std::size_t>(n);
+    }
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(WaitHost(piped), 0);
+    EXPECT_EQ(Slurp(dir / "piped.csv"), out);
 }
 
 // A wide file is streamed: the process's memory stays under 64 MiB for a file several times that, a
