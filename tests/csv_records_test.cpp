@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,40 @@ TEST(CsvRecords, TheLineEndsAreTheScannersRecords) {
         ASSERT_EQ(got.count, want.count) << ::testing::PrintToString(text) << ", most " << most;
         ASSERT_EQ(got.end, want.end) << ::testing::PrintToString(text) << ", most " << most;
     }
+}
+
+// Where the reader cuts input with quotes: a line end whose stretch from a record's start has quotes
+// that flip in and out is where the scanner ends a record, on random text of quotes, delimiters, line
+// breaks and comment marks, for a known delimiter and for any of the three.
+TEST(CsvRecords, QuotesThatFlipInAndOutCutWhereTheScannerDoes) {
+    std::mt19937_64 random(43);
+    const char alphabet[] = {'a', ',', ';', '"', '"', '\n', '\r', ' ', '#'};
+    long acceptedWithQuotes = 0;
+    for (int n = 0; n < 60000; ++n) {
+        std::string text(random() % 60, 'a');
+        const bool rareMarks = random() % 2 == 0;  // most of the texts without '#' and '\r', as real files are
+        for (char& c : text) {
+            c = random() % 3 == 0 ? 'a' : alphabet[random() % (rareMarks ? 7 : sizeof alphabet)];
+        }
+        const char delimiter = random() % 2 == 0 ? ',' : 0;
+        RecordScanner scanner(SIZE_MAX);
+        scanner.SetDelimiter(delimiter);
+        scanner.SetCommentLines(true);  // as the reader's: a record starting with '#' has its quotes as text
+        std::vector<RecordScanner::Span> spans;
+        scanner.Scan(text, spans);
+        std::set<size_t> recordEnds;
+        for (const RecordScanner::Span& r : spans) {
+            recordEnds.insert(r.offset + r.size + (r.lineEnd == RecordSplitter::LineEnd::CrLf ? 2 : 1));
+        }
+        for (size_t most = 1;; ++most) {
+            const LineEnds ends = FindLineEnds(text.data(), text.size(), most);
+            if (ends.count < most) break;
+            if (!scanner.QuotesFlipInAndOut(text.data(), ends.end)) continue;
+            ASSERT_EQ(recordEnds.count(ends.end), 1u) << ::testing::PrintToString(text) << ", cut at " << ends.end;
+            acceptedWithQuotes += text.find('"') < ends.end ? 1 : 0;
+        }
+    }
+    EXPECT_GT(acceptedWithQuotes, 10000);  // the cuts through quoted text were tried, not only quote-free ones
 }
 
 // Fields as views are the copied fields, and those marked unquoted are what AppendField writes as they

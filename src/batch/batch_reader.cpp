@@ -109,8 +109,9 @@ void Reader::Scan(bool atEnd) {
 }
 
 // Cuts the pending input into chunks of whole records at line ends, as the scanner would cut them, for
-// their workers to scan: one thread finding every record would cap the batch. Only where no quote is (a
-// quoted field may hold line breaks); false when the pending records must be found here.
+// their workers to scan: one thread finding every record would cap the batch. Only where the quotes
+// leave the cut outside a quoted field, as their count says (a quoted field may hold line breaks);
+// false when the pending records must be found here.
 bool Reader::CutUnscanned() {
     std::string& input = pending_->input;
     size_t from = 0;
@@ -120,7 +121,7 @@ bool Reader::CutUnscanned() {
         const size_t left = input.size() - from;
         const LineEnds ends = FindLineEnds(rest, std::min(left, kBytesPerChunk), kRowsPerChunk);
         if (ends.count < kRowsPerChunk && left < kBytesPerChunk) break;  // not a chunk's worth yet
-        if (ends.count == 0 || std::memchr(rest, '"', ends.end) != nullptr) {
+        if (ends.count == 0 || !scanner_.QuotesFlipInAndOut(rest, ends.end)) {
             cuts = false;
             break;
         }
