@@ -198,8 +198,9 @@ struct LongRow {
     bool skipped = false, comma = false;
     std::string refusal;
     double nm = 0.0;
-    double* values = nullptr;  // one a spectrum, in the block's room (made on the reading thread: the
-        // threads' own heaps kept what their rows left, 20 MiB on 15 threads)
+    // One a spectrum, in the block's room, made on the reading thread (the workers' own heaps kept
+    // what their rows' values left: 20 MiB more on 15 threads).
+    double* values = nullptr;
     std::vector<std::size_t> unreadable;  // spectra (from 0) whose field is no number
 };
 
@@ -259,6 +260,7 @@ bool ReadLong(std::vector<SpectrumLine>& lines, std::size_t at, const std::vecto
     table.names = names;
     table.idNames = {"spectrum"};
     const std::size_t rows = RowsToReserve(lines, at + 1, reading);
+    table.rowsPromised = rows > 0;
     for (std::size_t i = 1; i < names.size(); ++i) {
         table.spectra.push_back({{std::string(client::Trimmed(names[i]))}, {}, ""});
         table.spectra.back().values.reserve(rows);
@@ -424,10 +426,11 @@ bool ReadLongRows(std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool
                     CannotRead(lines[from + j].line, field) + " at " + client::Shortest(r.nm) + " nm";
             }
         }
-        // Room short of what came (the file's rows were more than its first ones promised): an eighth
-        // more at once, as doubling every spectrum's values would leave their old room unused beside them.
+        // Room short of what came: an eighth more at once where the file's first rows promised fewer (as
+        // doubling every spectrum's values would leave their old room unused beside them); doubled, as
+        // the values grow, where nothing was promised (a pipe).
         const std::size_t rows = table.wavelengths.size();
-        if (table.spectra[0].values.capacity() < rows) {
+        if (table.rowsPromised && table.spectra[0].values.capacity() < rows) {
             for (SpectrumTable::Spectrum& s : table.spectra) s.values.reserve(rows + rows / 8);
         }
         RunOn(pool, columns, [&](std::size_t c) {

@@ -39,6 +39,7 @@ struct SpectrumTable {
     // --layout wide or a first column that cannot be wavelengths; long, and --layout long or a header
     // without two wavelengths). A long one's first rows are then read too (ReadLongRows for the rest).
     bool layoutSettled = false;
+    bool rowsPromised = false;  // long: the spectra's room was made for the rows the file promised
 };
 
 // One record of the input, as the record scanner cut it.
