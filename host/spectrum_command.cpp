@@ -276,14 +276,13 @@ private:
         reading.textLeft = reader.TextLeft();
         const bool read = reading.firstLines && ReadSpectrumTable(lines, reading, table, error);
         const bool settled = reading.firstLines && table.layoutSettled;
-        if (settled && !table.wide) {  // long: its first rows taken (its refusal, if any, is the file's)
-            if (!read || !ReadLongRest(reader, pool, table, error)) {
-                error = input.name + ": " + error;
-                return false;
-            }
+        const bool longInBlocks = settled && !table.wide;  // its first rows taken (its refusal is the file's)
+        if (longInBlocks && (!read || !ReadLongRest(reader, pool, table, error))) {
+            error = input.name + ": " + error;
+            return false;
         }
         streamed = read && settled && table.wide && !uColumns_ && (!table.readComma || table.dialect.decimalComma);
-        if (!streamed && !(settled && !table.wide)) {
+        if (!streamed && !longInBlocks) {
             table = SpectrumTable();
             error.clear();
             if (!reader.Take(lines, SIZE_MAX, error)) return false;

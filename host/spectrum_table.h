@@ -55,7 +55,7 @@ struct SpectrumReading {
     char delimiter = 0;  // 0: a first line sep=X, else the header's
     SpectrumLayout layout = SpectrumLayout::Either;  // --layout
     long long headerLine = 0;  // --header-line; 0: the first line that reads as a header
-    WorkerPool* pool = nullptr;  // to read a wide file's rows on; none: this thread alone
+    WorkerPool* pool = nullptr;  // to read the rows on; none: this thread alone
     bool firstLines = false;  // the file's first lines; a long file is read whole unless they settle it
     long long textLeft = -1;  // the text beyond these lines, estimated (-1: unknown), for a long file's room
 };
