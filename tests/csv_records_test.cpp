@@ -2,6 +2,7 @@
 // read back, and the delimiter a header shows.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -301,14 +302,16 @@ TEST(CsvRecords, TheLineEndsAreTheScannersRecords) {
     std::mt19937_64 random(41);
     const char alphabet[] = {'a', ',', '\r', '\n', '\n', ' '};
     // First the texts where a fault was found: a CRLF across two blocks, the first block's only break.
+    // Then a CRLF after the fourth block, and longer texts of many blocks.
     const std::string fixed[] = {std::string(15, 'a') + "\r\n" + std::string(20, 'a'),
-                                 "a\n" + std::string(13, 'a') + "\r\n" + std::string(16, 'a')};
-    for (int n = 0; n < 50002; ++n) {
-        std::string text = n < 2 ? fixed[n] : std::string(random() % 70, 'a');
-        if (n >= 2) {
+                                 "a\n" + std::string(13, 'a') + "\r\n" + std::string(16, 'a'),
+                                 "a\n" + std::string(61, 'a') + "\r\n" + std::string(70, 'a')};
+    for (int n = 0; n < 60003; ++n) {
+        std::string text = n < 3 ? fixed[n] : std::string(random() % (n < 50003 ? 70 : 300), 'a');
+        if (n >= 3) {
             for (char& c : text) c = random() % 4 == 0 ? 'a' : alphabet[random() % sizeof alphabet];
         }
-        const size_t most = n < 2 ? SIZE_MAX : random() % 3 == 0 ? SIZE_MAX : random() % 12;
+        const size_t most = n < 3 ? SIZE_MAX : random() % 3 == 0 ? SIZE_MAX : random() % (n < 50003 ? 12 : 80);
         RecordScanner scanner(SIZE_MAX);
         std::vector<RecordScanner::Span> spans;
         scanner.Scan(text, spans);
@@ -356,6 +359,61 @@ TEST(CsvRecords, QuotesThatFlipInAndOutCutWhereTheScannerDoes) {
         }
     }
     EXPECT_GT(acceptedWithQuotes, 10000);  // the cuts through quoted text were tried, not only quote-free ones
+}
+
+// The quote check says exactly what its rule read one byte at a time says (the test above checks only
+// that what it accepts is sound): random bytes, and records with quoted fields, at every length, for
+// any delimiter and for a known one.
+TEST(CsvRecords, TheQuoteCheckSaysWhatItsRuleSaysByteByByte) {
+    const auto rule = [](std::string_view t, char delimiter) {
+        bool quoted = false, inside = false, hash = false;
+        for (size_t i = 0; i < t.size(); ++i) {
+            hash = hash || t[i] == '#';
+            if (t[i] != '"') continue;
+            const char before = i == 0 ? '\n' : t[i - 1];
+            const bool fieldStart = before == '\n' || before == '\r' ||
+                                    (delimiter != 0 ? before == delimiter : std::strchr(",;\t", before) != nullptr);
+            if (!inside && !fieldStart) return false;
+            quoted = true;
+            inside = !inside;
+        }
+        return !quoted || (!hash && !inside);
+    };
+    std::mt19937_64 random(47);
+    const char alphabet[] = {'a', ',', ';', '\t', '"', '"', '"', '\n', '\r', ' ', '#'};
+    long accepted = 0, refused = 0;
+    for (int n = 0; n < 4000; ++n) {
+        std::string buffer(random() % 16 + random() % 120, 'a');
+        const bool rareMarks = random() % 2 == 0;
+        for (char& c : buffer)
+            c = random() % 3 == 0 ? 'a' : alphabet[random() % (sizeof alphabet - (rareMarks ? 1 : 0))];
+        if (n % 2 == 0) {  // half of them records as a file has them, quoted fields with quotes and breaks inside
+            buffer.clear();
+            while (buffer.size() < 200) {
+                std::string field(random() % 6, 'a');
+                if (random() % 2 == 0)
+                    field = "\"a" + std::string(random() % 3 == 0 ? "\"\"" : "") + field +
+                            (random() % 4 == 0 ? "\n" : "") + "\"";
+                buffer += field + (random() % 4 == 0   ? (random() % 2 == 0 ? "\r\n" : "\n")
+                                   : random() % 2 == 0 ? ","
+                                                       : ";");
+            }
+        }
+        const size_t offset = random() % 16;
+        for (const char delimiter : {'\0', ',', ';'}) {
+            RecordScanner scanner(SIZE_MAX);
+            scanner.SetDelimiter(delimiter);
+            for (size_t length = 0; offset + length <= buffer.size(); ++length) {
+                const std::string_view text(buffer.data() + offset, length);
+                const bool expected = rule(text, delimiter);
+                ASSERT_EQ(scanner.QuotesFlipInAndOut(text.data(), text.size()), expected)
+                    << ::testing::PrintToString(std::string(text)) << " delimiter " << int{delimiter};
+                (expected && text.find('"') != std::string_view::npos ? accepted : refused) += 1;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 20000);  // texts with quotes that pass, as well as ones that fail
+    EXPECT_GT(refused, 20000);
 }
 
 // Fields as views are the copied fields, and those marked unquoted are what AppendField writes as they
