@@ -108,7 +108,7 @@ int RunBatchCommand(const client::PluginExports& plugin, const colour::ResultExp
 class BatchCommand : public Subcommand {
 public:
     CLI::App* Add(CLI::App& app, SharedOptions& shared) override {
-        arguments_.threads = std::clamp(platform::UsableProcessors(), 1u, kMaxThreads);
+        arguments_.threads = std::clamp(batch::DefaultThreads(platform::UsableProcessors()), 1u, kMaxThreads);
         threadsText_ = std::to_string(arguments_.threads);
         CLI::App* batch = app.add_subcommand("batch", "a CSV file with x and y columns, results appended to each row");
         batch->add_option("INPUT", arguments_.input, "CSV input, - for standard input");
@@ -116,8 +116,10 @@ public:
                           "CSV output, written whole or not at all (default: standard output)");
         shared.AddObserver(batch);
         shared.AddWhite(batch);
-        batch->add_option("--threads", threadsText_,
-                          "calculation threads, 1 to 256 (default: the processors this process may run on)");
+        batch->add_option(
+            "--threads", threadsText_,
+            "calculation threads, 1 to 256 (default: the processors this process may run on, from four on less "
+            "two for reading and writing)");
         batch->add_option("--max-record", maxRecordText_, "longest record read; a longer one becomes an error row");
         batch->add_option("--delimiter", delimiterText_,
                           "comma, semicolon or tab (default: a first line sep=X, "

@@ -959,11 +959,14 @@ TEST(Host, TheRendererIsLoadedOnlyForPngAndPdf) {
 }
 
 // The default thread count is the processors the process may run on (taskset, a container's cpuset),
-// not the machine's: two allowed, two threads.
+// not the machine's: two allowed, two threads; from four on, two are left to reading and writing.
 TEST(Host, TheDefaultThreadsAreTheAllowedProcessors) {
     if (std::system("taskset -c 0 true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no taskset here";
     const ScratchDir dir;
-    for (const auto& [cpus, threads] : {std::pair<const char*, const char*>{"0", "1"}, {"0,1", "2"}}) {
+    for (const auto& [cpus, threads] :
+         {std::pair<const char*, const char*>{"0", "1"}, {"0,1", "2"}, {"0-2", "3"}, {"0-3", "2"}, {"0-5", "4"}}) {
+        if (std::system(("taskset -c " + std::string(cpus) + " true >/dev/null 2>&1").c_str()) != 0)
+            continue;  // fewer here
         const std::string out = dir / "help.txt";
         ASSERT_EQ(
             std::system(

@@ -51,6 +51,8 @@ int Outcome(bool read, const std::string& readError, const BatchWriter& writer, 
 
 }  // namespace
 
+unsigned DefaultThreads(unsigned processors) { return processors >= 4 ? processors - 2 : std::max(processors, 1u); }
+
 int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, ByteSource& in,
              ByteSink& out, const BatchOptions& options, std::string& error) {
     const unsigned threads = std::max(1u, options.threads);

@@ -20,6 +20,11 @@ namespace calcframe::batch {
 int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer& explainer, ByteSource& in,
              ByteSink& out, const BatchOptions& options, std::string& error);
 
+// The computing threads a batch takes by default on so many processors: two fewer from four on, left to
+// the reading and the writing threads, which are busy all through a large batch (measured: 13 workers on
+// 15 processors 0.87-0.94 times the time of 15, on quoted, semicolon and per-row-white files).
+unsigned DefaultThreads(unsigned processors);
+
 // A batch on text in memory, on the calling thread alone (options.threads is not read), the input handed
 // over in pieces as it arrives and the output taken as it grows: for a caller that shows progress or
 // keeps only a window of the text in memory (the web page's worker).
