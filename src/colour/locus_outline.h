@@ -42,7 +42,7 @@ private:
         std::atomic<unsigned> asked{0};  // ray casts before the grid is built
         std::once_flag built;
         double x0 = 0.0, y0 = 0.0, cellsPerUnit = 0.0;  // cell (i, j) is [x0 + i / cellsPerUnit, ...) x ...
-        std::vector<std::uint8_t> cells;  // kGridSize rows of kGridSize cells, row by row
+        std::vector<std::uint8_t> cells;  // kGridSize rows of kGridSize cells, row by row, four a byte
     };
     void BuildGrid(Grid& grid) const;
 
