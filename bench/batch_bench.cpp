@@ -492,10 +492,13 @@ int main(int argc, char** argv) {
         const std::vector<Call> calls = WriteCsv(input, rows, file.kind);
         Best best;
         long long outputSize = 0;
+        // All cores as a user runs it: the default thread count (0 here), which leaves the reading and the
+        // writing threads processors of their own.
         const auto batch = [&](const std::string& to, unsigned threads) {
             if (to == output) std::remove(output.c_str());  // a fresh output, as the floor writes one
-            const Child c =
-                launcher.Run({CALCFRAME_HOST_PATH, "batch", input, "-o", to, "--threads", std::to_string(threads)});
+            std::vector<std::string> command = {CALCFRAME_HOST_PATH, "batch", input, "-o", to};
+            if (threads > 0) command.insert(command.end(), {"--threads", std::to_string(threads)});
+            const Child c = launcher.Run(command);
             if (c.exit != 0) {
                 std::fprintf(stderr, "calcframe-host exited %d\n", c.exit);
                 std::exit(1);
@@ -508,9 +511,9 @@ int main(int argc, char** argv) {
             best.calls1 = std::min(best.calls1, CallSeconds(plugin, calls, 1));
             best.batch1 = std::min(best.batch1, batch(output, 1));
             best.callsN = std::min(best.callsN, CallSeconds(plugin, calls, cores));
-            best.batchN = std::min(best.batchN, batch(output, cores));
+            best.batchN = std::min(best.batchN, batch(output, 0));
             best.null1 = std::min(best.null1, batch("/dev/null", 1));
-            best.nullN = std::min(best.nullN, batch("/dev/null", cores));
+            best.nullN = std::min(best.nullN, batch("/dev/null", 0));
             best.files = std::min(best.files, FilesSeconds(input, dir, outputSize));
         }
         std::remove(output.c_str());

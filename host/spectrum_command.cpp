@@ -300,9 +300,9 @@ private:
     }
 
     void SayRead(const SpectrumTable& table, std::size_t spectra, const colour::SpectrumSetup& setup) const {
-        Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(spectra) + " spectra at " +
-            std::to_string(table.wavelengths.size()) + " wavelengths; " + KindText() + ", white " +
-            client::WhiteLabel(setup.conditions));
+        Say("read " + std::string(table.wide ? "wide" : "long") + ": " + std::to_string(spectra) +
+            (spectra == 1 ? " spectrum at " : " spectra at ") + std::to_string(table.wavelengths.size()) +
+            " wavelengths; " + KindText() + ", white " + client::WhiteLabel(setup.conditions));
     }
 
     // The output's lines above its rows: the byte-order mark, the lines above the input's header, the header.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "batch/batch_columns.h"
@@ -37,6 +38,8 @@ SpectrumUncertainty UncertaintyOfSpectrum(const client::PluginExports& plugin, c
     }
     return s;
 }
+
+constexpr std::ptrdiff_t kPairingsSaid = 3;
 
 bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double>>& measured, std::string& said,
                             std::string& error) {
@@ -76,7 +79,14 @@ bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double
             return false;
         }
         u = column->values;
-        said += (said.empty() ? "" : ", ") + nameOf(*column) + " as the standard uncertainties of " + of;
+        // The first few pairings by name, the rest counted: a file of hundreds would fill a screen.
+        if (&entry - columns.data() < kPairingsSaid) {
+            said += (said.empty() ? "" : ", ") + nameOf(*column) + " as the standard uncertainties of " + of;
+        }
+    }
+    if (columns.size() > kPairingsSaid) {
+        said += " and " + std::to_string(columns.size() - kPairingsSaid) +
+                " more columns u(NAME) as the standard uncertainties of spectrum NAME";
     }
     table.spectra = std::move(kept);
     return true;

@@ -65,10 +65,10 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
         {"--header-line", "nm and values below\n" + glass, "--header-line 2", 0, "the header is line 2"},
         {"nothing reads as a header", "Instrument: SR-3\nOperator: X\n", "", 2, "no line reads as a header"},
         {"empty trailing columns and rows", "nm;glass;;\n500;0,5;;\n;;;\n600;0,7;;\n", "", 0,
-         "read long: 1 spectra at 2"},
+         "read long: 1 spectrum at 2"},
         {"a long row with a value too many", "nm,a\n500,1\n600,2,3\n", "", 2,
          "line 3: 3 fields, the header has 2 (a long file's rows hold one value per spectrum)"},
-        {"falling wavelengths", Falling(glass), "", 0, "read long: 1 spectra at 81 wavelengths"},
+        {"falling wavelengths", Falling(glass), "", 0, "read long: 1 spectrum at 81 wavelengths"},
         {"sep= with a minus", "sep=-\nnm-a\n500-1\n", "", 2, "is a character numbers are written with"},
         {"an endless line", std::string(70u << 20, '\0'), "", 2, "line 1 is longer than 64 MiB"},
     };
@@ -282,6 +282,22 @@ TEST(HostSpectrumFiles, UncertaintyColumnsOfALongFile) {
                          b = nlohmann::json::parse(Host("spectrum - --u-relative 0.02 --json", plain).out);
     EXPECT_EQ(a["spectrum"], "amber");  // one spectrum: the u column is none
     EXPECT_EQ(a["uncertainty"], b["uncertainty"]);
+    // Many such columns (hundreds fill a screen): the first three said by name, the rest counted.
+    std::string many = "nm";
+    for (int k = 0; k < 5; ++k) many += ",s" + std::to_string(k);
+    for (int k = 0; k < 5; ++k) many += ",u(s" + std::to_string(k) + ")";
+    for (const int nm : {500, 600}) {
+        many += "\n" + std::to_string(nm);
+        for (int k = 0; k < 10; ++k) many += k < 5 ? ",1" : ",0.01";
+    }
+    const HostRun five = Host("spectrum - --u-columns", many + "\n");
+    ASSERT_EQ(five.exit, 0) << five.err;
+    EXPECT_NE(five.err.find("read u(s0) as the standard uncertainties of s0, u(s1) as the standard "
+                            "uncertainties of s1, u(s2) as the standard uncertainties of s2 and 2 more "
+                            "columns u(NAME) as the standard uncertainties of spectrum NAME\n"),
+              std::string::npos)
+        << five.err.substr(0, 2000);
+    EXPECT_EQ(five.err.find("u(s3)"), std::string::npos) << five.err;
     for (const auto& [input, message] :
          {std::pair<std::string, const char*>{"nm,amber,u(blue)\n500,1,0.1\n600,2,0.1\n",
                                               "the column \"u(blue)\" names no spectrum \"blue\""},
