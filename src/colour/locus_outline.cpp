@@ -118,7 +118,7 @@ Placement LocusOutline::Locate(Xy p) const {
     const double fy = std::floor((p.y - grid.y0) * grid.cellsPerUnit);
     if (!(fx >= 0 && fx < kGridSize && fy >= 0 && fy < kGridSize)) return Placement::Outside;  // far from it
     const size_t k = static_cast<size_t>(fy) * kGridSize + static_cast<size_t>(fx);
-    switch ((grid.cells[k / kCellsPerByte] >> (2 * (k % kCellsPerByte))) & 3u) {
+    switch ((grid.cells[k / kCellsPerByte] >> (2 * (k % kCellsPerByte))) & 3U) {
         case kInside:
             return Placement::Inside;
         case kOutside:
