@@ -39,7 +39,7 @@ SpectrumUncertainty UncertaintyOfSpectrum(const client::PluginExports& plugin, c
     return s;
 }
 
-constexpr std::ptrdiff_t kPairingsSaid = 3;
+constexpr size_t kPairingsSaid = 3;  // by name, the rest counted
 
 bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double>>& measured, std::string& said,
                             std::string& error) {
@@ -80,7 +80,7 @@ bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double
         }
         u = column->values;
         // The first few pairings by name, the rest counted: a file of hundreds would fill a screen.
-        if (&entry - columns.data() < kPairingsSaid) {
+        if (static_cast<size_t>(&entry - columns.data()) < kPairingsSaid) {
             said += (said.empty() ? "" : ", ") + nameOf(*column) + " as the standard uncertainties of " + of;
         }
     }
