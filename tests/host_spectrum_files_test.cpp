@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -357,24 +358,41 @@ TEST(HostSpectrumFiles, ThreadsGiveTheBytesOfOne) {
     EXPECT_NE(comma.out.substr(comma.out.find("\nled 0;")).find(','), std::string::npos);
 }
 
+// A long file of `spectra` Gaussian emission spectra s0, s1, ... in `rows` rows of 0.5-nm steps from
+// 380 nm, the wavelengths and the values written with the formats given; where `faulty(spectrum, row)`
+// says so the value is "n/a".
+std::string LongGaussians(int spectra, int rows, const char* wavelengthFormat, const char* valueFormat,
+                          const std::function<bool(int, int)>& faulty = {}) {
+    std::string csv = "nm";
+    for (int c = 0; c < spectra; ++c) csv += ",s" + std::to_string(c);
+    csv += "\n";
+    char value[32];
+    for (int step = 0; step < rows; ++step) {
+        const double nm = 380 + 0.5 * step;
+        std::snprintf(value, sizeof value, wavelengthFormat, nm);
+        csv += value;
+        for (int c = 0; c < spectra; ++c) {
+            if (faulty && faulty(c, step)) {
+                csv += ",n/a";
+                continue;
+            }
+            std::snprintf(value, sizeof value, valueFormat, std::exp(-0.5 * std::pow((nm - 450 - c % 300) / 9, 2)));
+            csv += ",";
+            csv += value;
+        }
+        csv += "\n";
+    }
+    return csv;
+}
+
 // A long file wide enough that its rows are read in several blocks (4 000 spectra, 0.5-nm steps): a
 // spectrum's fault is the first in the file, in whichever block; a refusal is the first row's that has
 // one; the bytes are those of one thread.
 TEST(HostSpectrumFiles, ALongFileReadInBlocksKeepsTheFileOrder) {
     constexpr int kSpectra = 4000;
-    std::string csv = "nm";
-    for (int c = 0; c < kSpectra; ++c) csv += ",s" + std::to_string(c);
-    csv += "\n";
-    for (int step = 0; step <= 800; ++step) {
-        const double nm = 380 + 0.5 * step;
-        csv += std::to_string(380 + step / 2) + (step % 2 != 0 ? ".5" : "");
-        for (int c = 0; c < kSpectra; ++c) {
-            const bool faulty = (c == 5 && (step == 10 || step == 700)) || (c == 7 && step == 700);
-            csv += faulty ? std::string(",n/a")
-                          : "," + std::to_string(std::exp(-0.5 * std::pow((nm - 450 - c % 300) / 9, 2)));
-        }
-        csv += "\n";
-    }
+    const std::string csv = LongGaussians(kSpectra, 801, "%g", "%f", [](int c, int step) {
+        return (c == 5 && (step == 10 || step == 700)) || (c == 7 && step == 700);
+    });
     const HostRun one = Host("spectrum - --threads 1", csv), many = Host("spectrum - --threads 7", csv);
     EXPECT_EQ(one.exit, 1) << one.err;
     EXPECT_EQ(many.out, one.out);
@@ -410,23 +428,7 @@ TEST(HostSpectrumFiles, ALongFileReadInBlocksKeepsTheFileOrder) {
 TEST(HostSpectrumFiles, ALongFileHoldsItsValuesNotItsText) {
     const ScratchDir dir;
     constexpr int kSpectra = 10000, kRows = 801;
-    {
-        std::string csv = "nm";
-        for (int c = 0; c < kSpectra; ++c) csv += ",s" + std::to_string(c);
-        csv += "\n";
-        char value[24];
-        for (int step = 0; step < kRows; ++step) {
-            const double nm = 380 + 0.5 * step;
-            std::snprintf(value, sizeof value, "%.1f", nm);
-            csv += value;
-            for (int c = 0; c < kSpectra; ++c) {
-                std::snprintf(value, sizeof value, ",%.9f", std::exp(-0.5 * std::pow((nm - 450 - c % 300) / 9, 2)));
-                csv += value;
-            }
-            csv += "\n";
-        }
-        Spit(dir / "long.csv", csv);
-    }
+    Spit(dir / "long.csv", LongGaussians(kSpectra, kRows, "%.1f", "%.9f"));
     const double values = 8.0 * kSpectra * kRows / 1024;  // KiB
     ASSERT_GT(static_cast<double>(std::filesystem::file_size(dir / "long.csv")) / 1024, 0.2 * values + 64 * 1024);
     long maxRss = 0;
