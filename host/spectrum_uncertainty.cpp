@@ -55,6 +55,7 @@ bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double
         }
     }
     measured.assign(kept.size(), {});
+    size_t named = 0;  // pairings said by name
     for (const auto& entry : columns) {
         const std::string& of = entry.first;  // named: a lambda may not capture a structured binding in C++17
         const SpectrumTable::Spectrum* column = entry.second;
@@ -80,8 +81,9 @@ bool TakeUncertaintyColumns(SpectrumTable& table, std::vector<std::vector<double
         }
         u = column->values;
         // The first few pairings by name, the rest counted: a file of hundreds would fill a screen.
-        if (static_cast<size_t>(&entry - columns.data()) < kPairingsSaid) {
+        if (named < kPairingsSaid) {
             said += (said.empty() ? "" : ", ") + nameOf(*column) + " as the standard uncertainties of " + of;
+            ++named;
         }
     }
     if (columns.size() > kPairingsSaid) {
