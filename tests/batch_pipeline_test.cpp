@@ -31,8 +31,8 @@ public:
         char delimiter;
     };
 
-    // `rows` 0: 50 to 449. `stretches`: the rows in stretches of a few thousand, most without a quote
-    // (the reader cuts those at line ends and leaves their records to the workers), some wide.
+    // `rows` 0: 50 to 449. `stretches`: the rows in stretches of a few thousand, most without a quote,
+    // some wide (the reader's cuts at line ends fall inside quoted fields, between them, in wide rows).
     // `rareFaults`: so few unreadable rows that the messages name them all, their input lines too.
     File Make(int rows = 0, bool stretches = false, bool rareFaults = false) {
         stretches_ = stretches;
@@ -338,13 +338,82 @@ TEST(BatchPipeline, WritesWhatThePlainReferenceWrites) {
     }
 }
 
-// Long files: stretches without quotes are cut at line ends (their records found by the workers),
-// those with quotes are scanned by the reader, and the two hand over to each other in both directions.
+// Long files, cut at line ends without their quotes read (each chunk's records found by its worker),
+// in stretches with quotes and without.
 TEST(BatchPipeline, CutsAtLineEndsWhatThePlainReferenceScans) {
     for (unsigned seed = 1; seed <= 24; ++seed) {
         // Rare faults on seeds of both kinds: the files' runs stream on even seeds (row by row, no cuts).
         ExpectEveryWaySame(FileMaker(seed).Make(4000 + static_cast<int>(seed) * 500, true, seed / 2 % 2 == 0), seed);
         if (HasFailure()) break;
+    }
+}
+
+// A file whose rows hold `label`'s text, cut at `end`; every 97th row unreadable (its line in the
+// messages), and `middle` once, after a quarter of the rows. The ids' lengths vary, so that the chunks'
+// cuts fall anywhere in a row.
+std::string LabelledRows(int rows, const std::string& label, const std::string& end, const std::string& middle = "") {
+    std::string t = "id,x,y,label" + end;
+    for (int r = 0; r < rows; ++r) {
+        if (r == rows / 4) t += middle;
+        t += std::to_string(r) + std::string(static_cast<size_t>(r) * 7919 % 13, '0') +
+             (r % 97 == 5 ? ",n/a," : ",0.31,0.33,") + label + end;
+    }
+    return t;
+}
+
+// Chunks cut at line ends without reading quotes: where a cut falls inside a quoted field, inside an
+// overlong record, or in a line without a line end, the records are read on from where the last one
+// ended, and the rows, their line numbers and the exit status are the plain reference's.
+TEST(BatchPipeline, ChunksCutInsideRecordsAreReadOnFromTheirStart) {
+    struct Case {
+        std::string what, text;
+        size_t maxRecordBytes;
+    };
+    std::vector<Case> cases;
+    const size_t any = kDefaultMaxRecordBytes, small = 1000;
+    for (const char* const lineEnd : {"\n", "\r\n", "\r"}) {
+        const std::string end = lineEnd;
+        const std::string tag = end == "\n" ? " (LF)" : end == "\r" ? " (CR)" : " (CRLF)";
+        const std::string row = "1,0.3,0.3,";
+        const std::string longQuoted = row + "\"" + std::string(300000, 'q') + end + "more\"" + end;
+        const std::string longLine = row + std::string(400000, 'w') + end;
+        const std::string stray =
+            row + "\"stray" + end + LabelledRows(500, "ok", end).substr(12 + end.size()) + row + "closed\"" + end;
+        const std::string multiLine = "\"a" + end + "b" + end + "c" + end + "d\"";
+        std::string lastOpen = LabelledRows(50000, "\"x" + end + "y\"", end) + "9,0.3,0.3,\"open at the end";
+        std::string noLastEnd = LabelledRows(50000, "\"x" + end + "y\"", end);
+        noLastEnd.resize(noLastEnd.size() - end.size());
+        std::vector<Case> these = {
+            {"three line ends of four inside quotes", LabelledRows(100000, multiLine, end), any},
+            {"doubled quotes beside line ends inside quotes",
+             LabelledRows(80000, "\"say \"\"" + end + "\"\" now\"", end), any},
+            {"a quoted field over three chunks", LabelledRows(50000, "plain", end, longQuoted), any},
+            {"a quoted field over three chunks, over the limit", LabelledRows(50000, "plain", end, longQuoted), small},
+            {"a line over three chunks", LabelledRows(50000, "\"q\"", end, longLine), any},
+            {"a line over three chunks, over the limit", LabelledRows(50000, "\"q\"", end, longLine), small},
+            {"a stray quote closed by another 500 rows on", LabelledRows(50000, "ok", end, stray), any},
+            {"a quote never closed", LabelledRows(50000, "ok", end, row + "\"never closed" + end), any},
+            {"a quote never closed, over the limit", LabelledRows(50000, "ok", end, row + "\"never closed" + end),
+             small},
+            {"a last quoted field never closed", lastOpen, any},
+            {"no last line end", noLastEnd, any},
+        };
+        for (Case& c : these) {
+            c.what += tag;
+            cases.push_back(std::move(c));
+        }
+    }
+    for (const Case& c : cases) {
+        BatchOptions options;
+        options.maxRecordBytes = c.maxRecordBytes;
+        BatchOptions reference = options;
+        reference.plainReference = true;
+        const Outcome want = InMemory(c.text, reference, ExportsOnly());
+        ASSERT_FALSE(want.messages.empty()) << c.what;  // the unreadable rows' lines are said, and compared
+        for (const unsigned threads : {2u, 3u, 8u}) {
+            options.threads = threads;
+            ExpectSame(ThroughFiles(c.text, options), want, c.what + ", " + std::to_string(threads) + " threads");
+        }
     }
 }
 

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "batch/line_ends.h"
 #include "client/numbers.h"
 
 namespace calcframe::batch {
@@ -19,6 +18,15 @@ namespace {
 constexpr size_t kRowsPerChunk = 2048;
 constexpr size_t kBytesPerChunk = size_t{128} << 10;
 constexpr size_t kReadBytes = size_t{128} << 10;  // what one read asks for
+
+// Just past the last line end of b[0, n), b[n] readable: an LF, or a CR not followed by an LF; n when
+// there is none (the chunk's worker then leaves all of it to the writer's scan).
+size_t LastLineEnd(const char* b, size_t n) {
+    for (size_t i = n; i-- > 0;) {
+        if (b[i] == '\n' || (b[i] == '\r' && b[i + 1] != '\n')) return i + 1;
+    }
+    return n;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     a = client::Trimmed(a);
@@ -91,10 +99,9 @@ void Reader::Scan(bool atEnd) {
         scanner_.Shift(scanner_.Unfinished());
     }
     if (!error_.empty() || !headerSeen_) return;
-    if (unscanned_) {
-        if (!atEnd && CutUnscanned()) return;
-        unscanned_ = false;  // a quote, a chunk's bytes without a line end, or the input's end: scanned here
-        scanner_.Restart(pendingLine_);
+    if (speculative_) {
+        CutAtLineEnds(atEnd);
+        return;
     }
     if (atEnd) {
         scanner_.Finish(input, pending_->records);
@@ -108,34 +115,26 @@ void Reader::Scan(bool atEnd) {
     if (pending_->records.size() >= kRowsPerChunk || input.size() >= kBytesPerChunk) Hand();
 }
 
-// Cuts the pending input into chunks of whole records at line ends, as the scanner would cut them, for
-// their workers to scan: one thread finding every record would cap the batch. Only where the quotes
-// leave the cut outside a quoted field, as their count says (a quoted field may hold line breaks);
-// false when the pending records must be found here.
-bool Reader::CutUnscanned() {
-    std::string& input = pending_->input;
-    size_t from = 0;
-    bool cuts = true;
-    for (;;) {
-        const char* rest = input.data() + from;
-        const size_t left = input.size() - from;
-        const LineEnds ends = FindLineEnds(rest, std::min(left, kBytesPerChunk), kRowsPerChunk);
-        if (ends.count < kRowsPerChunk && left < kBytesPerChunk) break;  // not a chunk's worth yet
-        if (ends.count == 0 || !scanner_.QuotesFlipInAndOut(rest, ends.end)) {
-            cuts = false;
-            break;
-        }
-        std::unique_ptr<Chunk> chunk = sink_.Fresh();
-        chunk->input.assign(rest, ends.end);
-        chunk->unscanned = true;
-        chunk->firstLine = pendingLine_;
-        chunk->endByte = bytesRead_;
-        pendingLine_ += static_cast<long long>(ends.count);
-        from += ends.end;
-        if (!sink_.Push(std::move(chunk))) break;  // the run was abandoned
+// Cuts the pending input into chunks at line ends without reading a record or a quote: one thread
+// finding every record would cap the batch. Each chunk's worker finds its records as from a record's
+// start outside quotes, and the writer holds that to where the chunk before ended (CutCheck).
+void Reader::CutAtLineEnds(bool atEnd) {
+    while (pending_->input.size() >= kBytesPerChunk || (atEnd && !pending_->input.empty())) {
+        std::string& input = pending_->input;
+        const size_t end = atEnd && input.size() <= kBytesPerChunk
+                               ? input.size()
+                               : LastLineEnd(input.data(), std::min(input.size() - 1, kBytesPerChunk));
+        std::unique_ptr<Chunk> next = sink_.Fresh();
+        next->input.assign(input, end, std::string::npos);
+        input.resize(end);
+        pending_->speculative = true;
+        pending_->firstLine = pendingLine_;
+        pending_->endByte = bytesRead_;
+        pendingLine_ = 0;  // the writer counts the lines of those that follow
+        const bool pushed = sink_.Push(std::move(pending_));
+        pending_ = std::move(next);
+        if (!pushed) return;  // the run was abandoned
     }
-    input.erase(0, from);
-    return cuts;
 }
 
 bool Reader::Finish(std::string& error) {
@@ -364,7 +363,7 @@ void Reader::Hand() {
     // scan; with one computing thread this thread scans them, beside it.
     if (!options_.plainReference && !options_.streaming && options_.threads > 1 && !scanner_.InQuotes() &&
         !scanner_.Overlong()) {
-        unscanned_ = true;
+        speculative_ = true;
         pendingLine_ = scanner_.UnfinishedLine();
     }
 }

@@ -1,5 +1,6 @@
-// The batch's reader: decodes the input (UTF-8 or UTF-16, a byte-order mark), cuts it into chunks of
-// whole records and hands them on in order; the workers parse the records. Only the lines up to the
+// The batch's reader: decodes the input (UTF-8 or UTF-16, a byte-order mark), cuts it into chunks (of
+// whole records, then, with two or more computing threads, at line ends) and hands them on in order;
+// the workers parse the records. Only the lines up to the
 // header are read here: a first line sep=X sets the delimiter, lines starting with # before the header
 // are kept but not read, and the header decides the columns, the delimiter, the decimal mark, and (by
 // the first line's end) the output's line ends.
@@ -51,7 +52,7 @@ public:
 private:
     bool Take(std::string_view data, bool atEnd);
     void Scan(bool atEnd);
-    bool CutUnscanned();
+    void CutAtLineEnds(bool atEnd);
     void TakeRecord(std::string_view bytes, long long line, RecordSplitter::Status status, long long quoteLine,
                     RecordSplitter::LineEnd lineEnd);
     void TakePreamble(const RecordSplitter::Record& record);
@@ -71,9 +72,9 @@ private:
     std::vector<RecordScanner::Span> spans_;  // the lines before the header, one at a time
     bool markKnown_ = false;
     std::unique_ptr<Chunk> pending_;
-    // Since the last cut outside quotes: the pending input is cut at line ends, its records found by
-    // the workers; pendingLine_ is the input line its first byte is on.
-    bool unscanned_ = false;
+    // From the first chunk cut at a record's end outside quotes on: the input is cut at line ends, its
+    // records found by the workers; pendingLine_ is the input line of the first such chunk's first byte.
+    bool speculative_ = false;
     long long pendingLine_ = 0;
     std::string error_;
     bool headerSeen_ = false;

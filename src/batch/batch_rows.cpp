@@ -27,12 +27,13 @@ void RowWorker::Prepare() {
 void RowWorker::Process(Chunk& chunk) {
     if (!prepared_) Prepare();
     chunk.output.clear();
-    if (chunk.unscanned) {  // the reader cut it at a line end outside quotes: its records are found here
+    if (chunk.speculative) {  // cut at a line end, its quotes unread: its records are found here
         RecordScanner scanner(options_.maxRecordBytes);
         scanner.SetDelimiter(layout_.dialect.delimiter);
-        scanner.Restart(chunk.firstLine);
-        scanner.Finish(chunk.input, chunk.records);
-        chunk.unscanned = false;
+        scanner.Restart(1);
+        scanner.Scan(chunk.input, chunk.records);
+        chunk.tailFrom = scanner.Ended();
+        chunk.tailLine = scanner.UnfinishedLine();
     }
     TextBuffer& text = chunk.output;
     for (const RowRecord& r : chunk.records) {
@@ -143,8 +144,8 @@ void RowWorker::Unreadable(Chunk& chunk, TextBuffer& text, long long line, const
     ++chunk.tableRows;
     ++chunk.withoutResult;
     ++chunk.unreadable;
-    chunk.messages += "line " + std::to_string(line) + ": " + reason + "\n";
-    ++chunk.messageCount;
+    chunk.messages += reason + "\n";
+    chunk.messageLines.push_back(line);
 }
 
 // A number from one column; false with the reason when it cannot be read.

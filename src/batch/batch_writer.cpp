@@ -9,20 +9,29 @@
 
 namespace calcframe::batch {
 
-bool BatchWriter::Write(const Chunk& chunk) {
+bool BatchWriter::Write(Chunk& chunk) {
+    long long lineBase = 0;
+    const Chunk& rows = check_.Take(chunk, lineBase);
+    if (!Put(rows, lineBase)) return false;
+    bar_.Update(written_, chunk.endByte);
+    return true;
+}
+
+bool BatchWriter::Put(const Chunk& chunk, long long lineBase) {
     if (text_ != nullptr) {
         text_->append(chunk.output.view());
     } else if (!out_->Write(chunk.output.view())) {
         failed_ = true;
         return false;
     }
-    if (chunk.messageCount > 0 && options_.messages != nullptr) {
+    if (!chunk.messageLines.empty() && options_.messages != nullptr) {
         bar_.EndLine();
         std::string_view lines = chunk.messages;
-        for (size_t i = 0; i < chunk.messageCount; ++i) {
+        for (const long long line : chunk.messageLines) {
             const size_t end = lines.find('\n') + 1;
             if (reported_ < kMessageLimit) {
-                std::fprintf(options_.messages, "calcframe-host batch: %.*s", static_cast<int>(end), lines.data());
+                std::fprintf(options_.messages, "calcframe-host batch: line %lld: %.*s", line + lineBase,
+                             static_cast<int>(end), lines.data());
                 ++reported_;
             } else {
                 ++unreported_;
@@ -44,7 +53,6 @@ bool BatchWriter::Write(const Chunk& chunk) {
         failed_ = true;
         return false;
     }
-    bar_.Update(written_, chunk.endByte);
     return true;
 }
 
@@ -59,6 +67,7 @@ void BatchWriter::Drain(Window& window) {
 }
 
 void BatchWriter::Close(const Layout* layout) {
+    if (const Chunk* rest = layout == nullptr || failed_ ? nullptr : check_.Finish()) Put(*rest, 0);
     bar_.Update(written_, options_.inputBytes, true);
     if (options_.messages == nullptr || layout == nullptr || failed_) return;
     // The conditions every run says, whatever else it says: the rows' default white and observer.

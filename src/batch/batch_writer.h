@@ -8,6 +8,7 @@
 #include "batch/options.h"
 #include "batch/batch_layout.h"
 #include "batch/chunk_window.h"
+#include "batch/cut_check.h"
 #include "batch/progress_bar.h"
 
 namespace calcframe::batch {
@@ -16,12 +17,17 @@ class BatchWriter {
 public:
     // To a stream, or, with `text`, appended to a string.
     BatchWriter(ByteSink& out, const BatchOptions& options)
-        : out_(&out), options_(options), bar_(options.progress, options.inputBytes) {}
+        : out_(&out), options_(options), bar_(options.progress, options.inputBytes), check_(options) {}
     BatchWriter(std::string& text, const BatchOptions& options)
-        : text_(&text), options_(options), bar_(options.progress, options.inputBytes) {}
+        : text_(&text), options_(options), bar_(options.progress, options.inputBytes), check_(options) {}
 
-    // Writes one computed chunk; false (Failed) when the output failed.
-    bool Write(const Chunk& chunk);
+    // The worker that computes, on the writer's thread, the rows of records a chunk's own worker read
+    // from a wrong start (CutCheck).
+    void CheckCutsWith(RowWorker& worker, const Layout& layout) { check_.ComputeWith(worker, layout); }
+
+    // Writes one computed chunk (or, for a chunk cut inside a record, the rows that stand for it); false
+    // (Failed) when the output failed.
+    bool Write(Chunk& chunk);
     // Takes the window's chunks until it is closed and empty, or a write fails (then the run is abandoned).
     void Drain(Window& window);
     // After the last chunk: the progress bar's last state, the count of unreported rows, and the summary
@@ -37,10 +43,13 @@ public:
 private:
     static constexpr size_t kMessageLimit = 20;  // unreadable rows reported on stderr; all of them get a reason
 
+    bool Put(const Chunk& chunk, long long lineBase);
+
     ByteSink* out_ = nullptr;
     std::string* text_ = nullptr;
     const BatchOptions& options_;
     ProgressBar bar_;
+    CutCheck check_;
     long long written_ = 0;
     size_t reported_ = 0, unreported_ = 0;
     bool failed_ = false;

@@ -24,14 +24,21 @@ using RowRecord = RecordScanner::Span;
 struct Chunk {
     std::string input;
     std::vector<RowRecord> records;
-    // Cut at a line end outside quotes, its records not yet found: its worker scans them, from this line.
-    bool unscanned = false;
+    // Cut at a line end without reading its quotes: its worker scans it as starting at a record's first
+    // byte outside quotes, its lines counted from 1, and the writer's CutCheck holds that to the chunk
+    // before. firstLine: the input line of its first byte, for the first such chunk (0 for the others).
+    bool speculative = false;
     long long firstLine = 0;
+    // Found by its worker: where its last record ended (the unfinished one's start) and that one's line.
+    size_t tailFrom = 0;
+    long long tailLine = 0;
     long long endByte = 0;  // input bytes read when the chunk was cut, for the progress bar
     size_t rows = 0;
     TextBuffer output;
-    std::string messages;  // stderr lines for unreadable rows
-    size_t messageCount = 0;
+    // The unreadable rows' stderr lines, "reason\n" each, and their input lines (from 1 in a speculative
+    // chunk: the writer adds the lines before it).
+    std::string messages;
+    std::vector<long long> messageLines;
     std::vector<calcframe::diagram::SampleResult> results;  // for the diagram, when one is drawn
     size_t unreadable = 0;  // rows that could not be read
     size_t tableRows = 0;  // records that are rows (not blank lines)
@@ -45,13 +52,18 @@ struct Chunk {
     // fresh pages for every one.
     void Clear() {
         input.clear();
+        ClearResults();
+    }
+    // The same, its input kept.
+    void ClearResults() {
         records.clear();
         output.clear();
         messages.clear();
+        messageLines.clear();
         results.clear();
-        unscanned = false;
-        endByte = firstLine = 0;
-        rows = messageCount = unreadable = tableRows = withoutResult = emptyRows = withoutRegion = roughUncertainty = 0;
+        speculative = false;
+        endByte = firstLine = tailLine = 0;
+        tailFrom = rows = unreadable = tableRows = withoutResult = emptyRows = withoutRegion = roughUncertainty = 0;
         state = State::Filled;
     }
 };

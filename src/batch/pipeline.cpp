@@ -86,6 +86,8 @@ int RunBatch(const client::PluginExports& plugin, const colour::ResultExplainer&
         for (std::thread& other : others) other.join();
     });
     BatchWriter writer(out, options);
+    RowWorker checker(plugin, explainer, layout, options);  // for the rows of chunks cut inside a record
+    writer.CheckCutsWith(checker, layout);
     std::thread writing([&] { writer.Drain(window); });
 
     Reader reader(window, layout, options);
@@ -112,7 +114,9 @@ struct BatchSession::Parts {
         : worker(plugin, explainer, layout, options),
           writer(output, options),
           sink(worker, writer),
-          reader(sink, layout, options) {}
+          reader(sink, layout, options) {
+        writer.CheckCutsWith(worker, layout);
+    }
     Layout layout;
     RowWorker worker;
     BatchWriter writer;

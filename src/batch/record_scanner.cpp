@@ -35,7 +35,7 @@ void RecordScanner::Emit(std::vector<Span>& out, size_t end, Status status, Line
 }
 
 void RecordScanner::Restart(long long line) {
-    scanned_ = recordBegin_ = 0;
+    scanned_ = recordBegin_ = ended_ = 0;
     recordEmpty_ = true;
     lastByte_ = 0;
     quoted_ = afterCr_ = tooLong_ = false;
@@ -107,7 +107,7 @@ void RecordScanner::Run(std::string_view text, std::vector<Span>& out, bool atEn
         if (c == '\n') {
             ++lineEnds_;
             Emit(out, i, Status::Complete, LineEnd::Lf);
-            recordBegin_ = ++i;
+            recordBegin_ = ended_ = ++i;
             continue;
         }
         if (i + 1 == n && !atEnd) break;  // a CR last: CRLF or CR, the next byte says
@@ -115,7 +115,7 @@ void RecordScanner::Run(std::string_view text, std::vector<Span>& out, bool atEn
         ++lineEnds_;
         Emit(out, i, Status::Complete, crlf ? LineEnd::CrLf : LineEnd::Cr);
         i += crlf ? 2 : 1;
-        recordBegin_ = i;
+        recordBegin_ = ended_ = i;
     }
     scanned_ = i;
     if (i > 0) lastByte_ = b[i - 1];

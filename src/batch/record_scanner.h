@@ -46,6 +46,7 @@ public:
     void Shift(size_t count) {
         recordBegin_ -= count;
         scanned_ -= count;
+        ended_ = ended_ > count ? ended_ - count : 0;
     }
     // Starts again at a record's first byte, the buffer's first, on input line `line`: the state between
     // chunks the reader cut at a line end outside quotes.
@@ -55,6 +56,9 @@ public:
     // Whether the scan stands inside a quoted field, and the line the unfinished record starts on.
     [[nodiscard]] bool InQuotes() const { return quoted_; }
     [[nodiscard]] long long UnfinishedLine() const { return recordLine_; }
+    // Where the last record found ended, past its line end (0 before any): the unfinished record starts
+    // there even when its bytes were dropped as overlong.
+    [[nodiscard]] size_t Ended() const { return ended_; }
 
     // Whether the quotes of b[0, n), which starts at a record's first byte outside quotes, are read by
     // this scanner as their count says, each one going in or out of a quoted field: so every quote that
@@ -78,6 +82,7 @@ private:
     const ByteSet quote_{'"', '"', '"', '"'};
     size_t scanned_ = 0;  // bytes of the buffer scanned
     size_t recordBegin_ = 0;  // the unfinished record's first kept byte
+    size_t ended_ = 0;  // just past the last record's line end
     bool recordEmpty_ = true;  // no byte of the unfinished record seen yet (it may have been dropped)
     char lastByte_ = 0;  // the byte before scanned_, when that byte is no longer in the buffer
     // A quote inside a quoted field, or a CR, as the buffer's last byte waits for the next byte to tell
