@@ -49,6 +49,7 @@ bool LoadPlugin(std::string& path, client::PluginLibrary& library, client::Plugi
 int Run(int argc, char** argv) {
     platform::InstallStopHandlers();
     platform::PrepareStandardStreams();
+    platform::KeepFreedMemory();
     const std::vector<std::unique_ptr<Subcommand>> subcommands = Subcommands();
     CLI::App app{"Runs the dominant-wavelength plug-in's calculations, loading it by path as the host does."};
     SharedOptions shared;

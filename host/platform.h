@@ -27,6 +27,10 @@ struct FileIdentity {
 // Standard input and output carry bytes as they are (on Windows: binary mode, so no CRLF is added and a
 // Ctrl-Z byte is data), and a console shows the UTF-8 messages as text.
 void PrepareStandardStreams();
+// Memory freed during a run stays with the process for reuse until it exits (glibc: no buffer mapped
+// on its own below 32 MiB, no trimming): returning each chunk's pages at the end of a batch cost
+// 10-20 ms of a 1 M-row run of 75 ms, the other threads' TLBs flushed for every buffer.
+void KeepFreedMemory();
 
 // A file opened for reading or writing bytes, by a UTF-8 path; nullptr with the system's reason.
 std::FILE* OpenRead(const std::string& path, std::string& error);

@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -51,6 +54,13 @@ extern "C" void OnStopSignal(int signal) {
 }  // namespace
 
 void PrepareStandardStreams() {}
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest: larger buffers are still mapped apart
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 std::FILE* OpenRead(const std::string& path, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -79,6 +79,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
+void KeepFreedMemory() {}  // the CRT's heap keeps freed blocks itself
+
 void PrepareStandardStreams() {
     ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
