@@ -2,15 +2,12 @@
 // read back, and the delimiter a header shows.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "batch/csv_records.h"
 #include "batch/input_text.h"
-#include "batch/line_ends.h"
 #include "batch/record_scanner.h"
 
 namespace calcframe::batch {
@@ -295,125 +292,65 @@ TEST(CsvRecords, TheScannerFindsTheSplittersRecords) {
     EXPECT_GT(records, 100000);
 }
 
-// The line ends the reader cuts quote-free input at are the records the scanner finds: the first `most`
-// of them end where the scanner's do, on random text of line breaks and other bytes (a CR last waits, as
-// the scanner's does, for the byte after it), the lengths around the sixteen-byte blocks.
-TEST(CsvRecords, TheLineEndsAreTheScannersRecords) {
+// A chunk the reader cut at a line end is scanned from a record's start outside quotes: restarted at
+// any record's end, on the bytes from there to anywhere, the scanner finds the records one scan of the
+// whole text finds there (a CR last waits for the byte after it), ends where the last of them ends and
+// stands on the next one's line; on random text of quotes, line breaks, delimiters and '#', with
+// records over the limit.
+TEST(CsvRecords, ARestartAtARecordsEndFindsTheSameRecords) {
     std::mt19937_64 random(41);
-    const char alphabet[] = {'a', ',', '\r', '\n', '\n', ' '};
-    // First the texts where a fault was found: a CRLF across two blocks, the first block's only break.
-    // Then a CRLF after the fourth block, and longer texts of many blocks.
-    const std::string fixed[] = {std::string(15, 'a') + "\r\n" + std::string(20, 'a'),
-                                 "a\n" + std::string(13, 'a') + "\r\n" + std::string(16, 'a'),
-                                 "a\n" + std::string(61, 'a') + "\r\n" + std::string(70, 'a')};
-    for (int n = 0; n < 60003; ++n) {
-        std::string text = n < 3 ? fixed[n] : std::string(random() % (n < 50003 ? 70 : 300), 'a');
-        if (n >= 3) {
-            for (char& c : text) c = random() % 4 == 0 ? 'a' : alphabet[random() % sizeof alphabet];
+    const char alphabet[] = {'a', ',', ';', '"', '"', '\n', '\n', '\r', ' ', '#'};
+    long restarts = 0;
+    for (int n = 0; n < 10000; ++n) {
+        std::string text(random() % 200, 'a');
+        for (char& c : text) c = random() % 3 == 0 ? 'a' : alphabet[random() % sizeof alphabet];
+        const size_t limit = 4 + random() % 60;
+        const char delimiter = random() % 2 == 0 ? ',' : ';';
+        RecordScanner whole(limit);
+        whole.SetDelimiter(delimiter);
+        std::vector<RecordScanner::Span> all;
+        whole.Scan(text, all);
+        struct End {
+            size_t at;  // past the record's line end
+            long long nextLine;
+        };
+        // Where each record of the whole scan ends, taken one record at a time.
+        RecordScanner stepper(limit);
+        stepper.SetDelimiter(delimiter);
+        std::vector<End> ends = {{0, 1}};
+        for (std::vector<RecordScanner::Span> one; stepper.Scan(text, one, 1), !one.empty(); one.clear()) {
+            ends.push_back({stepper.Ended(), stepper.UnfinishedLine()});
         }
-        const size_t most = n < 3 ? SIZE_MAX : random() % 3 == 0 ? SIZE_MAX : random() % (n < 50003 ? 12 : 80);
-        RecordScanner scanner(SIZE_MAX);
-        std::vector<RecordScanner::Span> spans;
-        scanner.Scan(text, spans);
-        LineEnds want;
-        for (const RecordScanner::Span& s : spans) {
-            if (want.count == most) break;
-            ++want.count;
-            want.end = s.offset + s.size + (s.lineEnd == RecordSplitter::LineEnd::CrLf ? 2 : 1);
-        }
-        const LineEnds got = FindLineEnds(text.data(), text.size(), most);
-        ASSERT_EQ(got.count, want.count) << ::testing::PrintToString(text) << ", most " << most;
-        ASSERT_EQ(got.end, want.end) << ::testing::PrintToString(text) << ", most " << most;
-    }
-}
-
-// Where the reader cuts input with quotes: a line end whose stretch from a record's start has quotes
-// that flip in and out is where the scanner ends a record, on random text of quotes, delimiters, line
-// breaks and comment marks, for a known delimiter and for any of the three.
-TEST(CsvRecords, QuotesThatFlipInAndOutCutWhereTheScannerDoes) {
-    std::mt19937_64 random(43);
-    const char alphabet[] = {'a', ',', ';', '"', '"', '\n', '\r', ' ', '#'};
-    long acceptedWithQuotes = 0;
-    for (int n = 0; n < 60000; ++n) {
-        std::string text(random() % 60, 'a');
-        const bool rareMarks = random() % 2 == 0;  // most of the texts without '#' and '\r', as real files are
-        for (char& c : text) {
-            c = random() % 3 == 0 ? 'a' : alphabet[random() % (rareMarks ? 7 : sizeof alphabet)];
-        }
-        const char delimiter = random() % 2 == 0 ? ',' : 0;
-        RecordScanner scanner(SIZE_MAX);
-        scanner.SetDelimiter(delimiter);
-        scanner.SetCommentLines(true);  // as the reader's: a record starting with '#' has its quotes as text
-        std::vector<RecordScanner::Span> spans;
-        scanner.Scan(text, spans);
-        std::set<size_t> recordEnds;
-        for (const RecordScanner::Span& r : spans) {
-            recordEnds.insert(r.offset + r.size + (r.lineEnd == RecordSplitter::LineEnd::CrLf ? 2 : 1));
-        }
-        for (size_t most = 1;; ++most) {
-            const LineEnds ends = FindLineEnds(text.data(), text.size(), most);
-            if (ends.count < most) break;
-            if (!scanner.QuotesFlipInAndOut(text.data(), ends.end)) continue;
-            ASSERT_EQ(recordEnds.count(ends.end), 1u) << ::testing::PrintToString(text) << ", cut at " << ends.end;
-            acceptedWithQuotes += text.find('"') < ends.end ? 1 : 0;
-        }
-    }
-    EXPECT_GT(acceptedWithQuotes, 10000);  // the cuts through quoted text were tried, not only quote-free ones
-}
-
-// The quote check says exactly what its rule read one byte at a time says (the test above checks only
-// that what it accepts is sound): random bytes, and records with quoted fields, at every length, for
-// any delimiter and for a known one.
-TEST(CsvRecords, TheQuoteCheckSaysWhatItsRuleSaysByteByByte) {
-    const auto rule = [](std::string_view t, char delimiter) {
-        bool quoted = false, inside = false, hash = false;
-        for (size_t i = 0; i < t.size(); ++i) {
-            hash = hash || t[i] == '#';
-            if (t[i] != '"') continue;
-            const char before = i == 0 ? '\n' : t[i - 1];
-            const bool fieldStart = before == '\n' || before == '\r' ||
-                                    (delimiter != 0 ? before == delimiter : std::strchr(",;\t", before) != nullptr);
-            if (!inside && !fieldStart) return false;
-            quoted = true;
-            inside = !inside;
-        }
-        return !quoted || (!hash && !inside);
-    };
-    std::mt19937_64 random(47);
-    const char alphabet[] = {'a', ',', ';', '\t', '"', '"', '"', '\n', '\r', ' ', '#'};
-    long accepted = 0, refused = 0;
-    for (int n = 0; n < 4000; ++n) {
-        std::string buffer(random() % 16 + random() % 120, 'a');
-        const bool rareMarks = random() % 2 == 0;
-        for (char& c : buffer)
-            c = random() % 3 == 0 ? 'a' : alphabet[random() % (sizeof alphabet - (rareMarks ? 1 : 0))];
-        if (n % 2 == 0) {  // half of them records as a file has them, quoted fields with quotes and breaks inside
-            buffer.clear();
-            while (buffer.size() < 200) {
-                std::string field(random() % 6, 'a');
-                if (random() % 2 == 0)
-                    field = "\"a" + std::string(random() % 3 == 0 ? "\"\"" : "") + field +
-                            (random() % 4 == 0 ? "\n" : "") + "\"";
-                buffer += field + (random() % 4 == 0   ? (random() % 2 == 0 ? "\r\n" : "\n")
-                                   : random() % 2 == 0 ? ","
-                                                       : ";");
+        ASSERT_EQ(ends.size(), all.size() + 1);
+        RecordScanner piece(limit);  // one for all the pieces, as the writer's is: a restart forgets the last
+        piece.SetDelimiter(delimiter);
+        for (size_t k = 0; k < ends.size(); ++k) {
+            const size_t from = ends[k].at;
+            const size_t to = from + random() % (text.size() - from + 1);
+            piece.Restart(ends[k].nextLine);
+            std::vector<RecordScanner::Span> got;
+            piece.Scan(std::string_view(text).substr(from, to - from), got);
+            size_t found = k;  // the records of the whole scan that end within the piece
+            while (found < all.size() && ends[found + 1].at <= to &&
+                   !(ends[found + 1].at == to && text[to - 1] == '\r'))
+                ++found;
+            ASSERT_EQ(got.size(), found - k) << ::testing::PrintToString(text) << " from " << from << " to " << to;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const RecordScanner::Span& w = all[k + i];
+                EXPECT_EQ(got[i].line, w.line);
+                EXPECT_EQ(got[i].status, w.status);
+                EXPECT_EQ(got[i].lineEnd, w.lineEnd);
+                if (w.status == RecordSplitter::Status::Complete) {
+                    EXPECT_EQ(text.substr(from + got[i].offset, got[i].size), text.substr(w.offset, w.size));
+                }
             }
+            EXPECT_EQ(from + piece.Ended(), ends[found].at) << ::testing::PrintToString(text) << " from " << from;
+            EXPECT_EQ(piece.UnfinishedLine(), ends[found].nextLine);
+            ++restarts;
         }
-        const size_t offset = random() % 16;
-        for (const char delimiter : {'\0', ',', ';'}) {
-            RecordScanner scanner(SIZE_MAX);
-            scanner.SetDelimiter(delimiter);
-            for (size_t length = 0; offset + length <= buffer.size(); ++length) {
-                const std::string_view text(buffer.data() + offset, length);
-                const bool expected = rule(text, delimiter);
-                ASSERT_EQ(scanner.QuotesFlipInAndOut(text.data(), text.size()), expected)
-                    << ::testing::PrintToString(std::string(text)) << " delimiter " << int{delimiter};
-                (expected && text.find('"') != std::string_view::npos ? accepted : refused) += 1;
-            }
-        }
+        if (HasFailure()) break;
     }
-    EXPECT_GT(accepted, 20000);  // texts with quotes that pass, as well as ones that fail
-    EXPECT_GT(refused, 20000);
+    EXPECT_GT(restarts, 100000);
 }
 
 // Fields as views are the copied fields, and those marked unquoted are what AppendField writes as they

@@ -1,27 +1,12 @@
 #include "batch/record_scanner.h"
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace calcframe::batch {
 
 bool RecordScanner::FieldStartsAt(std::string_view text, size_t i) const {
     if (recordEmpty_) return true;
     return IsDelimiter(i > 0 ? text[i - 1] : lastByte_);
-}
-
-bool RecordScanner::QuotesFlipInAndOut(const char* b, size_t n) const {
-    const char* const end = b + n;
-    const char* q = static_cast<const char*>(std::memchr(b, '"', n));
-    if (q == nullptr) return true;
-    if (std::memchr(b, '#', n) != nullptr) return false;
-    bool outside = true;
-    for (; q != nullptr; q = static_cast<const char*>(std::memchr(q + 1, '"', static_cast<size_t>(end - q - 1)))) {
-        if (outside && q != b && !IsDelimiter(q[-1]) && q[-1] != '\n' && q[-1] != '\r') return false;
-        outside = !outside;
-    }
-    return outside;
 }
 
 void RecordScanner::Emit(std::vector<Span>& out, size_t end, Status status, LineEnd lineEnd) {

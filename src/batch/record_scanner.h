@@ -60,13 +60,6 @@ public:
     // there even when its bytes were dropped as overlong.
     [[nodiscard]] size_t Ended() const { return ended_; }
 
-    // Whether the quotes of b[0, n), which starts at a record's first byte outside quotes, are read by
-    // this scanner as their count says, each one going in or out of a quoted field: so every quote that
-    // goes in is at a field's start (none doubled inside a field, none before a field's other bytes),
-    // no '#' anywhere (a comment line's quotes are text), and an even count: b[n] is then outside
-    // quotes, and a line end there ends a record. False says nothing: the scanner then decides.
-    [[nodiscard]] bool QuotesFlipInAndOut(const char* b, size_t n) const;
-
 private:
     bool IsDelimiter(char c) const { return delimiter_ != 0 ? c == delimiter_ : c == ',' || c == ';' || c == '\t'; }
     void Run(std::string_view text, std::vector<Span>& out, bool atEnd, size_t most);
