@@ -465,7 +465,8 @@ int main(int argc, char** argv) {
     Launcher launcher;  // first: forked while the bench is small
     const size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     const std::string dir = FilesDirectory(argc > 2 ? argv[2] : "");
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    // Nine rounds: on a shared VM the best of five still moved the floor ratios by a third from run to run.
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 9;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::string input = dir + "/batch_bench_input.csv", output = dir + "/batch_bench_output.csv";
     calcframe::client::PluginLibrary library;
