@@ -305,10 +305,12 @@ private:
             " wavelengths; " + KindText() + ", white " + client::WhiteLabel(setup.conditions));
     }
 
-    // The output's lines above its rows: the byte-order mark, the lines above the input's header, the header.
+    // The output's lines above its rows: the byte-order mark, a sep= line where the input had one (a
+    // spreadsheet then opens it with the same delimiter), the lines above the input's header, the header.
     std::string HeaderText(const SpectrumTable& table, bool bom, const SharedOptions& o) const {
         const char d = table.dialect.delimiter;
         std::string csv = bom ? "\xEF\xBB\xBF" : "";
+        if (table.sepLine) csv += std::string("sep=") + d + table.lineEnd;
         for (const std::string& line : table.above) csv += line + table.lineEnd;
         for (const std::string& name : table.idNames) AppendField(csv, name, d), csv += d;
         csv += std::string("white") + d + "X" + d + "Y" + d + "Z" + d + "x" + d + "y" + d + "wavelength" + d +

@@ -277,6 +277,7 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
     while (at < lines.size() && Skipped(lines[at])) ++at;  // comment and blank lines before anything
     if (at < lines.size() && lines[at].bytes.size() == 5 && lines[at].bytes.compare(0, 4, "sep=") == 0) {
         if (delimiter == 0) delimiter = lines[at].bytes[4];
+        table.sepLine = true;
         ++at;
     }
     if (delimiter != 0 && !SafeDelimiter(delimiter)) {

@@ -23,6 +23,7 @@ struct SpectrumTable {
     bool wide = false;
     long long headerLine = 0;  // the input line the header is on
     std::vector<std::string> above;  // the lines above the header (an instrument's), copied to the output
+    bool sepLine = false;  // the file's first line named its delimiter (sep=X): the output's first names its own
     std::vector<std::string> idNames;  // the output's identifier columns: "spectrum" (long) or the header's
     std::vector<double> wavelengths;  // nm, shared by every spectrum
     struct Spectrum {

@@ -89,6 +89,10 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
         << meta.out;
     EXPECT_EQ(Host("spectrum - --kind transmittance", Falling(glass)).out,
               Host("spectrum - --kind transmittance", glass).out);
+    // A first line sep=; is the output's first line too, as the batch keeps it: a spreadsheet in a comma
+    // locale opens both in columns.
+    const HostRun sep = Host("spectrum - --kind transmittance", "sep=;\r\nnm;glass\r\n500;0,5\r\n600;0,7\r\n");
+    EXPECT_EQ(sep.out.rfind("sep=;\r\nspectrum;white;X;Y;Z;x;y;wavelength;", 0), 0u) << sep.out;
 }
 
 // Values and ranges: rounding noise below zero is used as measured, more than 1 % below zero is said
