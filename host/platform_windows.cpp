@@ -79,7 +79,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
-void KeepFreedMemory() {}  // the CRT's heap keeps freed blocks itself
+void KeepFreedMemory() {}  // the cost measured was glibc's: nothing to set here
 
 void PrepareStandardStreams() {
     ::_setmode(::_fileno(stdin), _O_BINARY);

@@ -359,8 +359,8 @@ void Reader::Hand() {
     }
     sink_.Push(std::move(pending_));
     pending_ = std::move(next);
-    // At a record's start outside quotes, what follows can be cut at line ends alone, for the workers to
-    // scan; with one computing thread this thread scans them, beside it.
+    // From a record's start outside quotes on, the input is cut at line ends alone, for the workers to
+    // scan (CutAtLineEnds); with one computing thread this thread scans it, beside it.
     if (!options_.plainReference && !options_.streaming && options_.threads > 1 && !scanner_.InQuotes() &&
         !scanner_.Overlong()) {
         speculative_ = true;

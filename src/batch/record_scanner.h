@@ -48,8 +48,8 @@ public:
         scanned_ -= count;
         ended_ = ended_ > count ? ended_ - count : 0;
     }
-    // Starts again at a record's first byte, the buffer's first, on input line `line`: the state between
-    // chunks the reader cut at a line end outside quotes.
+    // Starts again at a record's first byte, the buffer's first, on input line `line`: the state a chunk
+    // cut at a line end is scanned from, and the writer's scan from where a chunk's last record ended.
     void Restart(long long line);
     // Whether the unfinished record is past the limit, its bytes dropped as they come.
     [[nodiscard]] bool Overlong() const { return tooLong_; }
