@@ -1,9 +1,9 @@
 // The batch's reader: decodes the input (UTF-8 or UTF-16, a byte-order mark), cuts it into chunks (of
 // whole records, then, with two or more computing threads, at line ends) and hands them on in order;
-// the workers parse the records. Only the lines up to the
-// header are read here: a first line sep=X sets the delimiter, lines starting with # before the header
-// are kept but not read, and the header decides the columns, the delimiter, the decimal mark, and (by
-// the first line's end) the output's line ends.
+// the workers parse the records. Only the lines up to the header are read here: a first line sep=X
+// sets the delimiter, lines starting with # before the header are kept but not read, and the header
+// decides the columns, the delimiter, the decimal mark, and (by the first line's end) the output's
+// line ends.
 #pragma once
 
 #include <cstdio>

@@ -38,25 +38,23 @@ void CutCheck::Start(const Chunk& chunk, long long line) {
     scanner_.Restart(line);
     found_.Clear();
     found_.input.assign(chunk.input, chunk.tailFrom);
-    consumed_ = 0;
 }
 
 // The records the bytes of found_ complete, computed; what is left of the unfinished one kept. Ends the
 // scanning here when the bytes end after a record.
 void CutCheck::ScanOn(bool atEnd) {
-    std::string input = std::move(found_.input);  // the rows taken before are written: their bytes go
-    input.erase(0, consumed_);
-    scanner_.Shift(consumed_);
-    found_.Clear();
-    found_.input = std::move(input);
+    // The rows taken before are written: their bytes go (an overlong record's too, as they come).
+    const size_t done = scanner_.Unfinished();
+    found_.input.erase(0, done);
+    scanner_.Shift(done);
+    found_.ClearResults();
     if (atEnd) {
         scanner_.Finish(found_.input, found_.records);
     } else {
         scanner_.Scan(found_.input, found_.records);
     }
-    consumed_ = scanner_.Unfinished();  // an overlong record's bytes go as they come
     worker_->Process(found_);
-    if (!atEnd && consumed_ == found_.input.size() && !scanner_.Overlong()) {
+    if (!atEnd && scanner_.Unfinished() == found_.input.size() && !scanner_.Overlong()) {
         scanning_ = false;  // after a record's line end: the next chunk's worker started right
         nextLine_ = scanner_.UnfinishedLine();
     }

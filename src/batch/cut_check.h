@@ -41,8 +41,9 @@ private:
     const Layout* layout_ = nullptr;
     bool scanning_ = false;  // the last chunk did not end after a record: its successors are scanned here
     long long nextLine_ = 1;  // the input line the next chunk starts on
-    Chunk found_;  // the records found here: the unfinished one's bytes, then each next chunk's
-    size_t consumed_ = 0;  // bytes of found_.input that belong to rows already taken
+    // The records found here: the unfinished one's bytes, then each next chunk's; those before the
+    // scanner's unfinished record belong to rows already taken.
+    Chunk found_;
 };
 
 }  // namespace calcframe::batch
