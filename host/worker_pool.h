@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -35,44 +36,51 @@ public:
     // slots is the same on any number of threads.
     template <class Job>
     void Run(std::size_t count, const Job& job) {
-        Round round;
-        round.count = count;
-        round.job = &job;
-        round.call = [](const void* j, std::size_t i) { (*static_cast<const Job*>(j))(i); };
+        const auto round = std::make_shared<Round>();
+        round->count = count;
+        round->job = &job;
+        round->call = [](const void* j, std::size_t i) { (*static_cast<const Job*>(j))(i); };
         if (std::min<std::size_t>(threads_, (count + kBlock - 1) / kBlock) <= 1) {
-            Work(round);
+            Work(*round);
             return;
         }
         StartHelpers();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            round_ = &round;
-            busy_ = helpers_.size();
+            round_ = round;
             ++generation_;
         }
         wake_.notify_all();
         try {
-            Work(round);
+            Work(*round);
         } catch (...) {
-            WaitForHelpers();  // they still read the round on this stack
+            round->next.store(count);  // no further blocks: wait for those begun, which call the job
+            round->failed = true;
+            End(*round);
             throw;
         }
-        WaitForHelpers();
+        End(*round);
     }
 
 private:
     static constexpr std::size_t kBlock = 8;
 
+    // A helper keeps its round alive: one woken after every block was taken (this VM woke some a
+    // millisecond late) only finds none left, and the caller never waits for it.
     struct Round {
         std::size_t count = 0;
         const void* job = nullptr;
         void (*call)(const void*, std::size_t) = nullptr;
-        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> next{0}, finished{0};
+        std::size_t working = 0;  // helpers inside Work, under the pool's mutex
+        bool failed = false;  // the caller's job threw: the helpers' blocks end it
     };
 
     static void Work(Round& round) {
         for (std::size_t from = 0; (from = round.next.fetch_add(kBlock)) < round.count;) {
-            for (std::size_t i = from; i < std::min(round.count, from + kBlock); ++i) round.call(round.job, i);
+            const std::size_t to = std::min(round.count, from + kBlock);
+            for (std::size_t i = from; i < to; ++i) round.call(round.job, i);
+            round.finished.fetch_add(to - from);
         }
     }
 
@@ -89,23 +97,27 @@ private:
 
     void Serve(std::uint64_t seen) {
         for (;;) {
-            Round* round = nullptr;
+            std::shared_ptr<Round> round;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
                 if (stopping_) return;
                 seen = generation_;
                 round = round_;
+                if (round == nullptr) continue;  // the round ended before this helper woke
+                ++round->working;
             }
             Work(*round);
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (--busy_ == 0) done_.notify_one();
+            --round->working;
+            done_.notify_all();
         }
     }
 
-    void WaitForHelpers() {
+    // Every call made (or, after a throw, every block begun ended), then the round taken back.
+    void End(Round& round) {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });
+        done_.wait(lock, [&] { return round.failed ? round.working == 0 : round.finished.load() == round.count; });
         round_ = nullptr;
     }
 
@@ -114,8 +126,7 @@ private:
     bool refused_ = false;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    Round* round_ = nullptr;
-    std::size_t busy_ = 0;
+    std::shared_ptr<Round> round_;
     std::uint64_t generation_ = 0;
     bool stopping_ = false;
 };
