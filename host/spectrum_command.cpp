@@ -37,6 +37,7 @@ namespace {
 constexpr std::size_t kFirstLines = 256;
 constexpr std::size_t kFirstBytes = std::size_t{4} << 20;
 constexpr std::size_t kRowsAtATime = 1024;
+constexpr std::size_t kBytesAtATime = std::size_t{4} << 20;  // a block's text: three are held at a time
 
 class SpectrumCommand : public Subcommand {
 public:
@@ -216,9 +217,10 @@ public:
         e.ok = e.ok && Emit(s, setup, table, measured, pool, e);
         // A file streamed: its further rows a block at a time, the output written as they are computed,
         // the next block read meanwhile.
-        std::vector<SpectrumLine> lines, ahead;
+        LineBlock block, ahead;
+        std::vector<WideSlot> slots;
         bool more = e.ok && !reader.Done();
-        if (more && !reader.Take(lines, kRowsAtATime, error)) {
+        if (more && !reader.TakeBlock(block, kRowsAtATime, kBytesAtATime, error)) {
             out.Discard();
             Say(error);
             return kExitBadInput;
@@ -227,18 +229,21 @@ public:
             more = !reader.Done();
             std::string aheadError;
             std::future<bool> next;
-            if (more) next = ReadAhead(reader, ahead, kRowsAtATime, SIZE_MAX, aheadError);
-            table.spectra.clear();
-            ReadWideRows(lines, 0, &pool, table);
-            e.ok = Emit(s, setup, table, {}, pool, e);
+            if (more) next = ReadAhead(reader, ahead, kRowsAtATime, kBytesAtATime, aheadError);
+            if (o.json) {
+                table.RecycleSpectra();
+                ReadWideRows(block, &pool, table);
+                e.ok = Emit(s, setup, table, {}, pool, e);
+            } else {
+                e.ok = EmitWideRows(s, setup, block, table, pool, slots, e);
+            }
             if (more && !next.get()) {
                 out.Discard();
                 Say(aheadError);
                 return kExitBadInput;
             }
             more = more && e.ok;
-            lines.swap(ahead);
-            ahead.clear();
+            std::swap(block, ahead);
         }
         if (streamed) SayRead(table, e.spectra, setup);
         if (o.json && e.ok) e.ok = e.Write(e.spectra == 1 ? e.firstJson + "\n" : "]\n");
@@ -344,85 +349,139 @@ private:
         std::string firstJson;  // one spectrum is an object, several an array: the first waits for a second
     };
 
+    // A spectrum's result and its output: its CSV line, without its identifiers for a caller that writes
+    // them itself (`ids` false), or its JSON object.
+    struct Row {
+        colour::SpectrumResult r;
+        int status = 0;
+        std::string text;
+    };
+    void ComputeRow(const Session& s, const colour::SpectrumSetup& setup, const SpectrumTable& table,
+                    const SpectrumTable::Spectrum& sp, const std::vector<double>* measured,
+                    const colour::Region* region, bool ids, Row& row) const {
+        const SharedOptions& o = s.options;
+        colour::SpectrumResult& r = row.r;
+        if (sp.error.empty()) {
+            r = colour::ComputeSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
+                                        table.wavelengths.size());
+        } else {
+            r = colour::SpectrumResult();  // nothing of the row's last spectrum
+            r.error = sp.error;
+        }
+        row.status = r.computed ? r.outcome.status : 0;
+        std::string reason = r.computed ? s.explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
+        if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
+        if (r.computed && options_.led && !r.led.reason.empty()) {
+            reason += (reason.empty() ? "" : "; ") + r.led.reason;
+        }
+        SpectrumUncertainty u;
+        if (uncertainty_.on) {
+            u = UncertaintyOfSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
+                                      measured != nullptr ? measured->data() : nullptr, table.wavelengths.size(), r,
+                                      uncertainty_, region);
+        }
+        if (!o.json) {
+            static const std::vector<std::string> kNoIds;
+            row.text.clear();
+            CsvRow(table, ids ? sp.ids : kNoIds, setup.conditions, r, row.status, reason, o, u, row.text);
+            return;
+        }
+        JsonObject j = JsonRow(table, sp, setup.conditions, r, row.status, reason);
+        if (r.computed && uncertainty_.on) AddSpectrumUncertainty(j, u, uncertainty_.result.coverage);
+        if (r.computed) {
+            AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
+            if (cctDuv_) AddCct(j, r.xy.x, r.xy.y);
+            if (bins_.Table() != nullptr) AddBin(j, BinOf(r), bins_.Guard() >= 0.0);
+        }
+        row.text = j.Str();
+    }
+
+    // A computed spectrum taken into the output's text, in order: its point for the diagram, its line
+    // (after `before`, its number) or its object.
+    static void AddRow(const colour::SpectrumSetup& setup, const SharedOptions& o, Row& row, std::string_view before,
+                       Emitted& e, std::string& text) {
+        const colour::SpectrumResult& r = row.r;
+        e.allResults = e.allResults && row.status == kStatusSuccess;
+        if (r.computed) {
+            e.points.Add({r.xy.x, r.xy.y, row.status, r.outcome.result.wavelength, r.outcome.result.purity,
+                          r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
+                          setup.conditions.observer});
+        } else {
+            e.points.AddUnreadable();
+        }
+        if (!o.json) {
+            text += before;
+            text += row.text;
+        } else if (e.spectra == 0) {
+            e.firstJson = std::move(row.text);
+        } else {
+            text += e.spectra == 1 ? "[" + e.firstJson + ", " : ", ";
+            text += row.text;
+        }
+        ++e.spectra;
+    }
+
     // The table's spectra computed on the threads, each into its own slot, then written in order.
     bool Emit(const Session& s, const colour::SpectrumSetup& setup, const SpectrumTable& table,
               const std::vector<std::vector<double>>& measured, WorkerPool& pool, Emitted& e) const {
         const SharedOptions& o = s.options;
-        struct Row {
-            colour::SpectrumResult r;
-            int status = 0;
-            std::string text;
-        };
         std::vector<Row> rows(table.spectra.size());
         const colour::Region* region = o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText);
         pool.Run(rows.size(), [&](std::size_t i) {
-            const SpectrumTable::Spectrum& sp = table.spectra[i];
-            Row& row = rows[i];
-            colour::SpectrumResult& r = row.r;
-            if (sp.error.empty()) {
-                r = colour::ComputeSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
-                                            table.wavelengths.size());
-            } else {
-                r.error = sp.error;
-            }
-            row.status = r.computed ? r.outcome.status : 0;
-            std::string reason = r.computed ? s.explainer.Text(setup.conditions, r.xy.x, r.xy.y, r.outcome) : r.error;
-            if (!r.warning.empty()) reason += (reason.empty() ? "" : "; ") + r.warning;
-            if (r.computed && options_.led && !r.led.reason.empty()) {
-                reason += (reason.empty() ? "" : "; ") + r.led.reason;
-            }
-            SpectrumUncertainty u;
-            if (uncertainty_.on) {
-                const bool own = i < measured.size() && !measured[i].empty();
-                u = UncertaintyOfSpectrum(s.plugin, options_, setup, table.wavelengths.data(), sp.values.data(),
-                                          own ? measured[i].data() : nullptr, table.wavelengths.size(), r, uncertainty_,
-                                          region);
-            }
-            if (!o.json) {
-                row.text = CsvRow(table, sp, setup.conditions, r, row.status, reason, o, u);
-                return;
-            }
-            JsonObject j = JsonRow(table, sp, setup.conditions, r, row.status, reason);
-            if (r.computed && uncertainty_.on) AddSpectrumUncertainty(j, u, uncertainty_.result.coverage);
-            if (r.computed) {
-                AddConformance(j, o.regionText, o.classifyText, r.xy.x, r.xy.y);
-                if (cctDuv_) AddCct(j, r.xy.x, r.xy.y);
-                if (bins_.Table() != nullptr) AddBin(j, BinOf(r), bins_.Guard() >= 0.0);
-            }
-            row.text = j.Str();
+            const bool own = i < measured.size() && !measured[i].empty();
+            ComputeRow(s, setup, table, table.spectra[i], own ? &measured[i] : nullptr, region, true, rows[i]);
         });
         std::string text;
-        for (Row& row : rows) {
-            const colour::SpectrumResult& r = row.r;
-            e.allResults = e.allResults && row.status == kStatusSuccess;
-            if (r.computed) {
-                e.points.Add({r.xy.x, r.xy.y, row.status, r.outcome.result.wavelength, r.outcome.result.purity,
-                              r.outcome.result.sign, client::WhiteChromaticity(setup.conditions),
-                              setup.conditions.observer});
-            } else {
-                e.points.AddUnreadable();
-            }
-            if (!o.json) {
-                text += row.text;
-            } else if (e.spectra == 0) {
-                e.firstJson = std::move(row.text);
-            } else {
-                text += e.spectra == 1 ? "[" + e.firstJson + ", " : ", ";
-                text += row.text;
-            }
-            ++e.spectra;
+        for (Row& row : rows) AddRow(setup, o, row, {}, e, text);
+        return e.Write(text);
+    }
+
+    // A streamed wide file's next lines as CSV in one round on the threads: each row read, computed and
+    // written on the thread that takes it (where reading all, then computing all, waited twice for the
+    // slowest thread). An unnamed spectrum's number, which counts the rows before it that hold one, is
+    // written after, in order.
+    struct WideSlot {
+        bool spectrum = false, comma = false;  // comma: the mark is settled before a file streams
+        Row row;  // its text's room kept from block to block
+    };
+    bool EmitWideRows(const Session& s, const colour::SpectrumSetup& setup, const LineBlock& block,
+                      SpectrumTable& table, WorkerPool& pool, std::vector<WideSlot>& slots, Emitted& e) const {
+        const SharedOptions& o = s.options;
+        const std::size_t rows = block.records.size();
+        if (slots.size() < rows) slots.resize(rows);
+        table.RecycleSpectra();
+        std::vector<SpectrumTable::Spectrum>& spectra = table.spectra;
+        spectra.resize(rows);
+        for (std::size_t i = 0; i < spectra.size() && !table.spare.empty(); ++i) {
+            spectra[i] = std::move(table.spare.back());
+            table.spare.pop_back();
+        }
+        const colour::Region* region = o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText);
+        const bool numbered = table.idColumns.empty();
+        pool.Run(rows, [&](std::size_t i) {
+            WideSlot& slot = slots[i];
+            const auto [bytes, line] = block.Record(i);
+            slot.spectrum = ReadWideRow(bytes, line, table, spectra[i], slot.comma);
+            if (slot.spectrum) ComputeRow(s, setup, table, spectra[i], nullptr, region, !numbered, slot.row);
+        });
+        std::string text, number;
+        for (std::size_t i = 0; i < rows; ++i) {
+            WideSlot& slot = slots[i];
+            if (!slot.spectrum) continue;
+            ++table.numbered;
+            if (numbered) number = std::to_string(table.numbered) + table.dialect.delimiter;
+            AddRow(setup, o, slot.row, number, e, text);
         }
         return e.Write(text);
     }
 
     // One spectrum's output line: its identifiers, the white, X, Y, Z, x, y, the result, status, reason.
-    std::string CsvRow(const SpectrumTable& table, const SpectrumTable::Spectrum& sp, const client::Conditions& c,
-                       const colour::SpectrumResult& r, int status, const std::string& reason, const SharedOptions& o,
-                       const SpectrumUncertainty& u) const {
+    void CsvRow(const SpectrumTable& table, const std::vector<std::string>& ids, const client::Conditions& c,
+                const colour::SpectrumResult& r, int status, const std::string& reason, const SharedOptions& o,
+                const SpectrumUncertainty& u, std::string& csv) const {
         const char d = table.dialect.delimiter;
         const bool comma = table.dialect.decimalComma;  // numbers written as the file writes them
-        std::string csv;
-        for (const std::string& id : sp.ids) AppendField(csv, id, d), csv += d;
+        for (const std::string& id : ids) AppendField(csv, id, d), csv += d;
         AppendField(csv, c.whiteName, d);
         const auto number = [&](bool present, double v) {
             csv += d;
@@ -473,7 +532,7 @@ private:
         if (uncertainty_.on) AppendSpectrumUncertainty(csv, d, comma, u, !o.regionText.empty());
         csv += d + std::to_string(status) + d;
         AppendField(csv, reason, d);
-        return csv + table.lineEnd;
+        csv += table.lineEnd;
     }
 
     // One spectrum's JSON object; a name that is not UTF-8 is mended and said in its reason or warning.

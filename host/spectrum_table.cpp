@@ -153,10 +153,10 @@ struct RowFields {
 
 // One row of a wide file as a spectrum; false for a row that holds none (a comment, an empty row).
 // `comma`: a value read with a decimal comma.
-bool WideRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& row, SpectrumTable::Spectrum& s,
-             bool& comma) {
-    if (Skipped(line)) return false;
-    SplitFieldViews(line.bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
+bool WideRow(std::string_view bytes, long long line, const SpectrumTable& table, RowFields& row,
+             SpectrumTable::Spectrum& s, bool& comma) {
+    if (bytes.empty() || bytes[0] == '#') return false;  // as Skipped
+    SplitFieldViews(bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
     const std::vector<std::string_view>& fields = row.fields;
     std::size_t count = 0;
     if (BlankRow(fields, table.names.size(), count)) return false;  // a spreadsheet's empty row: no spectrum
@@ -164,7 +164,7 @@ bool WideRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& ro
         s.ids.emplace_back(static_cast<std::size_t>(i) < count ? fields[i] : std::string_view());
     }
     if (count > table.names.size()) {
-        s.error = "line " + std::to_string(line.line) + ": " + std::to_string(count) + " fields, the header has " +
+        s.error = "line " + std::to_string(line) + ": " + std::to_string(count) + " fields, the header has " +
                   std::to_string(table.names.size());
     }
     s.values.reserve(table.wavelengthColumns.size());
@@ -173,7 +173,7 @@ bool WideRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& ro
         double v = 0.0;
         const std::string_view field = static_cast<std::size_t>(i) < count ? fields[i] : std::string_view();
         if (!Number(field, table.readComma, comma, v) && s.error.empty()) {
-            s.error = "line " + std::to_string(line.line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) +
+            s.error = "line " + std::to_string(line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) +
                       " at " + client::Shortest(table.wavelengths[w]) + " nm as a number";
         }
         s.values.push_back(v);
@@ -368,26 +368,65 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
     return true;
 }
 
-// The rows read on the threads, each into its own slot, then taken in order.
-void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table) {
+bool ReadWideRow(std::string_view bytes, long long line, const SpectrumTable& table, SpectrumTable::Spectrum& s,
+                 bool& comma) {
+    thread_local RowFields fields;
+    s.ids.clear();
+    s.values.clear();
+    s.error.clear();
+    return WideRow(bytes, line, table, fields, s, comma);
+}
+
+namespace {
+
+// The rows read on the threads, each into its own slot, then taken in order; lineAt(j): row j's bytes
+// and input line.
+template <class LineAt>
+void ReadWideRowsOf(std::size_t rows, const LineAt& lineAt, WorkerPool* pool, SpectrumTable& table) {
     struct Slot {
         bool spectrum = false, comma = false;
         SpectrumTable::Spectrum s;
     };
-    std::vector<Slot> slots(from < lines.size() ? lines.size() - from : 0);
+    std::vector<Slot> slots(rows);
+    for (std::size_t j = 0; j < slots.size() && !table.spare.empty(); ++j) {
+        slots[j].s = std::move(table.spare.back());
+        table.spare.pop_back();
+    }
     const auto read = [&](std::size_t j) {
         thread_local RowFields fields;
         Slot& slot = slots[j];
-        slot.spectrum = WideRow(lines[from + j], table, fields, slot.s, slot.comma);
+        const auto [bytes, line] = lineAt(j);
+        slot.spectrum = WideRow(bytes, line, table, fields, slot.s, slot.comma);
     };
     RunOn(pool, slots.size(), read);
     for (Slot& slot : slots) {
-        if (!slot.spectrum) continue;
+        if (!slot.spectrum) {
+            slot.s.ids.clear();
+            slot.s.values.clear();
+            slot.s.error.clear();
+            table.spare.push_back(std::move(slot.s));
+            continue;
+        }
         if (table.idColumns.empty()) slot.s.ids.push_back(std::to_string(table.numbered + 1));
         table.dialect.decimalComma = table.dialect.decimalComma || slot.comma;
         table.spectra.push_back(std::move(slot.s));
         ++table.numbered;
     }
+}
+
+}  // namespace
+
+void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table) {
+    const auto lineAt = [&](std::size_t j) {
+        const SpectrumLine& l = lines[from + j];
+        return std::pair<std::string_view, long long>(l.bytes, l.line);
+    };
+    ReadWideRowsOf(from < lines.size() ? lines.size() - from : 0, lineAt, pool, table);
+}
+
+void ReadWideRows(const LineBlock& block, WorkerPool* pool, SpectrumTable& table) {
+    const auto lineAt = [&](std::size_t j) { return block.Record(j); };
+    ReadWideRowsOf(block.records.size(), lineAt, pool, table);
 }
 
 // Rows read on the pool a block at a time, each block then taken into the spectra in order (a refusal

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/csv_records.h"
+#include "batch/record_scanner.h"
 #include "worker_pool.h"
 
 namespace calcframe::host {
@@ -41,6 +43,19 @@ struct SpectrumTable {
     // without two wavelengths). A long one's first rows are then read too (ReadLongRows for the rest).
     bool layoutSettled = false;
     bool rowsPromised = false;  // long: the spectra's room was made for the rows the file promised
+    // A streamed wide file's spectra already written, emptied with their room kept: the next block's rows
+    // are read into them (a fresh heap block a row, made on one thread and freed on another, cost a
+    // third of the run on all cores).
+    std::vector<Spectrum> spare;
+    void RecycleSpectra() {
+        for (Spectrum& s : spectra) {
+            s.ids.clear();
+            s.values.clear();
+            s.error.clear();
+            spare.push_back(std::move(s));
+        }
+        spectra.clear();
+    }
 };
 
 // One record of the input, as the record scanner cut it.
@@ -48,6 +63,16 @@ struct SpectrumLine {
     std::string bytes;
     long long line;  // from 1
     RecordSplitter::LineEnd end;
+};
+
+// Records of the input in one piece of text: a streamed wide file's rows, a block at a time.
+struct LineBlock {
+    std::string text;
+    std::vector<RecordScanner::Span> records;  // complete records' places in `text`
+    [[nodiscard]] std::pair<std::string_view, long long> Record(std::size_t i) const {
+        const RecordScanner::Span& r = records[i];
+        return {std::string_view(text).substr(r.offset, r.size), r.line};
+    }
 };
 
 enum class SpectrumLayout { Either, Long, Wide };
@@ -70,6 +95,12 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
 // A wide table's further rows, from lines[from] on: appended to table.spectra, on the pool's threads
 // (none: this thread alone).
 void ReadWideRows(const std::vector<SpectrumLine>& lines, std::size_t from, WorkerPool* pool, SpectrumTable& table);
+void ReadWideRows(const LineBlock& block, WorkerPool* pool, SpectrumTable& table);
+// One row of a wide file (its bytes, its input line) read into `s` (emptied, its room kept) on any thread;
+// false for a row that holds no spectrum (a comment, an empty row). `comma`: a value was read with a
+// decimal comma.
+bool ReadWideRow(std::string_view bytes, long long line, const SpectrumTable& table, SpectrumTable::Spectrum& s,
+                 bool& comma);
 
 // A long table's further rows, from lines[from] on: their values appended to the spectra in file order,
 // on the pool's threads (none: this thread alone), each line's text freed once read. False with the

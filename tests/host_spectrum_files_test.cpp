@@ -459,6 +459,102 @@ TEST(HostSpectrumFiles, ALongFileHoldsItsValuesNotItsText) {
     EXPECT_EQ(Slurp(dir / "piped.csv"), out);
 }
 
+// The data rows of an output: its lines after the header, each with its line end.
+std::vector<std::string> RowsOf(const std::string& out, const std::string& end) {
+    std::vector<std::string> rows;
+    std::size_t at = out.find(end);
+    for (at = at == std::string::npos ? out.size() : at + end.size(); at < out.size();) {
+        std::size_t next = out.find(end, at);
+        // A quoted field may hold a line break: a row ends at a line end outside quotes.
+        while (next != std::string::npos && std::count(out.begin() + static_cast<std::ptrdiff_t>(at),
+                                                       out.begin() + static_cast<std::ptrdiff_t>(next), '"') %
+                                                    2 ==
+                                                1) {
+            next = out.find(end, next + end.size());
+        }
+        const std::size_t stop = next == std::string::npos ? out.size() : next + end.size();
+        rows.push_back(out.substr(at, stop - at));
+        at = stop;
+    }
+    return rows;
+}
+
+// A wide file streamed from the disk (read ahead, its rows read and computed a block at a time) gives
+// each row the line the same row gets from a small file, which is read whole: 3 000 rows against the
+// same rows in files of 200, with quoted names across lines, CRLF, comment and empty rows and error
+// rows, on one thread and on seven. Without a name column, the spectra are numbered 1, 2, ... across
+// the blocks, empty and comment rows left out.
+TEST(HostSpectrumFiles, AStreamedWideFileGivesEachRowItsOwnLine) {
+    const ScratchDir dir;
+    for (const bool named : {true, false}) {
+        std::string header = named ? "id" : "";
+        for (int nm = 380; nm <= 780; nm += 4) header += (header.empty() ? "" : ",") + std::to_string(nm);
+        header += "\r\n";
+        std::vector<std::string> rows;
+        for (int r = 0; r < 3000; ++r) {
+            std::string row;
+            if (r % 97 == 5) rows.push_back(named ? ",,\r\n" : "\r\n");  // a spreadsheet's empty row
+            if (r % 101 == 9) rows.push_back("# a comment, not a spectrum\r\n");
+            if (named)
+                row = r % 50 == 3 ? "\"led " + std::to_string(r) + ",\r\nits second line\","
+                                  : "led " + std::to_string(r) + ",";
+            for (int nm = 380; nm <= 780; nm += 4) {
+                char v[32];
+                std::snprintf(v, sizeof v, "%.6g", std::exp(-0.5 * std::pow((nm - 450.0 - r % 300) / 9.0, 2.0)));
+                row += (nm == 380 ? "" : ",") + std::string(r % 211 == 7 && nm == 500 ? "n/a" : v);
+            }
+            rows.push_back(row + "\r\n");
+        }
+        std::string whole = header;
+        for (const std::string& r : rows) whole += r;
+        Spit(dir / "whole.csv", whole);
+        std::vector<std::string> expected;
+        long long linesBefore = 0;  // the whole file's lines before the part's first row, the header's aside
+        for (std::size_t from = 0; from < rows.size(); from += 200) {
+            std::string part = header;
+            for (std::size_t r = from; r < std::min(rows.size(), from + 200); ++r) part += rows[r];
+            Spit(dir / "part.csv", part);
+            const HostRun run = Host("spectrum part.csv", "", dir.Path());
+            ASSERT_TRUE(Contains(run.err, "read wide")) << run.err;
+            for (std::string& row : RowsOf(run.out, "\r\n")) {
+                const std::size_t at = row.find("\"line ");  // an error row's reason: its line in the whole file
+                if (at != std::string::npos) {
+                    const std::size_t digits = at + 6, end = row.find(':', digits);
+                    const long long line = std::stoll(row.substr(digits, end - digits)) + linesBefore;
+                    row.replace(digits, end - digits, std::to_string(line));
+                }
+                expected.push_back(std::move(row));
+            }
+            for (std::size_t r = from; r < std::min(rows.size(), from + 200); ++r) {
+                for (std::size_t k = rows[r].find("\r\n"); k != std::string::npos; k = rows[r].find("\r\n", k + 2)) {
+                    ++linesBefore;
+                }
+            }
+        }
+        for (const char* threads : {"1", "7"}) {
+            const HostRun run = Host(std::string("spectrum whole.csv --threads ") + threads, "", dir.Path());
+            EXPECT_EQ(run.exit, 1) << run.err;  // the error rows have no result
+            std::vector<std::string> got = RowsOf(run.out, "\r\n");
+            ASSERT_EQ(got.size(), expected.size()) << threads;
+            std::size_t differing = 0;
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                if (named) {
+                    differing += got[k] == expected[k] ? 0 : 1;
+                    continue;
+                }
+                // Numbered in the file's order; the rest of the row as the small file has it.
+                const std::string number = std::to_string(k + 1) + ",";
+                const std::size_t comma = expected[k].find(',');
+                differing += got[k].compare(0, number.size(), number) == 0 &&
+                                     got[k].substr(number.size()) == expected[k].substr(comma + 1)
+                                 ? 0
+                                 : 1;
+            }
+            EXPECT_EQ(differing, 0u) << (named ? "named" : "numbered") << ", " << threads << " threads";
+        }
+    }
+}
+
 // A wide file is streamed: the process's memory stays under 64 MiB for a file several times that, a
 // faulty row far down gets its error row, and a fault found late still leaves every output as it was
 // (the file not replaced, standard output given nothing, no temporary file left).
