@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "batch/sync.h"
 #include "platform.h"
 
 namespace calcframe::host {
@@ -24,7 +23,7 @@ public:
     ~PrefetchedInput() {
         if (!thread_.joinable()) return;
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
+            const batch::Lock lock(mutex_);
             stopping_ = true;
         }
         changed_.notify_all();
@@ -68,13 +67,14 @@ private:
             got_ = platform::ReadSome(stream_, block_.data(), block_.size());
             error_ = errno;
         } else {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return full_; });
-            block_.swap(next_);
-            got_ = nextGot_;
-            error_ = nextError_;
-            full_ = false;
-            lock.unlock();
+            {
+                batch::Lock lock(mutex_);
+                changed_.wait(lock, [&] { return full_; });
+                block_.swap(next_);
+                got_ = nextGot_;
+                error_ = nextError_;
+                full_ = false;
+            }
             changed_.notify_all();
         }
         errno = error_;
@@ -86,14 +86,15 @@ private:
         for (long got = 1; got > 0;) {  // after the end or a failure nothing more is read
             got = platform::ReadSome(stream_, buffer.data(), buffer.size());
             const int error = errno;
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return !full_ || stopping_; });
-            if (stopping_) return;
-            next_.swap(buffer);
-            nextGot_ = got;
-            nextError_ = error;
-            full_ = true;
-            lock.unlock();
+            {
+                batch::Lock lock(mutex_);
+                changed_.wait(lock, [&] { return !full_ || stopping_; });
+                if (stopping_) return;
+                next_.swap(buffer);
+                nextGot_ = got;
+                nextError_ = error;
+                full_ = true;
+            }
             changed_.notify_all();
         }
     }
@@ -107,8 +108,8 @@ private:
     long got_ = 0;
     int error_ = 0;
     bool full_ = false, stopping_ = false, started_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    batch::Mutex mutex_;
+    batch::Condition changed_;  // the system's own on Windows, which MinGW's std one spins on
     std::thread thread_;
 };
 
