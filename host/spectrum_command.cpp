@@ -441,7 +441,7 @@ private:
     // slowest thread). An unnamed spectrum's number, which counts the rows before it that hold one, is
     // written after, in order.
     struct WideSlot {
-        bool spectrum = false, comma = false;  // comma: the mark is settled before a file streams
+        bool spectrum = false;
         Row row;  // its text's room kept from block to block
     };
     bool EmitWideRows(const Session& s, const colour::SpectrumSetup& setup, const LineBlock& block,
@@ -451,17 +451,14 @@ private:
         if (slots.size() < rows) slots.resize(rows);
         table.RecycleSpectra();
         std::vector<SpectrumTable::Spectrum>& spectra = table.spectra;
-        spectra.resize(rows);
-        for (std::size_t i = 0; i < spectra.size() && !table.spare.empty(); ++i) {
-            spectra[i] = std::move(table.spare.back());
-            table.spare.pop_back();
-        }
+        for (std::size_t i = 0; i < rows; ++i) spectra.push_back(table.Spare());
         const colour::Region* region = o.regionText.empty() ? nullptr : colour::FindRegion(o.regionText);
         const bool numbered = table.idColumns.empty();
         pool.Run(rows, [&](std::size_t i) {
             WideSlot& slot = slots[i];
             const auto [bytes, line] = block.Record(i);
-            slot.spectrum = ReadWideRow(bytes, line, table, spectra[i], slot.comma);
+            bool comma = false;  // the decimal mark is settled before a file streams
+            slot.spectrum = ReadWideRow(bytes, line, table, spectra[i], comma);
             if (slot.spectrum) ComputeRow(s, setup, table, spectra[i], nullptr, region, !numbered, slot.row);
         });
         std::string text, number;

@@ -371,9 +371,7 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
 bool ReadWideRow(std::string_view bytes, long long line, const SpectrumTable& table, SpectrumTable::Spectrum& s,
                  bool& comma) {
     thread_local RowFields fields;
-    s.ids.clear();
-    s.values.clear();
-    s.error.clear();
+    s.Clear();
     return WideRow(bytes, line, table, fields, s, comma);
 }
 
@@ -388,10 +386,7 @@ void ReadWideRowsOf(std::size_t rows, const LineAt& lineAt, WorkerPool* pool, Sp
         SpectrumTable::Spectrum s;
     };
     std::vector<Slot> slots(rows);
-    for (std::size_t j = 0; j < slots.size() && !table.spare.empty(); ++j) {
-        slots[j].s = std::move(table.spare.back());
-        table.spare.pop_back();
-    }
+    for (Slot& slot : slots) slot.s = table.Spare();
     const auto read = [&](std::size_t j) {
         thread_local RowFields fields;
         Slot& slot = slots[j];
@@ -401,10 +396,7 @@ void ReadWideRowsOf(std::size_t rows, const LineAt& lineAt, WorkerPool* pool, Sp
     RunOn(pool, slots.size(), read);
     for (Slot& slot : slots) {
         if (!slot.spectrum) {
-            slot.s.ids.clear();
-            slot.s.values.clear();
-            slot.s.error.clear();
-            table.spare.push_back(std::move(slot.s));
+            table.Recycle(slot.s);
             continue;
         }
         if (table.idColumns.empty()) slot.s.ids.push_back(std::to_string(table.numbered + 1));

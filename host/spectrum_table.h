@@ -32,6 +32,11 @@ struct SpectrumTable {
         std::vector<std::string> ids;
         std::vector<double> values;  // one per wavelength
         std::string error;  // a value that cannot be read: the spectrum's error row
+        void Clear() {  // its room kept
+            ids.clear();
+            values.clear();
+            error.clear();
+        }
     };
     std::vector<Spectrum> spectra;
     // The header's fields, for the rows read after these; wide: which are wavelengths.
@@ -48,13 +53,18 @@ struct SpectrumTable {
     // third of the run on all cores).
     std::vector<Spectrum> spare;
     void RecycleSpectra() {
-        for (Spectrum& s : spectra) {
-            s.ids.clear();
-            s.values.clear();
-            s.error.clear();
-            spare.push_back(std::move(s));
-        }
+        for (Spectrum& s : spectra) Recycle(s);
         spectra.clear();
+    }
+    void Recycle(Spectrum& s) {
+        s.Clear();
+        spare.push_back(std::move(s));
+    }
+    [[nodiscard]] Spectrum Spare() {  // an emptied one, with room if one was written
+        if (spare.empty()) return {};
+        Spectrum s = std::move(spare.back());
+        spare.pop_back();
+        return s;
     }
 };
 
