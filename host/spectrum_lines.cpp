@@ -79,7 +79,7 @@ bool LineReader::TakeSome(std::vector<SpectrumLine>& lines, std::string& error) 
     if (!ScanSome(error)) return false;
     const bool taken = TakeRecords(text_, scanner_, spans_, lines, error);
     recordsOut_ += static_cast<long long>(lines.size() - before);
-    if (!taken) error = input_.name + ": " + error;
+    if (!taken) Refused(error);
     return taken;
 }
 
@@ -97,7 +97,7 @@ bool LineReader::ScanSome(std::string& error) {
     const std::size_t before = text_.size();
     const bool decoded = done_ ? decoder_.Finish(text_, error) : decoder_.Feed(piece, text_, error);
     if (!decoded) {
-        error = input_.name + ": " + error;
+        Refused(error);
         return false;
     }
     textOut_ += static_cast<long long>(text_.size() - before);
@@ -125,13 +125,13 @@ bool LineReader::TakeBlock(LineBlock& block, std::size_t most, std::size_t mostB
     while (!done_ && (spans_.empty() || (spans_.size() < most && scanner_.Unfinished() < mostBytes))) {
         if (!ScanSome(error)) return false;
         if (!NotOverlong(scanner_, scanner_.UnfinishedLine(), error)) {
-            error = input_.name + ": " + error;
+            Refused(error);
             return false;
         }
     }
     for (const RecordScanner::Span& r : spans_) {
         if (!Readable(r, error)) {
-            error = input_.name + ": " + error;
+            Refused(error);
             return false;
         }
     }

@@ -36,6 +36,7 @@ public:
 private:
     bool TakeSome(std::vector<SpectrumLine>& lines, std::string& error);
     bool ScanSome(std::string& error);  // the next bytes read, decoded and their records found: spans_
+    void Refused(std::string& error) const { error = input_.name + ": " + error; }  // a refusal of this input
 
     const InputFile& input_;
     InputText decoder_;

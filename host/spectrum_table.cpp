@@ -33,7 +33,9 @@ std::string CannotRead(long long line, std::string_view field) {
     return "line " + std::to_string(line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) + " as a number";
 }
 
-bool Skipped(const SpectrumLine& l) { return l.bytes.empty() || l.bytes[0] == '#'; }
+// A comment or blank line: no row.
+bool Skipped(std::string_view bytes) { return bytes.empty() || bytes[0] == '#'; }
+bool Skipped(const SpectrumLine& l) { return Skipped(l.bytes); }
 
 bool EmptyFields(const std::vector<std::string>& fields, std::size_t count) {
     return std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
@@ -155,7 +157,7 @@ struct RowFields {
 // `comma`: a value read with a decimal comma.
 bool WideRow(std::string_view bytes, long long line, const SpectrumTable& table, RowFields& row,
              SpectrumTable::Spectrum& s, bool& comma) {
-    if (bytes.empty() || bytes[0] == '#') return false;  // as Skipped
+    if (Skipped(bytes)) return false;
     SplitFieldViews(bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
     const std::vector<std::string_view>& fields = row.fields;
     std::size_t count = 0;

@@ -109,8 +109,8 @@ private:
             }
             Work(*round);
             const std::lock_guard<std::mutex> lock(mutex_);
-            --round->working;
-            done_.notify_all();
+            // Only what can end the caller's wait wakes it (`failed` is written without the lock: not read here).
+            if (--round->working == 0 || round->finished.load() == round->count) done_.notify_all();
         }
     }
 
