@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "batch/batch_layout.h"
 #include "client/numbers.h"
@@ -153,11 +154,46 @@ struct RowFields {
     std::vector<unsigned char> quoting;
 };
 
+// A row without quotes, with the header's count of fields and a number in each wavelength's, read in
+// one pass with its values parsed where they lie (splitting it into fields first took a fifth of a
+// thread's time); false for any other row, which is then read by its fields.
+bool PlainRow(std::string_view bytes, const SpectrumTable& table, SpectrumTable::Spectrum& s) {
+    const std::vector<int>& wavelengths = table.wavelengthColumns;
+    const std::vector<int>& ids = table.idColumns;
+    if (wavelengths.empty() || std::memchr(bytes.data(), '"', bytes.size()) != nullptr) return false;
+    const char delimiter = table.dialect.delimiter;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::size_t w = 0, id = 0;
+    for (std::size_t f = 0;; ++f) {
+        const char* next = nullptr;
+        if (w < wavelengths.size() && static_cast<std::size_t>(wavelengths[w]) == f) {
+            double v = 0.0;
+            if ((next = client::ParseNumberField(p, end, delimiter, v)) == nullptr) return false;
+            s.values.push_back(v);
+            ++w;
+        } else {
+            next = static_cast<const char*>(std::memchr(p, delimiter, static_cast<std::size_t>(end - p)));
+            if (next == nullptr) next = end;
+            if (id < ids.size() && static_cast<std::size_t>(ids[id]) == f) {
+                s.ids.emplace_back(p, static_cast<std::size_t>(next - p));
+                ++id;
+            }
+        }
+        if (next == end) return f + 1 == table.names.size() && w == wavelengths.size() && id == ids.size();
+        p = next + 1;
+    }
+}
+
 // One row of a wide file as a spectrum; false for a row that holds none (a comment, an empty row).
 // `comma`: a value read with a decimal comma.
 bool WideRow(std::string_view bytes, long long line, const SpectrumTable& table, RowFields& row,
              SpectrumTable::Spectrum& s, bool& comma) {
     if (Skipped(bytes)) return false;
+    s.values.reserve(table.wavelengthColumns.size());
+    if (PlainRow(bytes, table, s)) return true;
+    s.ids.clear();
+    s.values.clear();
     SplitFieldViews(bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
     const std::vector<std::string_view>& fields = row.fields;
     std::size_t count = 0;
@@ -169,7 +205,6 @@ bool WideRow(std::string_view bytes, long long line, const SpectrumTable& table,
         s.error = "line " + std::to_string(line) + ": " + std::to_string(count) + " fields, the header has " +
                   std::to_string(table.names.size());
     }
-    s.values.reserve(table.wavelengthColumns.size());
     for (std::size_t w = 0; w < table.wavelengthColumns.size(); ++w) {
         const int i = table.wavelengthColumns[w];
         double v = 0.0;

@@ -183,6 +183,49 @@ TEST(Numbers, AreReadAsFromCharsReadsThem) {
     EXPECT_EQ(differing, 0);
 }
 
+// A field read where it lies: exactly the fields the reference reads that are a number and nothing
+// else (no blanks, no '+'), each ending at the delimiter or the text's end, with the reference's bits;
+// every other field is left to ParseNumber.
+TEST(Numbers, AFieldIsReadInPlaceOnlyWhenItIsANumberAlone) {
+    std::mt19937_64 random(11);
+    long differing = 0;
+    const auto check = [&](const std::string& start, char delimiter, const std::string& rest) {
+        const std::string text = start + rest, field = text.substr(0, text.find(delimiter));
+        double a = -99, b = -99;
+        const char* end = ParseNumberField(text.data(), text.data() + text.size(), delimiter, a);
+        const bool plain = !field.empty() && field == Trimmed(field) && field.front() != '+';
+        const bool want = plain && ParseNumberByFromChars(field, b, false);
+        const bool same = want ? end == text.data() + field.size() && std::memcmp(&a, &b, sizeof a) == 0
+                               : end == nullptr && a == -99;
+        if (!same && ++differing <= 10) {
+            ADD_FAILURE() << ::testing::PrintToString(text) << " delimiter " << ::testing::PrintToString(delimiter);
+        }
+    };
+    const std::string alphabet = "0123456789012345678900.,;eE+- 	infaxp";
+    for (int n = 0; n < 200000; ++n) {
+        const char delimiter = ",;	"[n % 3];
+        std::string field(random() % 12, ' ');
+        for (char& c : field) c = alphabet[random() % alphabet.size()];
+        field.erase(std::remove(field.begin(), field.end(), delimiter), field.end());
+        char printed[64];
+        double v = 0;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        static const char* const kFormats[] = {"%.17g", "%.6g", "%.25e", "%.0f", "%.40g"};
+        std::snprintf(printed, sizeof printed, kFormats[n % 5], v);
+        const std::string rest = n % 4 == 0 ? "" : std::string(1, delimiter) + (n % 8 == 1 ? "" : "7.5e-3");
+        check(field, delimiter, rest);
+        check(printed, delimiter, rest);
+    }
+    for (const char* edge : {"1e-400", "0e-400", "2e-324", "4.9e-324", "1e309", "1.7976931348623157e308", "-0",
+                             "1.", ".5", ".", "1e", "1e+", "-", "+1", " 1", "1 ", "nan", "inf", "1,5", "0x10"}) {
+        for (const char* rest : {"", ",", ";2", "\t", "x"}) check(edge, ',', rest);
+    }
+    check(std::string(64, '1'), ',', ",1");
+    check(std::string(65, '1'), ',', ",1");  // longer than any double's text: refused as ParseNumber refuses it
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(Numbers, MessagesQuoteShortAndSafe) {
     EXPECT_EQ(Printable("a\x1B[0m\x7F"), "a\\x1B[0m\\x7F");
     EXPECT_EQ(Printable(std::string(40, 'z'), 32), std::string(32, 'z') + "...");

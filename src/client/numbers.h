@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -88,11 +89,18 @@ inline std::vector<std::string_view> CommaFields(std::string_view line) {
     return fields;
 }
 
+inline constexpr std::size_t kLongestNumber = 64;  // a number's characters, at most
+
 // The whole of `text`, blanks around it aside, as a finite double; false for anything else, "nan",
 // "inf" and numbers beyond the double range (1e400, 1e-400) included. With `decimalComma` the mark may
 // be ',' or '.'. Exactly what std::from_chars reads, by fast_float (client/parse_number.cpp), and
 // the same on every platform.
 bool ParseNumber(std::string_view text, double& value, bool decimalComma = false);
+
+// A field that is a number and nothing else up to `delimiter` or `end`, read where it lies: the field's
+// end, or nullptr for any other field (blanks, a '+', a decimal comma, text), to be read by ParseNumber,
+// which reads what this one reads the same.
+const char* ParseNumberField(const char* begin, const char* end, char delimiter, double& value);
 
 // At most a short prefix of `text`, control bytes shown as \xNN: safe to print on a terminal.
 inline std::string Printable(std::string_view text, size_t limit = 32) {
