@@ -241,12 +241,29 @@ struct LongRow {
     std::vector<std::size_t> unreadable;  // spectra (from 0) whose field is no number
 };
 
+// A long row without quotes, with the header's count of fields, all of them numbers: read in one pass,
+// as PlainRow reads a wide one; false for any other row, which is then read by its fields.
+bool PlainLongRow(std::string_view bytes, const SpectrumTable& table, LongRow& out) {
+    if (std::memchr(bytes.data(), '"', bytes.size()) != nullptr) return false;
+    const char delimiter = table.dialect.delimiter;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (std::size_t f = 0; f < table.names.size(); ++f) {
+        const char* next = client::ParseNumberField(p, end, delimiter, f == 0 ? out.nm : out.values[f - 1]);
+        if (next == nullptr) return false;
+        if (next == end) return f + 1 == table.names.size();
+        p = next + 1;
+    }
+    return false;  // more fields than the header's
+}
+
 void ReadLongRow(const SpectrumLine& line, const SpectrumTable& table, RowFields& row, LongRow& out) {
     const std::vector<std::string>& names = table.names;
     if (Skipped(line)) {
         out.skipped = true;
         return;
     }
+    if (PlainLongRow(line.bytes, table, out)) return;
     SplitFieldViews(line.bytes, table.dialect.delimiter, row.fields, row.scratch, row.quoting);
     const std::vector<std::string_view>& fields = row.fields;
     std::size_t count = 0;

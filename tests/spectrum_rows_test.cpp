@@ -1,7 +1,9 @@
-// A wide file's row read in one pass, its values parsed where they lie, is the row read by its fields:
-// on random rows of plain numbers, blanks, signs, decimal commas, text, quotes, missing and extra fields.
+// A wide or long file's row read in one pass, its values parsed where they lie, is the row read by its
+// fields: on random rows of plain numbers, blanks, signs, decimal commas, text, quotes, missing and extra
+// fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -40,7 +42,7 @@ std::string Field(std::mt19937_64& random, char d) {
                                           "0.5\t",      "+1",          "1,5", "n/a", "",       " ",      "\"0.75\"",
                                           "\"1\"\"2\"", "1e400",       "nan", ".5",  "7."};
     std::string f = kShapes[random() % std::size(kShapes)];
-    if (d == ',' && f == "1,5") f = "15";
+    std::replace(f.begin(), f.end(), d, ' ');  // one field
     return f;
 }
 
@@ -71,6 +73,60 @@ TEST(SpectrumRows, ARowReadInOnePassIsTheRowReadByItsFields) {
             EXPECT_EQ(commaA, commaB) << row;
             ASSERT_EQ(a.values.size(), b.values.size()) << row;
             EXPECT_EQ(std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)), 0) << row;
+        }
+    }
+}
+
+// Its rows joined by `d`, each row's first field quoted when `quoted` (so read by its fields), the
+// header's and a field holding quotes aside.
+std::vector<SpectrumLine> Lines(const std::vector<std::vector<std::string>>& rows, char d, bool quoted) {
+    std::vector<SpectrumLine> lines;
+    for (const std::vector<std::string>& fields : rows) {
+        std::string row;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const bool quote = quoted && i == 0 && !lines.empty() && fields[i].find('"') == std::string::npos;
+            row += (i > 0 ? std::string(1, d) : "") + (quote ? "\"" + fields[i] + "\"" : fields[i]);
+        }
+        lines.push_back({row, static_cast<long long>(lines.size() + 1), calcframe::batch::RecordSplitter::LineEnd::Lf});
+    }
+    return lines;
+}
+
+TEST(SpectrumRows, ALongRowReadInOnePassIsTheRowReadByItsFields) {
+    std::mt19937_64 random(6);
+    for (const char d : {',', ';', '\t'}) {
+        for (int n = 0; n < 3000; ++n) {
+            std::vector<std::vector<std::string>> rows = {{"nm", "a", "b", "c"}};
+            for (int r = 0; r < 12; ++r) {
+                std::vector<std::string> fields = {std::to_string(400 + r)};
+                for (int i = 0; i < 3; ++i) fields.push_back(random() % 9 == 0 ? Field(random, d) : "0.5");
+                if (random() % 40 == 0) fields[0] = Field(random, d);
+                if (random() % 40 == 0) fields.pop_back();
+                if (random() % 40 == 0) fields.push_back(random() % 2 == 0 ? "" : "9");
+                rows.push_back(fields);
+            }
+            SpectrumReading reading;
+            reading.delimiter = d;
+            reading.layout = calcframe::host::SpectrumLayout::Long;
+            SpectrumTable a, b;
+            std::string errorA, errorB;
+            std::vector<SpectrumLine> plain = Lines(rows, d, false), quoted = Lines(rows, d, true);
+            const bool readA = calcframe::host::ReadSpectrumTable(plain, reading, a, errorA);
+            const bool readB = calcframe::host::ReadSpectrumTable(quoted, reading, b, errorB);
+            std::string all;
+            for (const SpectrumLine& l : Lines(rows, d, true)) all += l.bytes + "\n";
+            ASSERT_EQ(readA, readB) << errorA << " | " << errorB << " | " << all;
+            EXPECT_EQ(errorA, errorB);
+            EXPECT_EQ(a.wavelengths, b.wavelengths);
+            EXPECT_EQ(a.dialect.decimalComma, b.dialect.decimalComma);
+            ASSERT_EQ(a.spectra.size(), b.spectra.size());
+            for (std::size_t i = 0; i < a.spectra.size(); ++i) {
+                EXPECT_EQ(a.spectra[i].error, b.spectra[i].error);
+                ASSERT_EQ(a.spectra[i].values.size(), b.spectra[i].values.size());
+                EXPECT_EQ(std::memcmp(a.spectra[i].values.data(), b.spectra[i].values.data(),
+                                      a.spectra[i].values.size() * sizeof(double)),
+                          0);
+            }
         }
     }
 }
