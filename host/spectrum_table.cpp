@@ -155,7 +155,7 @@ struct RowFields {
 };
 
 // A row without quotes, with the header's count of fields and a number in each wavelength's, read in
-// one pass with its values parsed where they lie (splitting it into fields first took a fifth of a
+// one pass with its values parsed where they lie (splitting it into fields first took an eighth of a
 // thread's time); false for any other row, which is then read by its fields.
 bool PlainRow(std::string_view bytes, const SpectrumTable& table, SpectrumTable::Spectrum& s) {
     const std::vector<int>& wavelengths = table.wavelengthColumns;
