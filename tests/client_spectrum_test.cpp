@@ -132,6 +132,41 @@ TEST(Spectrum, EachGridTakesItsRule) {
     EXPECT_NE(r.warning.find("too short for Sprague"), std::string::npos) << r.warning;
 }
 
+// A wavelength within 1e-9 nm of a whole nanometre is that nanometre: each 1-nm value is the one
+// measured there, also just above it (a grid at 400 + 1e-10 nm took every value from 1 nm below), on
+// whole nanometres and at a Sprague grid's measured points, rising or falling.
+TEST(Spectrum, AWavelengthWithinItsToleranceIsThatWavelength) {
+    const auto smooth = [](double nm) { return 0.5 + 0.4 * std::sin(nm / 37.0); };
+    const struct {
+        double offset;
+        bool alternate;  // every other point on the other side (the steps then differ by 4 offsets)
+    } cases[] = {{1e-10, false}, {-1e-10, false}, {9e-10, false}, {-9e-10, false},
+                 {1e-13, false}, {1e-10, true},   {2e-10, true}};
+    for (const auto& c : cases) {
+        for (const double step : {1.0, 5.0}) {
+            for (const bool falling : {false, true}) {
+                Sampled s;
+                for (int k = 0; 380.0 + k * step <= 780.0; ++k) {
+                    const double nm = 380.0 + k * step;
+                    s.nm.push_back(nm + (c.alternate && k % 2 == 1 ? -c.offset : c.offset));
+                    s.values.push_back(smooth(nm));
+                }
+                if (falling) {
+                    std::reverse(s.nm.begin(), s.nm.end());
+                    std::reverse(s.values.begin(), s.values.end());
+                }
+                const Spectrum1nm out = Resample(s, step == 1.0 ? Interpolation::Given : Interpolation::Sprague);
+                for (int k = 0; 380.0 + k * step <= 780.0; ++k) {
+                    const double nm = 380.0 + k * step;
+                    EXPECT_EQ(At(out, static_cast<int>(nm)), smooth(nm))
+                        << nm << " nm, offset " << c.offset << (c.alternate ? " alternating" : "") << ", step " << step
+                        << (falling ? ", falling" : "");
+                }
+            }
+        }
+    }
+}
+
 // The same smooth transmittance sampled at 1, 5, 10 and 20 nm gives nearly the same colour.
 TEST(Spectrum, CoarserSamplingOfOneCurveGivesCloseResults) {
     const auto curve = [](double nm) { return 0.05 + 0.9 / (1.0 + std::exp(-(nm - 590.0) / 12.0)); };  // a red glass

@@ -152,9 +152,11 @@ Resampled ResampleTo1nm(const double* wl, const double* values, std::size_t n, S
             continue;
         }
         while (i + 1 < n && wl[i + 1] <= nm) ++i;
-        if (whole || ((sprague) && std::fabs(nm - wl[i]) <= kSameNm)) {
-            out[k] = values[i];  // at a measured wavelength, the measured value
-        } else if (sprague && std::fabs(wl[i + 1] - nm) <= kSameNm) {
+        // At a measured wavelength, the measured value: one just above nm (400 + 1e-10) is nm's too, and
+        // on whole nanometres one of the two always is.
+        if ((whole || sprague) && std::fabs(nm - wl[i]) <= kSameNm) {
+            out[k] = values[i];
+        } else if ((whole || sprague) && std::fabs(wl[i + 1] - nm) <= kSameNm) {
             out[k] = values[i + 1];
         } else if (sprague) {
             out[k] = Sprague(&extended[i + 2], (nm - wl[i]) / (wl[i + 1] - wl[i]));
