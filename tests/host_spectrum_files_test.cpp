@@ -124,6 +124,17 @@ TEST(HostSpectrumFiles, ValuesAreUsedAsMeasuredAndFaultsSaidWithTheirWavelength)
     }
     EXPECT_EQ(Host("spectrum - --kind reflectance --illuminant F3", "nm,a\n380,0.2\n780,0.8\n").out,
               Host("spectrum - --kind reflectance --illuminant fl3", "nm,a\n380,0.2\n780,0.8\n").out);
+    // Whole nanometres written just above them are those nanometres (they took the values 1 nm below).
+    std::string whole = "nm,led\n", above = "nm,led\n";
+    for (int nm = 380; nm <= 780; ++nm) {
+        const std::string v = std::to_string(std::exp(-((nm - 550) / 3.0) * ((nm - 550) / 3.0)));
+        whole += std::to_string(nm) + "," + v + "\n";
+        above += std::to_string(nm) + ".0000000001," + v + "\n";
+    }
+    const HostRun wholeRun = Host("spectrum -", whole);
+    EXPECT_EQ(wholeRun.exit, 0) << wholeRun.err;
+    EXPECT_NE(wholeRun.out.find(",550.04"), std::string::npos) << wholeRun.out;
+    EXPECT_EQ(Host("spectrum -", above).out, wholeRun.out);
 }
 
 // JSON is always valid UTF-8: bytes that are not are replaced by U+FFFD and said; control characters escaped.
