@@ -76,6 +76,16 @@ def test_spectra_as_measured():
     assert int(r.status) == 0 and "no measured wavelength in 360-830 nm" in str(r.reasons())
 
 
+@pytest.mark.parametrize("offset", [1e-10, -1e-10, 9e-10])
+def test_whole_nanometres_within_their_tolerance_are_those_nanometres(offset):
+    nm = np.arange(380.0, 781.0)
+    led = np.exp(-(((nm - 550.0) / 3.0) ** 2))
+    exact = calcframe.dominant_wavelength_of_spectrum(nm, led)
+    shifted = calcframe.dominant_wavelength_of_spectrum(nm + offset, led)  # just above took 1 nm below
+    assert shifted.XYZ.tobytes() == exact.XYZ.tobytes()
+    assert abs(float(exact.wavelength) - 550.05) < 0.01
+
+
 def test_a_narrow_led_is_a_real_colour():
     nm = np.arange(360.0, 831.0)
     led = np.exp(-0.5 * ((nm - 640.0) / (12.0 / 2.3548)) ** 2)
