@@ -30,6 +30,13 @@ bool Wavelength(std::string_view field, bool readComma, double& nm) {
            nm <= kLongestNm;
 }
 
+// A header's wavelength may carry its unit: "380 nm" and "380nm" are 380 (an instrument's column names).
+std::string_view WithoutNm(std::string_view field) {
+    const std::string_view t = client::Trimmed(field);
+    if (t.size() <= 2 || !client::SameIgnoringCase(t.substr(t.size() - 2), "nm")) return field;
+    return client::Trimmed(t.substr(0, t.size() - 2));
+}
+
 std::string CannotRead(long long line, std::string_view field) {
     return "line " + std::to_string(line) + ": cannot read " + client::Excerpt(client::Trimmed(field)) + " as a number";
 }
@@ -111,7 +118,7 @@ bool ReadsAsHeader(const std::vector<SpectrumLine>& lines, std::size_t i, char d
     int numbers = 0;
     for (const std::string& f : fields) {
         double nm = 0.0;
-        numbers += Wavelength(f, readComma, nm) ? 1 : 0;
+        numbers += Wavelength(WithoutNm(f), readComma, nm) ? 1 : 0;
     }
     if (numbers >= 2) return true;
     double nm = 0.0;
@@ -376,7 +383,8 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
     Readings k;
     for (std::size_t i = 0; i < names.size(); ++i) {
         double nm = 0.0;
-        if (Number(names[i], table, nm)) {  // every number is a wavelength: one that is none is the spectrum's fault
+        // Every number is a wavelength: one that is none is the spectrum's fault.
+        if (Number(WithoutNm(names[i]), table, nm)) {
             k.wavelengthColumns.push_back(static_cast<int>(i));
             k.headerNm.push_back(nm);
         } else {

@@ -93,6 +93,16 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
     // locale opens both in columns.
     const HostRun sep = Host("spectrum - --kind transmittance", "sep=;\r\nnm;glass\r\n500;0,5\r\n600;0,7\r\n");
     EXPECT_EQ(sep.out.rfind("sep=;\r\nspectrum;white;X;Y;Z;x;y;wavelength;", 0), 0u) << sep.out;
+    // A wide header's wavelengths with their unit, as instruments name the columns, are those wavelengths
+    // (their line was taken for one above the header, and the first row for the header).
+    const std::string rows = "a;0,1;0,2;0,9;0,8;0,7;0,6\nb;0,2;0,3;0,5;0,8;0,9;0,9\n";
+    const HostRun plain = Host("spectrum -", "id;380;480;580;680;730;780\n" + rows);
+    EXPECT_EQ(plain.exit, 0) << plain.err;
+    EXPECT_NE(plain.err.find("read wide: 2 spectra at 6 wavelengths"), std::string::npos) << plain.err;
+    for (const char* header :
+         {"id;380 nm;480 nm;580 nm;680 nm;730 nm;780 nm", "id;380nm;480NM;580 nm ;680Nm;730nm;780 nm"}) {
+        EXPECT_EQ(Host("spectrum -", std::string(header) + "\n" + rows).out, plain.out) << header;
+    }
 }
 
 // Values and ranges: rounding noise below zero is used as measured, more than 1 % below zero is said
