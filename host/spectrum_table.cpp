@@ -113,14 +113,35 @@ bool FirstColumnIsWavelengths(const std::vector<SpectrumLine>& lines, std::size_
 
 // Whether the line at `i` reads as a header: two or more wavelengths among its fields (wide), or names
 // over a line that starts with a wavelength (long).
+// Wavelengths with their unit make a header only over a row with numbers under two or more of them (an
+// instrument's line "Range,380 nm,780 nm" above its header is none; a first row's "n/a" is allowed).
+bool UnitsOverValues(const std::vector<SpectrumLine>& lines, std::size_t i, const std::vector<std::string>& fields,
+                     char delimiter, bool readComma) {
+    std::size_t r = i + 1;
+    while (r < lines.size() && Skipped(lines[r])) ++r;
+    if (r == lines.size()) return false;
+    const std::vector<std::string> next = FieldsOf(lines[r].bytes, delimiter);
+    int under = 0;
+    for (std::size_t j = 0; j < fields.size() && j < next.size(); ++j) {
+        const std::string_view bare = WithoutNm(fields[j]);
+        double v = 0.0;
+        under += bare != std::string_view(fields[j]) && Wavelength(bare, readComma, v) &&
+                         client::ParseNumber(next[j], v, readComma)
+                     ? 1
+                     : 0;
+    }
+    return under >= 2;
+}
+
 bool ReadsAsHeader(const std::vector<SpectrumLine>& lines, std::size_t i, char delimiter, bool readComma) {
     const std::vector<std::string> fields = FieldsOf(lines[i].bytes, delimiter);
-    int numbers = 0;
+    int numbers = 0, withUnit = 0;
     for (const std::string& f : fields) {
         double nm = 0.0;
-        numbers += Wavelength(WithoutNm(f), readComma, nm) ? 1 : 0;
+        numbers += Wavelength(f, readComma, nm) ? 1 : 0;
+        withUnit += Wavelength(WithoutNm(f), readComma, nm) ? 1 : 0;
     }
-    if (numbers >= 2) return true;
+    if (numbers >= 2 || (withUnit >= 2 && UnitsOverValues(lines, i, fields, delimiter, readComma))) return true;
     double nm = 0.0;
     if (fields.size() < 2 || Wavelength(fields[0], readComma, nm)) return false;
     for (std::size_t r = i + 1; r < lines.size(); ++r) {
@@ -381,22 +402,33 @@ bool ReadSpectrumTable(std::vector<SpectrumLine>& lines, const SpectrumReading& 
     const std::vector<std::string> names = FieldsOf(header.bytes, table.dialect.delimiter);
 
     Readings k;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        double nm = 0.0;
-        // Every number is a wavelength: one that is none is the spectrum's fault.
-        if (Number(WithoutNm(names[i]), table, nm)) {
-            k.wavelengthColumns.push_back(static_cast<int>(i));
-            k.headerNm.push_back(nm);
-        } else {
-            k.idColumns.push_back(static_cast<int>(i));
+    // Every number is a wavelength (one that is none is the spectrum's fault); with `units`, "380 nm" too.
+    const auto classify = [&](bool units) {
+        k.wavelengthColumns.clear();
+        k.headerNm.clear();
+        k.idColumns.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            double nm = 0.0;
+            if (Number(units ? WithoutNm(names[i]) : std::string_view(names[i]), table, nm)) {
+                k.wavelengthColumns.push_back(static_cast<int>(i));
+                k.headerNm.push_back(nm);
+            } else {
+                k.idColumns.push_back(static_cast<int>(i));
+            }
         }
-    }
-    k.wide = k.wavelengthColumns.size() >= 2;
+        k.wide = k.wavelengthColumns.size() >= 2;
+    };
+    classify(false);
     double probe = 0.0;
     bool refuted = true;  // a long file's first column, or not: settled by what was read
     k.long_ =
         names.size() >= 2 && !Wavelength(names[0], table.readComma, probe) &&
         FirstColumnIsWavelengths(lines, at + 1, table.dialect.delimiter, table.readComma, k.firstNm, k.lastNm, refuted);
+    // Wavelengths with their unit where numbers alone give none and the file does not read long (a long
+    // file's spectra may be named "590 nm"), or where --layout wide says so.
+    if (!k.wide && (reading.layout == SpectrumLayout::Wide || (reading.layout == SpectrumLayout::Either && !k.long_))) {
+        classify(true);
+    }
     bool wide = k.wide;
     if (reading.layout != SpectrumLayout::Either) {
         wide = reading.layout == SpectrumLayout::Wide;

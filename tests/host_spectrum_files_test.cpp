@@ -103,6 +103,18 @@ TEST(HostSpectrumFiles, EachFileReadsOneWayOrIsRefused) {
          {"id;380 nm;480 nm;580 nm;680 nm;730 nm;780 nm", "id;380nm;480NM;580 nm ;680Nm;730nm;780 nm"}) {
         EXPECT_EQ(Host("spectrum -", std::string(header) + "\n" + rows).out, plain.out) << header;
     }
+    // Where the numbers alone read the file, the unit changes nothing: a long file's spectra named by
+    // their LEDs' wavelengths read long, and an instrument's line of wavelengths with units above the
+    // header stays a line above it.
+    EXPECT_NE(
+        Host("spectrum -", "id;380 nm;480 nm;580 nm\na;n/a;0,2;0,3\nb;0,1;0,2;0,3\n").err.find("read wide: 2 spectra"),
+        std::string::npos)
+        << "a first row's n/a under one of them";
+    const std::string leds = LongFile("nm,590 nm,630 nm", 5, RedGlass, 2);
+    EXPECT_NE(Host("spectrum -", leds).err.find("read long: 2 spectra at 81 wavelengths"), std::string::npos);
+    const HostRun above = Host("spectrum - --kind transmittance", "Range,380 nm,780 nm\n" + glass);
+    EXPECT_NE(above.err.find("the header is line 2"), std::string::npos) << above.err;
+    EXPECT_EQ(above.out, "Range,380 nm,780 nm\n" + Host("spectrum - --kind transmittance", glass).out);
 }
 
 // Values and ranges: rounding noise below zero is used as measured, more than 1 % below zero is said
