@@ -111,8 +111,6 @@ bool FirstColumnIsWavelengths(const std::vector<SpectrumLine>& lines, std::size_
     return rows >= 2 && visible;
 }
 
-// Whether the line at `i` reads as a header: two or more wavelengths among its fields (wide), or names
-// over a line that starts with a wavelength (long).
 // Wavelengths with their unit make a header only over a row with numbers under two or more of them (an
 // instrument's line "Range,380 nm,780 nm" above its header is none; a first row's "n/a" is allowed).
 bool UnitsOverValues(const std::vector<SpectrumLine>& lines, std::size_t i, const std::vector<std::string>& fields,
@@ -133,6 +131,8 @@ bool UnitsOverValues(const std::vector<SpectrumLine>& lines, std::size_t i, cons
     return under >= 2;
 }
 
+// Whether the line at `i` reads as a header: two or more wavelengths among its fields (wide; with their
+// unit, over values), or names over a line that starts with a wavelength (long).
 bool ReadsAsHeader(const std::vector<SpectrumLine>& lines, std::size_t i, char delimiter, bool readComma) {
     const std::vector<std::string> fields = FieldsOf(lines[i].bytes, delimiter);
     int numbers = 0, withUnit = 0;
