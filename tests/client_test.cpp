@@ -195,8 +195,8 @@ TEST(Numbers, AFieldIsReadInPlaceOnlyWhenItIsANumberAlone) {
         const char* end = ParseNumberField(text.data(), text.data() + text.size(), delimiter, a);
         const bool plain = !field.empty() && field == Trimmed(field) && field.front() != '+';
         const bool want = plain && ParseNumberByFromChars(field, b, false);
-        const bool same = want ? end == text.data() + field.size() && std::memcmp(&a, &b, sizeof a) == 0
-                               : end == nullptr && a == -99;
+        const bool same =
+            want ? end == text.data() + field.size() && std::memcmp(&a, &b, sizeof a) == 0 : end == nullptr && a == -99;
         if (!same && ++differing <= 10) {
             ADD_FAILURE() << ::testing::PrintToString(text) << " delimiter " << ::testing::PrintToString(delimiter);
         }
@@ -217,8 +217,10 @@ TEST(Numbers, AFieldIsReadInPlaceOnlyWhenItIsANumberAlone) {
         check(field, delimiter, rest);
         check(printed, delimiter, rest);
     }
-    for (const char* edge : {"1e-400", "0e-400", "2e-324", "4.9e-324", "1e309", "1.7976931348623157e308", "-0",
-                             "1.", ".5", ".", "1e", "1e+", "-", "+1", " 1", "1 ", "nan", "inf", "1,5", "0x10"}) {
+    for (const char* edge : {"1e-400", "0e-400", "2e-324", "4.9e-324", "1e309", "1.7976931348623157e308",
+                             "-0",     "1.",     ".5",     ".",        "1e",    "1e+",
+                             "-",      "+1",     " 1",     "1 ",       "nan",   "inf",
+                             "1,5",    "0x10"}) {
         for (const char* rest : {"", ",", ";2", "\t", "x"}) check(edge, ',', rest);
     }
     check(std::string(64, '1'), ',', ",1");

@@ -43,8 +43,9 @@ bool ParseNumber(std::string_view text, double& value, bool decimalComma) {
 const char* ParseNumberField(const char* begin, const char* end, char delimiter, double& value) {
     double v = 0.0;
     const auto [used, ec] = fast_float::from_chars_advanced(begin, end, v, Options('.'));
-    if (ec != std::errc() || (used != end && *used != delimiter) || static_cast<std::size_t>(used - begin) > kLongestNumber ||
-        !std::isfinite(v) || (v == 0.0 && Underflowed(std::string_view(begin, static_cast<std::size_t>(used - begin))))) {
+    if (ec != std::errc() || (used != end && *used != delimiter) ||
+        static_cast<std::size_t>(used - begin) > kLongestNumber || !std::isfinite(v) ||
+        (v == 0.0 && Underflowed(std::string_view(begin, static_cast<std::size_t>(used - begin))))) {
         return nullptr;
     }
     value = v;
